@@ -1,0 +1,8 @@
+#include "Main.h"
+
+#include "Icons.h"
+
+TLanterraMainForm::TLanterraMainForm(QWidget* parent) : QMainWindow(parent) {
+    setWindowTitle(QStringLiteral("Lanterra"));
+    setWindowIcon(Icons::ProgramIcon());
+}

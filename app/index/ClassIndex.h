@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Reading a reference's index files: plain bytes, no GUI class.
+
+// Splits file bytes into lines at CR LF, lone LF and lone CR. The text ends at the first NUL byte;
+// a last line without a line end is a line; no empty line is added after a final line end.
+std::vector<std::string> SplitLines(const std::string& bytes);
+
+// Reads a whole file and splits it as above. Throws platform::FileError when it cannot be read.
+std::vector<std::string> LoadLines(const std::string& path);
+
+// The class entry of one anchor line of a frame page: href, "|", kind letter ("i", "e" or "c").
+std::string MakeClassEntry(std::string Line);
+
+// The class entries of every line that holds "<A", in line order.
+std::vector<std::string> MakeClassEntries(const std::vector<std::string>& lines);

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The full path of the running executable.
+std::string ExecutablePath();
+
+} // namespace platform

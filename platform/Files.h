@@ -1,0 +1,30 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// A file that exists but cannot be opened, read, created or written.
+// The text names the file's full path and gives the system's reason.
+class FileError : public std::runtime_error {
+public:
+    FileError(const std::string& path, const std::string& action, int errorNumber);
+    const std::string& path() const { return path_; }
+    int errorNumber() const { return errorNumber_; }
+
+private:
+    std::string path_;
+    int errorNumber_;
+};
+
+// The absolute form of a path, against the current directory; nothing is resolved or normalised.
+std::string FullPath(const std::string& path);
+
+// True for a regular file (links followed); a folder or anything else of that name does not count.
+bool FileExists(const std::string& path);
+
+// The whole file as bytes. Throws FileError when it cannot be opened or read.
+std::string ReadFileBytes(const std::string& path);
+
+} // namespace platform
