@@ -1,1 +1,162 @@
 #include "ClassFilter.h"
+
+#include "ByteSearch.h"
+#include "util/StrToken.h"
+
+#include <cstring>
+#include <numeric>
+#include <string_view>
+
+namespace {
+
+bool IsUpper(unsigned char byte) {
+    return byte >= 'A' && byte <= 'Z';
+}
+bool IsLower(unsigned char byte) {
+    return byte >= 'a' && byte <= 'z';
+}
+
+// Where the match subject starts: after the last "/" that is a character of its own, or 0.
+std::size_t SubjectStart(const std::string& entry, const platform::LeadByteSet& leads) {
+    if (leads.none()) {
+        const void* slash = entry.empty() ? nullptr : ::memrchr(entry.data(), '/', entry.size());
+        return slash ? static_cast<const char*>(slash) - entry.data() + 1 : 0;
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(entry[i]);
+        if (leads.test(byte))
+            ++i;
+        else if (byte == '/')
+            start = i + 1;
+    }
+    return start;
+}
+
+} // namespace
+
+std::string LowerAscii(std::string text) {
+    for (char& c : text) {
+        if (IsUpper(static_cast<unsigned char>(c)))
+            c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return text;
+}
+
+std::string UpperAnsi(std::string text) {
+    const platform::LeadByteSet& leads = platform::LeadBytes();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (leads.test(byte))
+            ++i; // the trail byte belongs to the same character and stays
+        else if (IsLower(byte))
+            text[i] = static_cast<char>(byte - ('a' - 'A'));
+    }
+    return text;
+}
+
+bool ContainsAtCharacter(const std::string& subject, const std::string& query) {
+    if (subject.empty())
+        return false;
+    return FindAtCharacter(subject, query, platform::LeadBytes()) != std::string_view::npos;
+}
+
+std::string MatchSubject(const std::string& entry) {
+    return LastToken(entry, '/', TSysCharSet());
+}
+
+std::string ShownName(const std::string& entry) {
+    std::string rest = entry;
+    std::string href = CutToken(rest, '|', TSysCharSet());
+    std::string file = CutLastToken(href, '/', TSysCharSet());
+    CutLastToken(file, '.', TSysCharSet()); // the extension goes; file keeps what stood before it
+    return file;
+}
+
+int KindIndex(const std::string& entry) {
+    std::string rest = entry;
+    CutToken(rest, '|', TSysCharSet());
+    if (rest.empty())
+        return 0;
+    return rest[0] == 'e' ? 2 : rest[0] == 'i' ? 1 : 0;
+}
+
+void ClassFilter::Reset(const std::vector<std::string>& entries) {
+    leads_ = platform::LeadBytes();
+    const bool anyLeads = leads_.any();
+    std::size_t total = 0;
+    for (const std::string& entry : entries)
+        total += entry.size();
+    subjects_.clear();
+    subjects_.reserve(total);
+    offsets_.assign(1, 0);
+    offsets_.reserve(entries.size() + 1);
+    doubleByte_.clear();
+    if (anyLeads)
+        doubleByte_.reserve(entries.size());
+    for (const std::string& entry : entries) {
+        bool doubleByte = false;
+        for (std::size_t i = SubjectStart(entry, leads_); i < entry.size(); ++i) {
+            const unsigned char byte = static_cast<unsigned char>(entry[i]);
+            doubleByte = doubleByte || leads_.test(byte);
+            subjects_ += static_cast<char>(IsUpper(byte) ? byte + ('a' - 'A') : byte);
+        }
+        offsets_.push_back(static_cast<std::uint32_t>(subjects_.size()));
+        if (anyLeads)
+            doubleByte_.push_back(doubleByte);
+    }
+}
+
+void ClassFilter::Filter(const std::string& text, std::vector<std::uint32_t>& out) const {
+    out.clear();
+    const std::size_t count = offsets_.size() - 1;
+    if (text.empty()) {
+        out.resize(count);
+        std::iota(out.begin(), out.end(), 0u);
+        return;
+    }
+    const std::string query = LowerAscii(text);
+    const std::size_t m = query.size();
+    const char* data = subjects_.data();
+    const std::size_t total = subjects_.size();
+    const bool anyLeads = leads_.any();
+
+    // One pass over all subjects: each candidate is a byte equal to the query's first, found by
+    // memchr across subject borders. A subject is done at its first accepted hit, or once the
+    // query no longer fits in what is left of it.
+    std::size_t i = 0;
+    std::size_t pos = 0;
+    while (pos < total) {
+        const void* hit = std::memchr(data + pos, query[0], total - pos);
+        if (!hit)
+            break;
+        const std::size_t at = static_cast<const char*>(hit) - data;
+        while (offsets_[i + 1] <= at)
+            ++i;
+        const std::size_t end = offsets_[i + 1];
+        if (at + m > end) {
+            pos = end;
+            ++i;
+            continue;
+        }
+        if (std::memcmp(data + at + 1, query.data() + 1, m - 1) == 0 &&
+            (!anyLeads || !doubleByte_[i] ||
+             StartsCharacter(std::string_view(data + offsets_[i], end - offsets_[i]), at - offsets_[i],
+                             leads_))) {
+            out.push_back(static_cast<std::uint32_t>(i));
+            pos = end;
+            ++i;
+            continue;
+        }
+        pos = at + 1;
+    }
+}
+
+int FindClassByName(const std::vector<std::string>& entries, const std::string& Name) {
+    const std::string pattern = UpperAnsi(Name + ".html");
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (ContainsAtCharacter(UpperAnsi(MatchSubject(entries[i])), pattern))
+            return static_cast<int>(i);
+    }
+    return -1;
+}

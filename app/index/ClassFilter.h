@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/CodePage.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,7 +22,15 @@ bool ContainsAtCharacter(const std::string& subject, const std::string& query);
 // The match subject of an entry: the text after its last "/".
 std::string MatchSubject(const std::string& entry);
 
+// The name a list shows for an entry: the page file name of its href without folder and extension
+// (java/util/Map.Entry.html|c shows Map.Entry); empty when the file name holds no ".".
+std::string ShownName(const std::string& entry);
+
+// The kind icon of an entry, from the first byte after its first "|": 2 for "e", 1 for "i", else 0.
+int KindIndex(const std::string& entry);
+
 // Keeps the lowered match subjects of a list of entries so that each keystroke is one pass.
+// The lead bytes are those in force at Reset.
 class ClassFilter {
 public:
     void Reset(const std::vector<std::string>& entries);
@@ -30,8 +40,10 @@ public:
     void Filter(const std::string& text, std::vector<std::uint32_t>& out) const;
 
 private:
-    std::string subjects_;                 // lowered subjects, one after another
-    std::vector<std::uint32_t> offsets_;   // offsets_[i]..offsets_[i+1] is subject i
+    std::string subjects_; // lowered subjects, one after another
+    std::vector<std::uint32_t> offsets_ = std::vector<std::uint32_t>(1, 0); // subject i: [i]..[i+1]
+    std::vector<std::uint8_t> doubleByte_; // subject i holds a lead byte: a hit needs the trail check
+    platform::LeadByteSet leads_;
 };
 
 // The position of the first entry whose match subject contains Name + ".html" without regard to

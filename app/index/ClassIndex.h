@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Reading a reference's index files: plain bytes, no GUI class.
@@ -17,3 +18,10 @@ std::string MakeClassEntry(std::string Line);
 
 // The class entries of every line that holds "<A", in line order.
 std::vector<std::string> MakeClassEntries(const std::vector<std::string>& lines);
+
+// The same entries as MakeClassEntries(SplitLines(bytes)), made in one pass over the bytes without
+// building a string per line: the way to load a big frame page.
+std::vector<std::string> ReadClassEntries(std::string_view bytes);
+
+// Reads a frame page and gives its class entries. Throws platform::FileError when it cannot be read.
+std::vector<std::string> LoadClassEntries(const std::string& path);

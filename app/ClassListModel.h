@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The items of the class list: a view onto chosen class entries, with no object per entry.
+// Qt::UserRole gives the entry's bytes, Qt::DisplayRole its shown name.
+class ClassListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit ClassListModel(QObject* parent = nullptr);
+
+    // Shows entries[rows[i]] as row i, in one model reset (which also clears any selection). The
+    // entries are kept, so the rows stay valid after the owner has moved on to another vector.
+    void Refill(std::shared_ptr<const std::vector<std::string>> entries, std::vector<std::uint32_t> rows);
+
+    // The entry shown at row, or an empty string outside the rows.
+    const std::string& Entry(int row) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    std::shared_ptr<const std::vector<std::string>> entries_;
+    std::vector<std::uint32_t> rows_;
+};

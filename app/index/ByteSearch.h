@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/CodePage.h"
+
+#include <cstddef>
+#include <string_view>
+
+// Searches on bytes that respect double-byte characters: kinds are read from the text's start.
+
+// True when the byte at pos starts a character: it is not the trail byte of a double-byte character.
+bool StartsCharacter(std::string_view text, std::size_t pos, const platform::LeadByteSet& leads);
+
+// The first occurrence of needle in text whose first byte starts a character, or npos.
+// A hit on a trail byte is passed over and the search goes on after it.
+std::size_t FindAtCharacter(std::string_view text, std::string_view needle,
+                            const platform::LeadByteSet& leads);

@@ -1,0 +1,252 @@
+// Loading a big all-classes page and refilling the class list per keystroke, each beside a floor:
+// a plain pass over the same bytes that any implementation has to make.
+#include "app/index/ClassFilter.h"
+#include "app/index/ClassIndex.h"
+#include "platform/Files.h"
+#include "testsupport/TestSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#ifdef LANTERRA_BENCH_GUI
+#include "app/ClassListModel.h"
+
+#include <QApplication>
+#include <QListView>
+#endif
+
+namespace {
+
+const std::string kPage = std::string(LANTERRA_FIXTURES) + "/jgoodies-looks-2003/api/allclasses-frame.html";
+
+// The fixture page with its anchor lines (and the lines between them) repeated until it holds
+// anchorLines of them.
+std::string RepeatedPage(int anchorLines) {
+    const std::vector<std::string> lines = SplitLines(platform::ReadFileBytes(kPage));
+    std::size_t first = lines.size(), last = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find("<A") != std::string::npos) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    std::string page;
+    for (std::size_t i = 0; i < first; ++i)
+        page += lines[i] + '\n';
+    for (int written = 0; written < anchorLines;) {
+        for (std::size_t i = first; i <= last + 1 && written < anchorLines; ++i) {
+            page += lines[i] + '\n';
+            if (lines[i].find("<A") != std::string::npos)
+                ++written;
+        }
+    }
+    for (std::size_t i = last + 1; i < lines.size(); ++i)
+        page += lines[i] + '\n';
+    return page;
+}
+
+// The big pages are written once, to a folder that goes when the program ends.
+const std::string& PagePath(int anchorLines) {
+    static testsupport::TempDir dir;
+    static std::map<int, std::string> paths;
+    auto found = paths.find(anchorLines);
+    if (found == paths.end()) {
+        const std::string path = dir.file("allclasses-" + std::to_string(anchorLines) + ".html");
+        testsupport::WriteFile(path, RepeatedPage(anchorLines));
+        found = paths.emplace(anchorLines, path).first;
+    }
+    return found->second;
+}
+
+const std::shared_ptr<const std::vector<std::string>>& Entries(int anchorLines) {
+    static std::map<int, std::shared_ptr<const std::vector<std::string>>> entries;
+    auto found = entries.find(anchorLines);
+    if (found == entries.end())
+        found = entries
+                    .emplace(anchorLines, std::make_shared<const std::vector<std::string>>(
+                                              LoadClassEntries(PagePath(anchorLines))))
+                    .first;
+    return found->second;
+}
+
+void SetBytes(benchmark::State& state, std::size_t bytes) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+// ---- Loading a frame page, file read included
+
+void BM_LoadClassEntries(benchmark::State& state) {
+    const std::string& path = PagePath(static_cast<int>(state.range(0)));
+    std::size_t count = 0;
+    for (auto _ : state) {
+        std::vector<std::string> entries = LoadClassEntries(path);
+        count = entries.size();
+        benchmark::DoNotOptimize(entries.data());
+    }
+    state.counters["entries"] = static_cast<double>(count);
+    SetBytes(state, platform::ReadFileBytes(path).size());
+}
+
+void BM_LoadLinesThenMakeClassEntries(benchmark::State& state) {
+    const std::string& path = PagePath(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::vector<std::string> entries = MakeClassEntries(LoadLines(path));
+        benchmark::DoNotOptimize(entries.data());
+    }
+    SetBytes(state, platform::ReadFileBytes(path).size());
+}
+
+// Floor: read the file and find every line end with memchr, keeping nothing.
+void BM_LoadFloor(benchmark::State& state) {
+    const std::string& path = PagePath(static_cast<int>(state.range(0)));
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::string bytes = platform::ReadFileBytes(path);
+        size = bytes.size();
+        std::size_t lines = 0;
+        for (const char* p = bytes.data();
+             (p = static_cast<const char*>(std::memchr(p, '\n', bytes.data() + bytes.size() - p))); ++p)
+            ++lines;
+        benchmark::DoNotOptimize(lines);
+    }
+    SetBytes(state, size);
+}
+
+// ---- A keystroke in the quick search
+
+const char* const kQueries[] = {"s", "theme"};
+
+std::string Query(benchmark::State& state) {
+    return kQueries[state.range(1)];
+}
+
+void BM_Filter(benchmark::State& state) {
+    const auto& entries = Entries(static_cast<int>(state.range(0)));
+    const std::string query = Query(state);
+    ClassFilter filter;
+    filter.Reset(*entries);
+    std::vector<std::uint32_t> rows;
+    for (auto _ : state) {
+        filter.Filter(query, rows);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetLabel("'" + query + "'");
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+
+// Floor: one memmem pass over the same lowered subjects, finding every occurrence of the query.
+void BM_FilterFloor(benchmark::State& state) {
+    const auto& entries = Entries(static_cast<int>(state.range(0)));
+    const std::string query = Query(state);
+    std::string subjects;
+    for (const std::string& entry : *entries)
+        subjects += LowerAscii(MatchSubject(entry));
+    const char* end = subjects.data() + subjects.size();
+    for (auto _ : state) {
+        std::size_t hits = 0;
+        for (const char* p = subjects.data();
+             (p = static_cast<const char*>(::memmem(p, end - p, query.data(), query.size()))); ++p)
+            ++hits;
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetLabel("'" + query + "'");
+    SetBytes(state, subjects.size());
+}
+
+#ifdef LANTERRA_BENCH_GUI
+// Filter, refill the model in one reset and let the attached list lay its rows out, as the
+// window does before it paints again.
+void BM_KeystrokeRefill(benchmark::State& state) {
+    const auto& entries = Entries(static_cast<int>(state.range(0)));
+    const std::string query = Query(state);
+    ClassFilter filter;
+    filter.Reset(*entries);
+    ClassListModel model;
+    QListView view;
+    view.setUniformItemSizes(true);
+    view.resize(300, 600);
+    view.setModel(&model);
+    view.show();
+    std::vector<std::uint32_t> all;
+    filter.Filter("", all);
+    model.Refill(entries, std::move(all));
+    QApplication::processEvents();
+    std::vector<std::uint32_t> rows;
+    for (auto _ : state) {
+        filter.Filter(query, rows);
+        model.Refill(entries, std::move(rows));
+        view.doItemsLayout();
+        rows = {};
+    }
+    state.SetLabel("'" + query + "'");
+    state.counters["rows"] = static_cast<double>(model.rowCount());
+}
+
+// The same with the visible rows painted at once, with the default item delegate.
+void BM_KeystrokeRefillPainted(benchmark::State& state) {
+    const auto& entries = Entries(static_cast<int>(state.range(0)));
+    const std::string query = Query(state);
+    ClassFilter filter;
+    filter.Reset(*entries);
+    ClassListModel model;
+    QListView view;
+    view.setUniformItemSizes(true);
+    view.resize(300, 600);
+    view.setModel(&model);
+    view.show();
+    QApplication::processEvents();
+    std::vector<std::uint32_t> rows;
+    for (auto _ : state) {
+        filter.Filter(query, rows);
+        model.Refill(entries, std::move(rows));
+        view.doItemsLayout();
+        view.viewport()->repaint();
+        rows = {};
+    }
+    state.SetLabel("'" + query + "'");
+    state.counters["rows"] = static_cast<double>(model.rowCount());
+}
+#endif
+
+void LoadSizes(benchmark::internal::Benchmark* b) {
+    b->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
+}
+
+void KeystrokeSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"entries", "query"});
+    for (int entries : {5000, 100000})
+        for (int query : {0, 1})
+            b->Args({entries, query});
+    b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_LoadClassEntries)->Apply(LoadSizes);
+BENCHMARK(BM_LoadLinesThenMakeClassEntries)->Apply(LoadSizes);
+BENCHMARK(BM_LoadFloor)->Apply(LoadSizes);
+BENCHMARK(BM_Filter)->Apply(KeystrokeSizes);
+BENCHMARK(BM_FilterFloor)->Apply(KeystrokeSizes);
+#ifdef LANTERRA_BENCH_GUI
+BENCHMARK(BM_KeystrokeRefill)->Apply(KeystrokeSizes);
+BENCHMARK(BM_KeystrokeRefillPainted)->Apply(KeystrokeSizes);
+#endif
+
+} // namespace
+
+int main(int argc, char** argv) {
+#ifdef LANTERRA_BENCH_GUI
+    // No display needed: the list is laid out and painted off screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#endif
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
