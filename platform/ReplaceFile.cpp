@@ -212,6 +212,10 @@ void ReplaceFileContents(const std::string& path, const std::string& bytes) {
         return;
     }
 
+    // A file its owner made read-only stays so: renaming over it would get round that.
+    if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        throw FileError(path, "write", errno);
+
     TemporaryFile temp;
     // A new file gets the usual rights less the umask, as a plain create would give it.
     if (const int error = temp.Create(target, exists ? S_IRUSR | S_IWUSR : 0666)) {

@@ -19,13 +19,15 @@ TEST(ReplaceFileContentsTest, ReplacesTheFileAndKeepsItsPermissionBits) {
     const std::string path = dir.file("x.ini");
     WriteFile(path, "old content that is longer than the new");
     ::chmod(path.c_str(), 0640);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
     const ino_t inode = filetest::StatOf(path).st_ino;
 
     platform::ReplaceFileContents(path, "new");
 
     EXPECT_EQ(ReadFile(path), "new");
     EXPECT_EQ(filetest::StatOf(path).st_mode & 07777, 0640u);
-    EXPECT_NE(filetest::StatOf(path).st_ino, inode); // a new file took the old one's name
+    EXPECT_EQ(filetest::StatOf(path).st_uid, 65534u); // the tests run as root, who may keep the owner
+    EXPECT_NE(filetest::StatOf(path).st_ino, inode);  // a new file took the old one's name
     EXPECT_EQ(filetest::ListFolder(dir.path()), std::set<std::string>{"x.ini"});
 }
 
@@ -99,6 +101,27 @@ TEST(ReplaceFileContentsTest, MissingFolderNamesPathAndReason) {
         EXPECT_EQ(e.errorNumber(), ENOENT);
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
     }
+}
+
+TEST(ReplaceFileContentsTest, ReadOnlyFileIsNotReplaced) {
+    // The folder would allow a rename over it, but the file's own bits forbid writing.
+    TempDir dir;
+    const std::string path = dir.file("x.ini");
+    WriteFile(path, "old");
+    ::chmod(path.c_str(), 0444);
+    testsupport::OpenPathForOthers(dir.path());
+    ::chmod(dir.path().c_str(), 0777);
+    const int result = testsupport::RunUnprivileged([&] {
+        try {
+            platform::ReplaceFileContents(path, "new");
+            return 1;
+        } catch (const platform::FileError& e) {
+            return e.errorNumber() == EACCES ? 0 : 2;
+        }
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_EQ(filetest::ListFolder(dir.path()), std::set<std::string>{"x.ini"});
 }
 
 TEST(ReplaceFileContentsTest, InPlaceWriteOfAWriteOnlyFile) {
