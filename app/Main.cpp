@@ -1,8 +1,439 @@
 #include "Main.h"
 
+#include "AnsiText.h"
+#include "BrowserPage.h"
+#include "ClassListModel.h"
+#include "ClassesListDelegate.h"
 #include "Icons.h"
+#include "LanterraApplication.h"
+#include "SearchSplitter.h"
+#include "WaitDialog.h"
+#include "app/index/ClassIndex.h"
+#include "platform/Files.h"
+#include "settings/ExIniFiles.h"
+#include "util/StrToken.h"
+#include "util/stdVCLCtrl.h"
 
-TLanterraMainForm::TLanterraMainForm(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("Lanterra"));
-    setWindowIcon(Icons::ProgramIcon());
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QWebEngineView>
+#include <QWindow>
+#include <algorithm>
+
+namespace {
+
+const char* const kAllClasses = "すべてのクラス";
+const char* const kPackageList = "api/package-list";
+const char* const kAllClassesFrame = "api/allclasses-frame.html";
+const int kItemHeight = 12;
+const int kHistorySize = 10;
+
+QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
+TRect ToTRect(const QRect& r) { return TRect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+
+bool CanFocus(const QWidget* w) { return w->isVisible() && w->isEnabled(); }
+
+bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+QToolButton* MakeSpeedButton(QWidget* parent, const QImage& glyph, int left) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(Icons::GlyphIcon(glyph));
+    button->setIconSize(QSize(16, 16));
+    button->setGeometry(left, 4, 21, 21);
+    return button;
 }
+
+} // namespace
+
+TLanterraMainForm::TLanterraMainForm(std::vector<std::string> Arguments, QWidget* parent)
+    : QWidget(parent), FArguments(std::move(Arguments)), FClassEntries(std::make_shared<ClassEntries>()) {
+    CreateControls();
+}
+
+TLanterraMainForm::~TLanterraMainForm() { qApp->removeEventFilter(this); }
+
+void TLanterraMainForm::CreateControls() {
+    setWindowTitle(QApplication::applicationName());
+    setWindowIcon(Icons::ProgramIcon());
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});
+    font.setPixelSize(12);
+    setFont(font);
+
+    APISearchBox = new QGroupBox(QStringLiteral("&API検索"), this);
+    PackageList = new QComboBox(APISearchBox);
+    PackageList->setEditable(false);
+    QuickSearch = new QLineEdit(APISearchBox);
+    ClassesList = new QListView(APISearchBox);
+    ClassesList->setUniformItemSizes(true);
+    ClassesList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ClassesList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FClassesModel = new ClassListModel(this);
+    ClassesList->setModel(FClassesModel);
+    ImageList = Icons::KindImages();
+    ClassesList->setItemDelegate(new ClassesListDelegate(ImageList, kItemHeight, ClassesList));
+
+    Splitter = new SearchSplitter(this);
+
+    BrowsingPanel = new QWidget(this);
+    TBPanel = new QWidget(BrowsingPanel);
+    ReloadPage = MakeSpeedButton(TBPanel, Icons::ReloadPageGlyph(), 4);
+    ToTopPage = MakeSpeedButton(TBPanel, Icons::ToTopPageGlyph(), 28);
+    SetHelpPath = MakeSpeedButton(TBPanel, Icons::SetHelpPathGlyph(), 52);
+    URLCombo = new QComboBox(TBPanel);
+    URLCombo->setEditable(true);
+    URLCombo->setInsertPolicy(QComboBox::NoInsert);
+    URLCombo->setCompleter(nullptr); // typed text goes to the browser exactly as typed
+    URLCombo->setDuplicatesEnabled(true);
+
+    Browser = new QWebEngineView(BrowsingPanel);
+    FBrowserPage = new BrowserPage(Browser);
+    Browser->setPage(FBrowserPage);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setFont(QApplication::font("QStatusBar")); // the bar keeps the system's font
+    StatusBar->setSizeGripEnabled(false);
+    StatusPanel = new QLabel(StatusBar);
+    StatusPanel->setFixedWidth(250);
+    StatusBar->addWidget(StatusPanel);
+
+    // Tab order: the search pane's controls, then the address box and the browser.
+    setTabOrder(PackageList, QuickSearch);
+    setTabOrder(QuickSearch, ClassesList);
+    setTabOrder(ClassesList, URLCombo);
+    setTabOrder(URLCombo, Browser);
+
+    connect(PackageList, &QComboBox::activated, this, [this] { RunHandler([this] { PackageListClick(); }); });
+    connect(QuickSearch, &QLineEdit::textChanged, this, [this] { RunHandler([this] { QuickSearchChange(); }); });
+    connect(ClassesList, &QListView::doubleClicked, this, [this] { RunHandler([this] { ClassesListDblClick(); }); });
+    connect(ReloadPage, &QToolButton::clicked, this, [this] { RunHandler([this] { ReloadPageClick(); }); });
+    connect(ToTopPage, &QToolButton::clicked, this, [this] { RunHandler([this] { ToTopPageClick(); }); });
+    connect(SetHelpPath, &QToolButton::clicked, this, [this] { RunHandler([this] { SetHelpPathClick(); }); });
+    connect(URLCombo, &QComboBox::activated, this, [this] { RunHandler([this] { URLComboClick(); }); });
+    connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
+    connect(Browser, &QWebEngineView::urlChanged, this, &TLanterraMainForm::BrowserNavigateComplete2);
+    connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChange);
+    connect(FBrowserPage, &QWebEnginePage::linkHovered, this, &TLanterraMainForm::BrowserStatusTextChange);
+    connect(Splitter, &SearchSplitter::dragged, this, &TLanterraMainForm::SetSearchPaneWidth);
+
+    // One filter for the whole application sees every key before the focused control does.
+    qApp->installEventFilter(this);
+
+    SetFrameBounds(QRect(377, 307, 634, 424));
+}
+
+// ---- Layout -------------------------------------------------------------------------------------
+
+void TLanterraMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        PackageList->setFocus(); // the first control in tab order takes the focus
+    }
+}
+
+void TLanterraMainForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutWindow();
+}
+
+void TLanterraMainForm::SetSearchPaneWidth(int width) {
+    FLeftWidth = std::max(0, width);
+    LayoutWindow();
+}
+
+void TLanterraMainForm::LayoutWindow() {
+    const int statusHeight = 19;
+    const int paneHeight = std::max(0, height() - statusHeight);
+    StatusBar->setGeometry(0, paneHeight, width(), statusHeight);
+    APISearchBox->setGeometry(0, 0, FLeftWidth, paneHeight);
+    Splitter->setGeometry(FLeftWidth, 0, SearchSplitter::kWidth, paneHeight);
+    const int browsingLeft = FLeftWidth + SearchSplitter::kWidth;
+    BrowsingPanel->setGeometry(browsingLeft, 0, std::max(0, width() - browsingLeft), paneHeight);
+    LayoutSearchPane();
+    LayoutBrowsingPanel();
+}
+
+void TLanterraMainForm::LayoutSearchPane() {
+    const int w = APISearchBox->width();
+    const int h = APISearchBox->height();
+    // Margins to the pane's edges stay as designed: right 32, 8 and 8; bottom 9 for the list.
+    PackageList->setGeometry(8, 16, std::max(0, w - 8 - 32), 20);
+    QuickSearch->setGeometry(8, 44, std::max(0, w - 8 - 8), 20);
+    ClassesList->setGeometry(8, 68, std::max(0, w - 8 - 8), std::max(0, h - 68 - 9));
+}
+
+void TLanterraMainForm::LayoutBrowsingPanel() {
+    const int w = BrowsingPanel->width();
+    const int h = BrowsingPanel->height();
+    const int toolBarHeight = 29;
+    TBPanel->setGeometry(0, 0, w, toolBarHeight);
+    URLCombo->setGeometry(76, 5, std::max(0, w - 76 - 3), 20);
+    Browser->setGeometry(0, toolBarHeight, w, std::max(0, h - toolBarHeight));
+}
+
+QRect TLanterraMainForm::FrameBounds() const {
+    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    // Stored bounds are those of the normal state, also while the window is maximized.
+    const QRect client = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+                             ? normalGeometry()
+                             : geometry();
+    return client.marginsAdded(margins);
+}
+
+void TLanterraMainForm::SetFrameBounds(const QRect& frame) {
+    if (!windowHandle())
+        create();
+    const QMargins margins = windowHandle()->frameMargins();
+    resize(std::max(0, frame.width() - margins.left() - margins.right()),
+           std::max(0, frame.height() - margins.top() - margins.bottom()));
+    move(frame.topLeft()); // a window's position is that of its frame
+    // Before a window manager has framed the window its frame is unknown: match it once known.
+    if (!isVisible() && margins.isNull() && FPendingFrame.isNull())
+        windowHandle()->installEventFilter(this);
+    FPendingFrame = !isVisible() && margins.isNull() ? frame : QRect();
+    LayoutWindow();
+}
+
+void TLanterraMainForm::ApplyPendingFrame() {
+    if (FPendingFrame.isNull() || !windowHandle())
+        return;
+    if (!windowHandle()->isExposed())
+        return;
+    const QRect frame = FPendingFrame;
+    FPendingFrame = QRect();
+    windowHandle()->removeEventFilter(this);
+    const QMargins margins = windowHandle()->frameMargins();
+    if (margins.isNull())
+        return;
+    resize(std::max(0, frame.width() - margins.left() - margins.right()),
+           std::max(0, frame.height() - margins.top() - margins.bottom()));
+    move(frame.topLeft());
+}
+
+// ---- Start-up and shut-down ---------------------------------------------------------------------
+
+void TLanterraMainForm::FormCreate() {
+    {
+        TMemIniFileEx ini;
+        ini.Section = "General";
+        FManualPath = ini.ReadStr("Manual", "");
+        SetFrameBounds(ToQRect(ini.ReadRect("Size", ToTRect(FrameBounds()))));
+        SetSearchPaneWidth(ini.ReadInt("LeftWidth", SearchPaneWidth()));
+    }
+    setWindowTitle(QApplication::applicationName());
+    FClassEntries = std::make_shared<ClassEntries>();
+    FClassFilter.Reset(*FClassEntries);
+    LoadPackageList();
+    if (FArguments.size() == 1)
+        OpenClassByName(FArguments[0]);
+    else
+        ToTopPage->click();
+}
+
+void TLanterraMainForm::FormDestroy() {
+    TMemIniFileEx ini;
+    ini.Section = "General";
+    ini.WriteStr("Manual", FManualPath);
+    ini.WriteRect("Size", ToTRect(FrameBounds()));
+    ini.WriteInt("LeftWidth", SearchPaneWidth());
+    ini.Flush();
+}
+
+// ---- Keys ---------------------------------------------------------------------------------------
+
+bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        ApplyPendingFrame();
+        return false;
+    }
+    if (watched == APISearchBox && event->type() == QEvent::Shortcut) {
+        // The access key goes to the pane's first control, not to the one focused last.
+        if (CanFocus(PackageList))
+            PackageList->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == this && FormShortCut(key))
+        return true;
+    if (watched == QuickSearch) {
+        QuickSearchKeyDown(key);
+    } else if (watched == ClassesList) {
+        ClassesListKeyDown(key);
+    } else if ((watched == URLCombo || watched == URLCombo->lineEdit()) && IsEnter(key)) {
+        URLComboKeyDown(key);
+        // The combo box's own Enter handling would pick a matching item and navigate once more.
+        return true;
+    }
+    return false;
+}
+
+bool TLanterraMainForm::FormShortCut(int Key) {
+    if (Key != Qt::Key_Escape)
+        return false;
+    QApplication::quit();
+    return true;
+}
+
+void TLanterraMainForm::QuickSearchKeyDown(int Key) {
+    if (Key == Qt::Key_Up && CanFocus(PackageList))
+        PackageList->setFocus(Qt::OtherFocusReason);
+    else if (Key == Qt::Key_Down && CanFocus(ClassesList))
+        ClassesList->setFocus(Qt::OtherFocusReason);
+}
+
+void TLanterraMainForm::ClassesListKeyDown(int Key) {
+    if (IsEnter(Key))
+        RunHandler([this] { ClassesListDblClick(); });
+}
+
+void TLanterraMainForm::URLComboKeyDown(int Key) {
+    if (IsEnter(Key))
+        RunHandler([this] { URLComboClick(); });
+}
+
+// ---- Reference index ----------------------------------------------------------------------------
+
+void TLanterraMainForm::LoadPackageList() {
+    WaitDialog wait(this);
+    wait.ShowNow();
+    PackageList->clear();
+    if (QuickSearch->text().isEmpty())
+        QuickSearchChange(); // clear() raises no change for an empty box
+    else
+        QuickSearch->clear(); // raises the change, which refills the list
+    const std::string path = FManualPath + kPackageList;
+    if (!platform::FileExists(path))
+        return;
+    const std::vector<std::string> packages = LoadLines(path);
+    QStringList items;
+    items.reserve(static_cast<int>(packages.size()) + 1);
+    items << QString::fromUtf8(kAllClasses);
+    for (const std::string& package : packages)
+        items << FromAnsi(package);
+    PackageList->addItems(items);
+    PackageList->setCurrentIndex(0);
+    PackageListClick();
+}
+
+std::string TLanterraMainForm::GetPackageFolder() const {
+    if (PackageList->currentIndex() < 0)
+        return {};
+    std::string folder = ToAnsi(PackageList->currentText());
+    std::replace(folder.begin(), folder.end(), '.', '/');
+    return folder;
+}
+
+void TLanterraMainForm::PackageListClick() {
+    FClassEntries = std::make_shared<ClassEntries>();
+    FClassFilter.Reset(*FClassEntries);
+    std::string page = FManualPath + kAllClassesFrame;
+    if (PackageList->currentIndex() != 0 || !platform::FileExists(page))
+        page = FManualPath + "api/" + GetPackageFolder() + "/package-frame.html";
+    if (platform::FileExists(page))
+        FClassEntries = std::make_shared<ClassEntries>(LoadClassEntries(page));
+    FClassFilter.Reset(*FClassEntries);
+    QuickSearchChange();
+}
+
+void TLanterraMainForm::SetHelpPathClick() {
+    const QString start = FromAnsi(FManualPath);
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("JAVAオンラインマニュアルのあるフォルダを指定します。"),
+        QFileInfo(start).isDir() ? start : QString(), QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty())
+        return;
+    std::string folder = ToAnsi(chosen);
+    if (!LastToken(folder, '/', {}).empty()) // a root already ends with its delimiter
+        folder += '/';
+    FManualPath = folder;
+    LoadPackageList();
+}
+
+// ---- Class finder -------------------------------------------------------------------------------
+
+void TLanterraMainForm::QuickSearchChange() {
+    std::vector<std::uint32_t> rows;
+    FClassFilter.Filter(ToAnsi(QuickSearch->text()), rows);
+    FClassesModel->Refill(FClassEntries, std::move(rows));
+}
+
+void TLanterraMainForm::ClassesListDblClick() {
+    std::string entry = GetSelectedText(*ClassesList);
+    if (entry.empty()) // nothing selected
+        return;
+    const std::string href = CutToken(entry, '|', {});
+    if (PackageList->currentIndex() <= 0)
+        OpenPage("api/" + href);
+    else
+        OpenPage("api/" + GetPackageFolder() + "/" + href);
+}
+
+void TLanterraMainForm::OpenClassByName(const std::string& Name) {
+    const int row = FindClassByName(*FClassEntries, Name);
+    if (row < 0) {
+        ToTopPage->click();
+        return;
+    }
+    ClassesList->setCurrentIndex(FClassesModel->index(row));
+    ClassesListDblClick();
+}
+
+// ---- Browser pane -------------------------------------------------------------------------------
+
+void TLanterraMainForm::OpenPage(const std::string& RelPath) {
+    if (FManualPath.empty())
+        return;
+    Navigate(QUrl::fromLocalFile(FromAnsi(FManualPath + RelPath)));
+}
+
+void TLanterraMainForm::Navigate(const QUrl& url) { Browser->load(url); }
+
+void TLanterraMainForm::ToTopPageClick() { OpenPage("index.html"); }
+
+void TLanterraMainForm::ReloadPageClick() { Browser->reload(); }
+
+void TLanterraMainForm::URLComboClick() {
+    const QString text = FromAnsi(ToAnsi(URLCombo->currentText()));
+    // A path of this machine opens as a file; anything else is an address.
+    Navigate(text.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(text) : QUrl::fromUserInput(text));
+}
+
+void TLanterraMainForm::BrowserBeforeNavigate2(const QUrl& URL) {
+    URLCombo->setEditText(FromAnsi(ToAnsi(URL.toString())));
+}
+
+void TLanterraMainForm::BrowserNavigateComplete2(const QUrl& URL) {
+    const QString address = FromAnsi(ToAnsi(URL.toString()));
+    const QString shown = URLCombo->currentText();
+    const QSignalBlocker block(URLCombo);
+    if (URLCombo->findText(address, Qt::MatchFixedString) < 0)
+        URLCombo->addItem(address);
+    while (URLCombo->count() > kHistorySize)
+        URLCombo->removeItem(kHistorySize);
+    URLCombo->setEditText(shown); // the history update leaves the box's text alone
+}
+
+void TLanterraMainForm::BrowserTitleChange(const QString& Text) {
+    setWindowTitle(FromAnsi(ToAnsi(QApplication::applicationName()) + "(" + ToAnsi(Text) + ")"));
+}
+
+void TLanterraMainForm::BrowserStatusTextChange(const QString& Text) { StatusPanel->setText(FromAnsi(ToAnsi(Text))); }

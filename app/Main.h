@@ -1,9 +1,114 @@
 #pragma once
 
-#include <QMainWindow>
+#include "app/index/ClassFilter.h"
 
-class TLanterraMainForm : public QMainWindow {
+#include <QIcon>
+#include <QPixmap>
+#include <QRect>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class BrowserPage;
+class ClassListModel;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QStatusBar;
+class QToolButton;
+class QWebEngineView;
+class SearchSplitter;
+
+// The one main window: search pane, splitter, browsing panel with tool bar and browser, status bar.
+class TLanterraMainForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TLanterraMainForm(QWidget* parent = nullptr);
+    using ClassEntries = std::vector<std::string>;
+
+    // Arguments are the command-line arguments left after Qt has taken its own.
+    explicit TLanterraMainForm(std::vector<std::string> Arguments = {}, QWidget* parent = nullptr);
+    ~TLanterraMainForm() override;
+
+    // Start-up: reads the settings, loads the reference index and opens the first page.
+    // Runs after all controls exist and before the window is first shown.
+    void FormCreate();
+    // Shut-down: writes the settings back. Runs once when the program ends.
+    void FormDestroy();
+
+    // Controls, named as everywhere in this program.
+    QGroupBox* APISearchBox;
+    QComboBox* PackageList;
+    QLineEdit* QuickSearch;
+    QListView* ClassesList;
+    SearchSplitter* Splitter;
+    QWidget* BrowsingPanel;
+    QStatusBar* StatusBar;
+    QLabel* StatusPanel; // panel 0 of the status bar
+    std::array<QPixmap, 3> ImageList;
+    QWidget* TBPanel;
+    QToolButton* ReloadPage;
+    QToolButton* ToTopPage;
+    QToolButton* SetHelpPath;
+    QComboBox* URLCombo;
+    QWebEngineView* Browser;
+
+    const std::string& ManualPath() const { return FManualPath; }
+    const ClassEntries& Entries() const { return *FClassEntries; }
+    ClassListModel* ClassesModel() const { return FClassesModel; }
+    int SearchPaneWidth() const { return FLeftWidth; }
+    void SetSearchPaneWidth(int width);
+
+    // The window's outer frame on screen, and setting it (also before the window is shown).
+    QRect FrameBounds() const;
+    void SetFrameBounds(const QRect& frame);
+
+    // Handlers.
+    void PackageListClick();
+    void QuickSearchChange();
+    void ClassesListDblClick();
+    void SetHelpPathClick();
+    void ReloadPageClick();
+    void ToTopPageClick();
+    void URLComboClick();
+    void BrowserBeforeNavigate2(const QUrl& URL);
+    void BrowserNavigateComplete2(const QUrl& URL);
+    void BrowserTitleChange(const QString& Text);
+    void BrowserStatusTextChange(const QString& Text);
+
+    void LoadPackageList();
+    std::string GetPackageFolder() const;
+    void OpenPage(const std::string& RelPath);
+    void OpenClassByName(const std::string& Name);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateControls();
+    void LayoutWindow();
+    void LayoutSearchPane();
+    void LayoutBrowsingPanel();
+    void Navigate(const QUrl& url);
+    void ApplyPendingFrame();
+
+    bool FormShortCut(int Key);
+    void QuickSearchKeyDown(int Key);
+    void ClassesListKeyDown(int Key);
+    void URLComboKeyDown(int Key);
+
+    std::vector<std::string> FArguments;
+    std::string FManualPath;
+    std::shared_ptr<const ClassEntries> FClassEntries;
+    ClassFilter FClassFilter;
+    ClassListModel* FClassesModel = nullptr;
+    BrowserPage* FBrowserPage = nullptr;
+    int FLeftWidth = 177;
+    bool FShown = false;
+    QRect FPendingFrame; // frame still to be matched once the window manager's frame is known
 };

@@ -1,11 +1,21 @@
+#include "LanterraApplication.h"
 #include "Main.h"
+#include "platform/CodePage.h"
 
-#include <QApplication>
+#include <string>
+#include <vector>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Lanterra"));
-    TLanterraMainForm form;
+    platform::InitCodePageFromLocale();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the browser needs it before the app exists
+    LanterraApplication app(argc, argv);
+
+    // Qt has taken its own options out of argv by now.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    TLanterraMainForm form(arguments);
+    RunHandler([&] { form.FormCreate(); });
     form.show();
-    return app.exec();
+    const int result = app.exec();
+    RunHandler([&] { form.FormDestroy(); });
+    return result;
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -66,6 +68,36 @@ int RunUnprivileged(const std::function<int()>& body) {
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+namespace {
+
+bool Capabilities(bool set, __user_cap_data_struct (&data)[2]) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    return ::syscall(set ? SYS_capset : SYS_capget, &header, data) == 0;
+}
+
+} // namespace
+
+WithoutFileOverride::WithoutFileOverride() {
+    __user_cap_data_struct data[2]{};
+    if (!Capabilities(false, data))
+        return;
+    effective_[0] = data[0].effective;
+    effective_[1] = data[1].effective;
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    changed_ = Capabilities(true, data);
+}
+
+WithoutFileOverride::~WithoutFileOverride() {
+    if (!changed_)
+        return;
+    __user_cap_data_struct data[2]{};
+    if (Capabilities(false, data)) {
+        data[0].effective = effective_[0];
+        data[1].effective = effective_[1];
+        Capabilities(true, data);
+    }
 }
 
 void OpenPathForOthers(const std::string& path) {

@@ -31,6 +31,21 @@ void CopyTree(const std::string& from, const std::string& to);
 // apply even when the tests run as root. Returns body's result, or -1 if the child failed.
 int RunUnprivileged(const std::function<int()>& body);
 
+// While it lives, the calling thread loses root's right to pass over permission bits
+// (CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH leave its effective set), so a file with mode 000
+// cannot be read even by root. For code that cannot fork, such as a GUI test.
+class WithoutFileOverride {
+public:
+    WithoutFileOverride();
+    ~WithoutFileOverride();
+    WithoutFileOverride(const WithoutFileOverride&) = delete;
+    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+
+private:
+    unsigned effective_[2] = {0, 0};
+    bool changed_ = false;
+};
+
 // Lets the unprivileged child reach a test folder: every folder on the way gets o+x.
 void OpenPathForOthers(const std::string& path);
 

@@ -1,0 +1,58 @@
+#include "ClassesListDelegate.h"
+
+#include "AnsiText.h"
+#include "app/index/ClassFilter.h"
+#include "util/stdGraphics.h"
+
+#include <QPainter>
+
+namespace {
+const int kImageSize = 9;
+}
+
+ClassesListDelegate::ClassesListDelegate(const std::array<QPixmap, 3>& images, int itemHeight, QObject* parent)
+    : QStyledItemDelegate(parent), FImages(images), FItemHeight(itemHeight) {}
+
+QSize ClassesListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return QSize(option.rect.width(), FItemHeight);
+}
+
+void ClassesListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    const std::string entry = index.data(Qt::UserRole).toByteArray().toStdString();
+    ClassesListDrawItem(painter, entry, option.rect, option.state & QStyle::State_Selected, option.palette,
+                        option.font);
+}
+
+void ClassesListDelegate::ClassesListDrawItem(QPainter* painter, const std::string& entry, QRect Rect,
+                                              bool selected, const QPalette& palette, const QFont& font) const {
+    const QRect item = Rect;
+
+    const QBrush brush = selected ? palette.highlight() : palette.base();
+    const QColor textColour = selected ? palette.highlightedText().color() : palette.text().color();
+
+    painter->save();
+    painter->setClipRect(item);
+    painter->fillRect(item, brush);
+    painter->drawPixmap(Rect.left(), Rect.top() + CenterOffset(Rect.height(), kImageSize), FImages[KindIndex(entry)]);
+
+    Rect.setLeft(Rect.left() + kImageSize + 1);
+    painter->setFont(font);
+    painter->setPen(textColour);
+    painter->setBackgroundMode(Qt::OpaqueMode);
+    painter->setBackground(brush);
+    // Single line, centred vertically, "&" drawn as itself.
+    const QString text = FromAnsi(ShownName(entry));
+    painter->drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+
+    if (selected) {
+        // The dotted focus frame, drawn by inverting what is under it, over the whole item.
+        QPen pen(Qt::white, 1, Qt::DotLine);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->setBackgroundMode(Qt::TransparentMode);
+        painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+        painter->drawRect(item.adjusted(0, 0, -1, -1));
+    }
+    painter->restore();
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QPixmap>
+#include <QStyledItemDelegate>
+#include <array>
+
+// Draws the items of the class list: the kind icon, then the class name.
+class ClassesListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    ClassesListDelegate(const std::array<QPixmap, 3>& images, int itemHeight, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // Draws one entry into Rect; selected items get the highlight colours and a focus frame.
+    void ClassesListDrawItem(QPainter* painter, const std::string& entry, QRect Rect, bool selected,
+                             const QPalette& palette, const QFont& font) const;
+
+private:
+    std::array<QPixmap, 3> FImages;
+    int FItemHeight;
+};

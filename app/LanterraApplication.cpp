@@ -1,0 +1,33 @@
+#include "LanterraApplication.h"
+
+#include <QMessageBox>
+#include <exception>
+
+LanterraApplication::LanterraApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Lanterra"));
+    setApplicationVersion(QStringLiteral("1.0.0.0"));
+}
+
+bool LanterraApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        ShowError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}
+
+void LanterraApplication::ShowError(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Lanterra"), text, QMessageBox::Ok);
+    box.exec();
+}
+
+void RunHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        LanterraApplication::ShowError(QString::fromLocal8Bit(e.what()));
+    }
+}

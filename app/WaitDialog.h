@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QDialog>
+
+// "Please wait" while the reference index loads: no icon, no buttons, centred on the screen,
+// shown without being modal and painted at once.
+class WaitDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit WaitDialog(QWidget* parent = nullptr);
+
+    // Shows the dialog in front and paints it before the caller goes on loading.
+    void ShowNow();
+};

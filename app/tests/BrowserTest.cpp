@@ -1,0 +1,368 @@
+#include "FormTestSupport.h"
+
+#include "app/ClassListModel.h"
+#include "app/LanterraApplication.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+#include <QToolButton>
+#include <QWebEngineView>
+#include <filesystem>
+
+using namespace formtest;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+const int kLoadTimeout = 20000;
+
+std::string Page(const std::string& title, const std::string& body = "") {
+    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+QString UrlOf(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)).toString(); }
+
+QStringList History(const TLanterraMainForm& form) {
+    QStringList items;
+    for (int i = 0; i < form.URLCombo->count(); ++i)
+        items << form.URLCombo->itemText(i);
+    return items;
+}
+
+// A small reference: two classes whose names both hold "String", and their pages.
+void WriteStringReference(const TempDir& dir) {
+    std::filesystem::create_directories(dir.file("api/java/lang"));
+    WriteFile(dir.file("index.html"), Page("Top"));
+    WriteFile(dir.file("api/package-list"), "java.lang\n");
+    WriteFile(dir.file("api/allclasses-frame.html"),
+              "<A HREF=\"java/text/AttributedString.html\">AttributedString</A>\n"
+              "<A HREF=\"java/lang/String.html\">String</A>\n"
+              "<A HREF=\"java/lang/Comparable.html\"><I>Comparable</I></A>\n");
+    WriteFile(dir.file("api/java/lang/package-frame.html"), "<A HREF=\"String.html\">String</A>\n");
+    std::filesystem::create_directories(dir.file("api/java/text"));
+    WriteFile(dir.file("api/java/text/AttributedString.html"), Page("AttributedString"));
+    WriteFile(dir.file("api/java/lang/String.html"), Page("String"));
+}
+
+} // namespace
+
+class BrowserTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { RemoveIni(); }
+    void cleanup() { RemoveIni(); }
+
+    void topPageOpensAtStartWithCaption() {
+        TempDir dir;
+        WriteFile(dir.file("index.html"), Page("Top page"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Top page)"), kLoadTimeout);
+        QCOMPARE(form->URLCombo->currentText(), UrlOf(dir.file("index.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(History(*form), QStringList{UrlOf(dir.file("index.html"))}, kLoadTimeout);
+    }
+
+    void emptyManualFolderOpensNothing() {
+        auto form = CreateForm("");
+        form->show();
+        MessageBoxCatcher boxes;
+        form->ToTopPage->click();
+        QTest::qWait(500);
+        QVERIFY(form->Browser->url().isEmpty());
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Lanterra"));
+    }
+
+    void historyKeepsFirstTenDistinctAddresses() {
+        TempDir dir;
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->show();
+        QStringList expected;
+        for (int i = 1; i <= 12; ++i) {
+            const std::string name = "p" + std::to_string(i) + ".html";
+            WriteFile(dir.file(name), Page("P" + std::to_string(i)));
+            form->OpenPage(name);
+            QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QString("Lanterra(P%1)").arg(i), kLoadTimeout);
+            QCOMPARE(form->URLCombo->currentText(), UrlOf(dir.file(name))); // shown, history or not
+            if (i <= 10)
+                expected << UrlOf(dir.file(name));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(History(*form), expected, kLoadTimeout);
+    }
+
+    void addressInOtherCaseIsNotAddedAgain() {
+        TempDir dir;
+        WriteFile(dir.file("page.html"), Page("lower"));
+        WriteFile(dir.file("PAGE.html"), Page("upper"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->show();
+        form->OpenPage("page.html");
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(lower)"), kLoadTimeout);
+        form->OpenPage("PAGE.html");
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(upper)"), kLoadTimeout);
+        QTest::qWait(200);
+        QCOMPARE(History(*form), QStringList{UrlOf(dir.file("page.html"))});
+    }
+
+    void enterOpensTheTypedText_data() {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<bool>("asUrl");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("path") << "plain.html" << false << Qt::KeyboardModifiers();
+        QTest::newRow("path with blank and #") << "a b#c.html" << false << Qt::KeyboardModifiers();
+        QTest::newRow("non-ASCII path, Shift+Enter") << "ページ.html" << false
+                                                    << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("file URL as shown, Ctrl+Enter") << "a b#c.html" << true
+                                                      << Qt::KeyboardModifiers(Qt::ControlModifier);
+    }
+
+    void enterOpensTheTypedText() {
+        QFETCH(QString, fileName);
+        QFETCH(bool, asUrl);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        TempDir dir;
+        const std::string path = dir.file(fileName.toStdString());
+        WriteFile(path, Page("typed"));
+        auto form = CreateForm("");
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->URLCombo->setFocus();
+        form->URLCombo->setEditText(asUrl ? UrlOf(path) : QString::fromStdString(path));
+        QTest::keyClick(form->URLCombo, Qt::Key_Return, modifiers);
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(typed)"), kLoadTimeout);
+        QCOMPARE(form->Browser->url(), QUrl::fromLocalFile(QString::fromStdString(path)));
+    }
+
+    void enterWithEmptyBoxIsHarmless() {
+        auto form = CreateForm("");
+        form->show();
+        MessageBoxCatcher boxes;
+        form->URLCombo->setFocus();
+        QTest::keyClick(form->URLCombo, Qt::Key_Return);
+        QTest::qWait(300);
+        QVERIFY(boxes.texts.isEmpty());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Lanterra"));
+    }
+
+    void choosingHistoryItemNavigates() {
+        TempDir dir;
+        WriteFile(dir.file("one.html"), Page("one"));
+        WriteFile(dir.file("two.html"), Page("two"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->OpenPage("one.html");
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(one)"), kLoadTimeout);
+        form->OpenPage("two.html");
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(two)"), kLoadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(form->URLCombo->count(), 2, kLoadTimeout);
+
+        // By mouse: pick the first item in the drop-down list.
+        form->URLCombo->showPopup();
+        QAbstractItemView* view = form->URLCombo->view();
+        QTRY_VERIFY(view->isVisible());
+        const QRect item = view->visualRect(view->model()->index(0, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, item.center());
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(one)"), kLoadTimeout);
+
+        // By arrow key: step to the next item.
+        form->URLCombo->setFocus();
+        QTest::keyClick(form->URLCombo, Qt::Key_Down);
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(two)"), kLoadTimeout);
+    }
+
+    void reloadRequestsThePageAgain() {
+        TempDir dir;
+        WriteFile(dir.file("index.html"), Page("first"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(first)"), kLoadTimeout);
+        WriteFile(dir.file("index.html"), Page("second"));
+        form->ReloadPage->click();
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(second)"), kLoadTimeout);
+    }
+
+    void framesReportTheirAddresses() {
+        TempDir dir;
+        WriteFile(dir.file("index.html"), "<html><head><title>Frames</title></head><frameset cols=\"30%,70%\">"
+                                          "<frame src=\"left.html\"><frame src=\"right.html\"></frameset></html>");
+        WriteFile(dir.file("left.html"), Page("left"));
+        WriteFile(dir.file("right.html"), Page("right"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->show();
+        const QStringList frames{UrlOf(dir.file("left.html")), UrlOf(dir.file("right.html"))};
+        // The box shows the address of the latest navigation, which the engine reports for frames too.
+        QTRY_VERIFY_WITH_TIMEOUT(frames.contains(form->URLCombo->currentText()), kLoadTimeout);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Lanterra(Frames)"));
+        QVERIFY(History(*form).contains(UrlOf(dir.file("index.html"))));
+    }
+
+    void hoveredLinkShowsInStatusBar() {
+        TempDir dir;
+        WriteFile(dir.file("index.html"),
+                  Page("links", "<a href=\"target.html\" style=\"display:block;width:100%;height:300px\">go</a>"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(links)"), kLoadTimeout);
+        QWidget* surface = form->Browser->focusProxy() ? form->Browser->focusProxy() : form->Browser;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QTest::mouseMove(surface, QPoint(40, 40));
+                return form->StatusPanel->text() == UrlOf(dir.file("target.html"));
+            }(),
+            kLoadTimeout);
+    }
+
+    void emptyTitleGivesEmptyParentheses() {
+        TempDir dir;
+        WriteFile(dir.file("index.html"), Page("before"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(before)"), kLoadTimeout);
+        form->Browser->page()->runJavaScript("document.title = '';");
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra()"), kLoadTimeout);
+    }
+
+    // ---- What a reference page may reach ----
+
+    void pagesCannotReadOtherLocalFiles() {
+        TempDir dir;
+        WriteFile(dir.file("secret.txt"), "secret");
+        WriteFile(dir.file("index.html"), Page("probe", R"(<script>
+            let result = [];
+            try { let x = new XMLHttpRequest(); x.open('GET', 'secret.txt', false); x.send();
+                  result.push('xhr:' + x.responseText.length); } catch (e) { result.push('xhr:blocked'); }
+            fetch('file:///etc/hostname').then(r => r.text()).then(t => 'fetch:' + t.length, () => 'fetch:blocked')
+                .then(f => { result.push(f); document.title = result.join(' '); });
+            </script>)"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(xhr:blocked fetch:blocked)"),
+                                  kLoadTimeout);
+    }
+
+    void referenceResourcesStillLoad() {
+        TempDir dir;
+        std::filesystem::create_directories(dir.file("res"));
+        WriteFile(dir.file("res/style.css"), "#probe { width: 123px; }");
+        WriteFile(dir.file("res/code.js"), "window.scriptRan = true;");
+        WriteFile(dir.file("frame.html"), Page("inner"));
+        WriteFile(dir.file("index.html"), R"(<html><head><title>start</title>
+            <link rel="stylesheet" href="res/style.css"><script src="res/code.js"></script></head>
+            <body><div id="probe"></div><iframe id="f" src="frame.html"></iframe><script>
+            window.onload = () => {
+                const css = getComputedStyle(document.getElementById('probe')).width;
+                const frame = document.getElementById('f').contentDocument;
+                document.title = [css, window.scriptRan === true, frame ? frame.title : 'no-frame'].join(' ');
+            };</script></body></html>)");
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->show();
+        // The frame's document is another file: reading into it from script is what stays closed.
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(123px true no-frame)"),
+                                  kLoadTimeout);
+    }
+
+    // ---- Opening classes ----
+
+    void commandLineClass_data() {
+        QTest::addColumn<bool>("withManual");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("first match in list order") << true << QStringList{"string"} << "Lanterra(AttributedString)";
+        QTest::newRow("whole name") << true << QStringList{"lang/String"} << "Lanterra(Top)";
+        QTest::newRow("no match: top page") << true << QStringList{"Nothing"} << "Lanterra(Top)";
+        QTest::newRow("two arguments: top page") << true << QStringList{"String", "x"} << "Lanterra(Top)";
+        QTest::newRow("no manual folder: nothing") << false << QStringList{"String"} << "Lanterra";
+    }
+
+    void commandLineClass() {
+        QFETCH(bool, withManual);
+        QFETCH(QStringList, args);
+        QFETCH(QString, caption);
+        TempDir dir;
+        WriteStringReference(dir);
+        std::vector<std::string> arguments;
+        for (const QString& a : args)
+            arguments.push_back(a.toStdString());
+        auto form = CreateForm(withManual ? IniWithManual(dir.path()) : "", arguments);
+        form->show();
+        if (withManual) {
+            QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), caption, kLoadTimeout);
+        } else {
+            QTest::qWait(500);
+            QCOMPARE(form->windowTitle(), caption);
+            QVERIFY(form->Browser->url().isEmpty());
+        }
+    }
+
+    void enterInClassListOpensSelectedEntry_data() {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::newRow("Enter") << Qt::KeyboardModifiers();
+        QTest::newRow("Shift+Enter") << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("Ctrl+Enter") << Qt::KeyboardModifiers(Qt::ControlModifier);
+    }
+
+    void enterInClassListOpensSelectedEntry() {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        TempDir dir;
+        WriteStringReference(dir);
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Top)"), kLoadTimeout);
+        form->ClassesList->setFocus();
+        form->ClassesList->setCurrentIndex(form->ClassesModel()->index(1));
+        QTest::keyClick(form->ClassesList, Qt::Key_Return, modifiers);
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(String)"), kLoadTimeout);
+        // All classes: "api/" + href.
+        QCOMPARE(form->Browser->url(), QUrl::fromLocalFile(QString::fromStdString(dir.file("api/java/lang/String.html"))));
+    }
+
+    void packageEntryOpensBelowItsFolder() {
+        TempDir dir;
+        WriteStringReference(dir);
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Top)"), kLoadTimeout);
+        form->PackageList->setCurrentIndex(1);
+        emit form->PackageList->activated(1);
+        QCOMPARE(form->ClassesModel()->rowCount(), 1);
+        const QRect item = form->ClassesList->visualRect(form->ClassesModel()->index(0));
+        QTest::mouseDClick(form->ClassesList->viewport(), Qt::LeftButton, {}, item.center());
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(String)"), kLoadTimeout);
+        // A package: "api/" + package folder + "/" + href.
+        QCOMPARE(form->Browser->url(), QUrl::fromLocalFile(QString::fromStdString(dir.file("api/java/lang/String.html"))));
+    }
+
+    void nothingSelectedOpensNothing() {
+        TempDir dir;
+        WriteStringReference(dir);
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Top)"), kLoadTimeout);
+        form->QuickSearch->setText("Str"); // a refill leaves nothing selected
+        QVERIFY(!form->ClassesList->selectionModel()->hasSelection());
+        form->ClassesList->setFocus();
+        QTest::keyClick(form->ClassesList, Qt::Key_Return);
+        form->ClassesListDblClick();
+        QTest::qWait(500);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Lanterra(Top)"));
+    }
+};
+
+int main(int argc, char** argv) {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    LanterraApplication app(argc, argv);
+    BrowserTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "BrowserTest.moc"

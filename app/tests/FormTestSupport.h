@@ -1,0 +1,66 @@
+#pragma once
+
+#include "app/Main.h"
+#include "platform/ExecutablePath.h"
+#include "testsupport/TestSupport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStringList>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+// Shared pieces of the window tests.
+namespace formtest {
+
+// The settings file the window reads and writes: beside the test program, as beside the viewer.
+inline std::string IniPath() { return platform::ExecutablePath() + ".ini"; }
+
+inline void WriteIni(const std::string& bytes) { testsupport::WriteFile(IniPath(), bytes); }
+inline void RemoveIni() { std::remove(IniPath().c_str()); }
+
+// A copy of a fixture reference in a temporary folder; path() ends with "/".
+class Reference {
+public:
+    explicit Reference(const std::string& fixture) {
+        testsupport::CopyTree(std::string(LANTERRA_FIXTURES) + "/" + fixture, dir_.file("ref"));
+    }
+    std::string path() const { return dir_.file("ref/"); }
+    std::string file(const std::string& rel) const { return path() + rel; }
+    const testsupport::TempDir& dir() const { return dir_; }
+
+private:
+    testsupport::TempDir dir_;
+};
+
+// Closes every message box that opens while it lives and keeps their texts.
+class MessageBoxCatcher : public QObject {
+public:
+    MessageBoxCatcher() {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                texts << box->text();
+                box->done(0);
+            }
+        });
+        timer_.start(10);
+    }
+    QStringList texts;
+
+private:
+    QTimer timer_;
+};
+
+// A window that has run FormCreate with the given settings file content, as the program does.
+inline std::unique_ptr<TLanterraMainForm> CreateForm(const std::string& ini, std::vector<std::string> args = {}) {
+    WriteIni(ini);
+    auto form = std::make_unique<TLanterraMainForm>(std::move(args));
+    form->FormCreate();
+    return form;
+}
+
+inline std::string IniWithManual(const std::string& manual) { return "[General]\r\nManual=" + manual + "\r\n"; }
+
+} // namespace formtest
