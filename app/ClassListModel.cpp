@@ -25,6 +25,12 @@ const std::string& ClassListModel::Entry(int row) const {
     return (*entries_)[rows_[static_cast<std::size_t>(row)]];
 }
 
+QModelIndex ClassListModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column != 0 || parent.isValid() || static_cast<std::size_t>(row) >= rows_.size())
+        return {};
+    return createIndex(row, 0);
+}
+
 int ClassListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }

@@ -21,6 +21,9 @@ public:
     // The entry shown at row, or an empty string outside the rows.
     const std::string& Entry(int row) const;
 
+    // A list view lays out every row on a refill and asks for each row's index: answered here
+    // without the base class's checks through the virtual row and column counts.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // From a character start, steps over whole characters until reaching or passing target: the result is
@@ -15,6 +19,48 @@ std::size_t StepTo(std::string_view text, std::size_t pos, std::size_t target,
 
 } // namespace
 
+std::size_t FindBytes(std::string_view text, std::string_view needle) {
+    const std::size_t n = text.size();
+    const std::size_t m = needle.size();
+    if (m == 0)
+        return 0;
+    if (m > n)
+        return std::string_view::npos;
+    const char* data = text.data();
+    if (m == 1) {
+        const void* hit = std::memchr(data, needle[0], n);
+        return hit ? static_cast<const char*>(hit) - data : std::string_view::npos;
+    }
+    // A start is a candidate when its byte equals the needle's first and the byte m - 1 further on
+    // equals its last; only candidates are compared in full.
+    const char first = needle.front();
+    const char last = needle.back();
+    auto matches = [&](std::size_t at) {
+        return m == 2 || std::memcmp(data + at + 1, needle.data() + 1, m - 2) == 0;
+    };
+    std::size_t p = 0;
+#if defined(__SSE2__)
+    const __m128i firsts = _mm_set1_epi8(first);
+    const __m128i lasts = _mm_set1_epi8(last);
+    for (; p + (m - 1) + 16 <= n; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + m - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, lasts))));
+        for (; mask; mask &= mask - 1) {
+            const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (matches(at))
+                return at;
+        }
+    }
+#endif
+    for (; p + m <= n; ++p) {
+        if (data[p] == first && data[p + m - 1] == last && matches(p))
+            return p;
+    }
+    return std::string_view::npos;
+}
+
 bool StartsCharacter(std::string_view text, std::size_t pos, const platform::LeadByteSet& leads) {
     return StepTo(text, 0, pos, leads) == pos;
 }
@@ -27,12 +73,10 @@ std::size_t FindAtCharacter(std::string_view text, std::string_view needle,
     std::size_t from = 0;
     std::size_t character = 0; // a character start at or before from
     while (from < text.size()) {
-        const void* hit = needle.size() == 1 ? std::memchr(text.data() + from, needle[0], text.size() - from)
-                                             : ::memmem(text.data() + from, text.size() - from, needle.data(),
-                                                        needle.size());
-        if (!hit)
+        const std::size_t found = FindBytes(text.substr(from), needle);
+        if (found == std::string_view::npos)
             break;
-        const std::size_t pos = static_cast<const char*>(hit) - text.data();
+        const std::size_t pos = from + found;
         if (!anyLeads)
             return pos;
         character = StepTo(text, character, pos, leads);

@@ -7,6 +7,10 @@
 
 // Searches on bytes that respect double-byte characters: kinds are read from the text's start.
 
+// The first occurrence of needle in text, or npos; an empty needle is found at 0. Without setup
+// cost, so it suits short texts searched many times as well as long ones.
+std::size_t FindBytes(std::string_view text, std::string_view needle);
+
 // True when the byte at pos starts a character: it is not the trail byte of a double-byte character.
 bool StartsCharacter(std::string_view text, std::size_t pos, const platform::LeadByteSet& leads);
 

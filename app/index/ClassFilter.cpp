@@ -3,9 +3,14 @@
 #include "ByteSearch.h"
 #include "util/StrToken.h"
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -115,40 +120,65 @@ void ClassFilter::Filter(const std::string& text, std::vector<std::uint32_t>& ou
         std::iota(out.begin(), out.end(), 0u);
         return;
     }
+    // Room for every row at once: growing step by step would copy the rows of a short query often.
+    out.reserve(count);
     const std::string query = LowerAscii(text);
     const std::size_t m = query.size();
     const char* data = subjects_.data();
     const std::size_t total = subjects_.size();
     const bool anyLeads = leads_.any();
 
-    // One pass over all subjects: each candidate is a byte equal to the query's first, found by
-    // memchr across subject borders. A subject is done at its first accepted hit, or once the
-    // query no longer fits in what is left of it.
+    // One pass over all subjects. A candidate is a position whose byte equals the query's first and
+    // whose byte m - 1 further on equals its last; candidates are found across subject borders and
+    // then placed in their subject. A subject is done at its first accepted hit, or once the query
+    // no longer fits in what is left of it: next is where the first undone subject starts.
     std::size_t i = 0;
-    std::size_t pos = 0;
-    while (pos < total) {
-        const void* hit = std::memchr(data + pos, query[0], total - pos);
-        if (!hit)
-            break;
-        const std::size_t at = static_cast<const char*>(hit) - data;
+    std::size_t next = 0;
+    auto consider = [&](std::size_t at) {
+        if (at < next)
+            return;
         while (offsets_[i + 1] <= at)
             ++i;
         const std::size_t end = offsets_[i + 1];
         if (at + m > end) {
-            pos = end;
-            ++i;
-            continue;
+            next = end;
+            return;
         }
-        if (std::memcmp(data + at + 1, query.data() + 1, m - 1) == 0 &&
-            (!anyLeads || !doubleByte_[i] ||
-             StartsCharacter(std::string_view(data + offsets_[i], end - offsets_[i]), at - offsets_[i],
-                             leads_))) {
-            out.push_back(static_cast<std::uint32_t>(i));
-            pos = end;
-            ++i;
-            continue;
+        if (m > 2 && std::memcmp(data + at + 1, query.data() + 1, m - 2) != 0)
+            return;
+        if (anyLeads && doubleByte_[i] &&
+            !StartsCharacter(std::string_view(data + offsets_[i], end - offsets_[i]), at - offsets_[i],
+                             leads_))
+            return;
+        out.push_back(static_cast<std::uint32_t>(i));
+        next = end;
+    };
+    const char first = query.front();
+    const char last = query.back();
+    std::size_t p = 0;
+#if defined(__SSE2__)
+    // Sixteen starts at a time: first and last byte of the query compared at once.
+    const __m128i firsts = _mm_set1_epi8(first);
+    const __m128i lasts = _mm_set1_epi8(last);
+    while (p + (m - 1) + 16 <= total) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + m - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, lasts))));
+        while (mask) {
+            consider(p + static_cast<std::size_t>(__builtin_ctz(mask)));
+            mask &= mask - 1;
         }
-        pos = at + 1;
+        p = std::max(p + 16, next);
+    }
+#endif
+    for (; p + m <= total; p = std::max(p + 1, next)) {
+        const void* hit = std::memchr(data + p, first, total - m + 1 - p);
+        if (!hit)
+            break;
+        p = static_cast<const char*>(hit) - data;
+        if (data[p + m - 1] == last)
+            consider(p);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -12,7 +13,7 @@ constexpr std::string_view kHrefMarker = "HREF=\"";
 constexpr std::string_view kAnchor = "<A";
 
 bool Contains(std::string_view text, std::string_view part) {
-    return ::memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
+    return FindBytes(text, part) != std::string_view::npos;
 }
 
 // The text up to its first NUL byte.
@@ -104,21 +105,24 @@ std::vector<std::string> ReadClassEntries(std::string_view bytes) {
     std::vector<std::string> entries;
     // Search the anchor over the whole text, then find the line around each hit: no line ending
     // byte lies inside "<A", so every hit belongs to exactly one line. from is always a line start
-    // or a line end.
+    // or a line end. Most pages hold no CR at all, so the next CR is kept and sought again only
+    // once passed.
     std::size_t from = 0;
+    std::size_t nextCr = Find(text, 0, '\r');
     while (from < n) {
-        const void* hit = ::memmem(data + from, n - from, kAnchor.data(), kAnchor.size());
-        if (!hit)
+        const std::size_t found = FindBytes(text.substr(from), kAnchor);
+        if (found == std::string_view::npos)
             break;
-        const std::size_t at = static_cast<const char*>(hit) - data;
+        const std::size_t at = from + found;
         std::size_t start = from;
         if (const void* lf = ::memrchr(data + start, '\n', at - start))
             start = static_cast<const char*>(lf) - data + 1;
-        if (const void* cr = ::memrchr(data + start, '\r', at - start))
-            start = static_cast<const char*>(cr) - data + 1;
-        std::size_t end = Find(text, at, '\n');
-        if (const void* cr = std::memchr(data + at, '\r', end - at))
-            end = static_cast<const char*>(cr) - data;
+        if (nextCr < at) {
+            if (const void* cr = ::memrchr(data + start, '\r', at - start))
+                start = static_cast<const char*>(cr) - data + 1;
+            nextCr = Find(text, at, '\r');
+        }
+        const std::size_t end = std::min(Find(text, at, '\n'), nextCr);
         entries.push_back(ClassEntryOf(text.substr(start, end - start), leads));
         from = end;
     }

@@ -199,14 +199,15 @@ TEST(ClassFilterTest, EqualsTestingEachEntryOnRandomInput) {
     };
     for (const char* codePage : {"UTF-8", "CP932"}) {
         CodePage cp(codePage);
-        for (int round = 0; round < 200; ++round) {
-            Entries entries(rng() % 30);
+        for (int round = 0; round < 300; ++round) {
+            // Long enough texts for the search to run over whole blocks of subjects.
+            Entries entries(rng() % 40);
             for (std::string& entry : entries)
-                entry = randomText(8);
+                entry = randomText(round % 2 ? 8 : 30);
             ClassFilter filter;
             filter.Reset(entries);
             for (int q = 0; q < 20; ++q) {
-                const std::string query = randomText(3);
+                const std::string query = randomText(5);
                 if (query.empty())
                     continue;
                 Rows expected;
