@@ -26,6 +26,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QWebEngineView>
+#include <QPointer>
 #include <QWindow>
 #include <algorithm>
 
@@ -127,7 +128,7 @@ void TLanterraMainForm::CreateControls() {
     connect(URLCombo, &QComboBox::activated, this, [this] { RunHandler([this] { URLComboClick(); }); });
     connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
     connect(Browser, &QWebEngineView::urlChanged, this, &TLanterraMainForm::BrowserNavigateComplete2);
-    connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChange);
+    connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChanged);
     connect(FBrowserPage, &QWebEnginePage::linkHovered, this, &TLanterraMainForm::BrowserStatusTextChange);
     connect(Splitter, &SearchSplitter::dragged, this, &TLanterraMainForm::SetSearchPaneWidth);
 
@@ -402,6 +403,7 @@ void TLanterraMainForm::OpenClassByName(const std::string& Name) {
 void TLanterraMainForm::OpenPage(const std::string& RelPath) {
     if (FManualPath.empty())
         return;
+    FBrowserPage->SetReferenceFolder(FromAnsi(FManualPath));
     Navigate(QUrl::fromLocalFile(FromAnsi(FManualPath + RelPath)));
 }
 
@@ -434,6 +436,16 @@ void TLanterraMainForm::BrowserNavigateComplete2(const QUrl& URL) {
 
 void TLanterraMainForm::BrowserTitleChange(const QString& Text) {
     setWindowTitle(FromAnsi(ToAnsi(QApplication::applicationName()) + "(" + ToAnsi(Text) + ")"));
+}
+
+void TLanterraMainForm::BrowserTitleChanged() {
+    // The engine reports a page without a title by its address; the caption wants the page's own
+    // title, empty included.
+    QPointer<TLanterraMainForm> self(this);
+    FBrowserPage->runJavaScript(QStringLiteral("document.title"), [self](const QVariant& title) {
+        if (self)
+            self->BrowserTitleChange(title.toString());
+    });
 }
 
 void TLanterraMainForm::BrowserStatusTextChange(const QString& Text) { StatusPanel->setText(FromAnsi(ToAnsi(Text))); }

@@ -96,6 +96,7 @@ private:
     void LayoutBrowsingPanel();
     void Navigate(const QUrl& url);
     void ApplyPendingFrame();
+    void BrowserTitleChanged();
 
     bool FormShortCut(int Key);
     void QuickSearchKeyDown(int Key);
