@@ -6,6 +6,7 @@
 #include "ClassesListDelegate.h"
 #include "Icons.h"
 #include "LanterraApplication.h"
+#include "PackageListModel.h"
 #include "SearchSplitter.h"
 #include "WaitDialog.h"
 #include "app/index/ClassIndex.h"
@@ -32,7 +33,6 @@
 
 namespace {
 
-const char* const kAllClasses = "すべてのクラス";
 const char* const kPackageList = "api/package-list";
 const char* const kAllClassesFrame = "api/allclasses-frame.html";
 const int kItemHeight = 12;
@@ -79,6 +79,12 @@ void TLanterraMainForm::CreateControls() {
     APISearchBox = new QGroupBox(QStringLiteral("&API検索"), this);
     PackageList = new QComboBox(APISearchBox);
     PackageList->setEditable(false);
+    FPackageModel = new PackageListModel(this);
+    PackageList->setModel(FPackageModel);
+    // Neither the box nor its drop-down measures every item: a package list can be huge.
+    PackageList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto* view = qobject_cast<QListView*>(PackageList->view()))
+        view->setUniformItemSizes(true);
     QuickSearch = new QLineEdit(APISearchBox);
     ClassesList = new QListView(APISearchBox);
     ClassesList->setUniformItemSizes(true);
@@ -316,7 +322,7 @@ void TLanterraMainForm::URLComboKeyDown(int Key) {
 void TLanterraMainForm::LoadPackageList() {
     WaitDialog wait(this);
     wait.ShowNow();
-    PackageList->clear();
+    FPackageModel->Clear();
     if (QuickSearch->text().isEmpty())
         QuickSearchChange(); // clear() raises no change for an empty box
     else
@@ -324,21 +330,13 @@ void TLanterraMainForm::LoadPackageList() {
     const std::string path = FManualPath + kPackageList;
     if (!platform::FileExists(path))
         return;
-    const std::vector<std::string> packages = LoadLines(path);
-    QStringList items;
-    items.reserve(static_cast<int>(packages.size()) + 1);
-    items << QString::fromUtf8(kAllClasses);
-    for (const std::string& package : packages)
-        items << FromAnsi(package);
-    PackageList->addItems(items);
+    FPackageModel->Load(platform::ReadFileBytes(path));
     PackageList->setCurrentIndex(0);
     PackageListClick();
 }
 
 std::string TLanterraMainForm::GetPackageFolder() const {
-    if (PackageList->currentIndex() < 0)
-        return {};
-    std::string folder = ToAnsi(PackageList->currentText());
+    std::string folder = FPackageModel->ItemBytes(PackageList->currentIndex());
     std::replace(folder.begin(), folder.end(), '.', '/');
     return folder;
 }

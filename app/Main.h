@@ -13,6 +13,7 @@
 
 class BrowserPage;
 class ClassListModel;
+class PackageListModel;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -108,6 +109,7 @@ private:
     std::shared_ptr<const ClassEntries> FClassEntries;
     ClassFilter FClassFilter;
     ClassListModel* FClassesModel = nullptr;
+    PackageListModel* FPackageModel = nullptr;
     BrowserPage* FBrowserPage = nullptr;
     int FLeftWidth = 177;
     bool FShown = false;

@@ -53,9 +53,14 @@ std::string ClassEntryOf(std::string_view line, const platform::LeadByteSet& lea
 } // namespace
 
 std::vector<std::string> SplitLines(const std::string& bytes) {
+    const std::vector<std::string_view> views = SplitLineViews(bytes);
+    return std::vector<std::string>(views.begin(), views.end());
+}
+
+std::vector<std::string_view> SplitLineViews(std::string_view bytes) {
     const std::string_view text = UpToNul(bytes);
     const std::size_t n = text.size();
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     // Next CR and LF at or after pos, each searched again only once passed, so that a text of lone
     // CRs or lone LFs is still read once.
     std::size_t cr = 0, lf = 0;
@@ -71,7 +76,7 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
             lfKnown = true;
         }
         const std::size_t end = cr < lf ? cr : lf;
-        lines.emplace_back(text.data() + pos, end - pos);
+        lines.push_back(text.substr(pos, end - pos));
         if (end == n)
             break;
         pos = end + (text[end] == '\r' && end + 1 < n && text[end + 1] == '\n' ? 2 : 1);

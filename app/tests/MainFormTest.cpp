@@ -455,9 +455,10 @@ private slots:
 
     void missingPackageFrameEmptiesTheList() {
         Reference ref("jgoodies-looks-2003");
+        WriteFile(ref.file("api/package-list"), ReadFile(ref.file("api/package-list")) + "no.such.package\n");
         auto form = CreateForm(IniWithManual(ref.path()));
-        form->PackageList->addItem("no.such.package");
         const int item = form->PackageList->count() - 1;
+        QCOMPARE(form->PackageList->itemText(item), QStringLiteral("no.such.package"));
         form->PackageList->setCurrentIndex(item);
         emit form->PackageList->activated(item);
         QVERIFY(form->Entries().empty());

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The items of the package list: "すべてのクラス", then one item per line of the package-list file.
+// The file's bytes are kept whole and each item is converted only when shown, so that a huge
+// package-list costs little more than its own size.
+class PackageListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // Replaces the items by "すべてのクラス" and the lines of bytes. One reset.
+    void Load(std::string bytes);
+    // No items at all. One reset.
+    void Clear();
+
+    // The item's text as bytes of the code page in force; "" outside the items.
+    std::string ItemBytes(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    bool FLoaded = false;
+    std::string FBytes;
+    std::vector<std::string_view> FLines;
+};
