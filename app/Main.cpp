@@ -88,6 +88,7 @@ void TLanterraMainForm::CreateControls() {
     QuickSearch = new QLineEdit(APISearchBox);
     ClassesList = new QListView(APISearchBox);
     ClassesList->setUniformItemSizes(true);
+    ClassesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ClassesList->setSelectionMode(QAbstractItemView::SingleSelection);
     ClassesList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FClassesModel = new ClassListModel(this);

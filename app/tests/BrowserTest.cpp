@@ -289,6 +289,39 @@ private slots:
                                   kLoadTimeout);
     }
 
+    // The whole window on a real reference, as a user sees it: the class list draws its entries with
+    // their kind icons. LANTERRA_SCREENSHOT=<file.png> keeps the picture.
+    void windowOnRealReference() {
+        Reference ref("jgoodies-looks-2003");
+        auto form = CreateForm(IniWithManual(ref.path()), {"PlasticLookAndFeel"});
+        form->resize(626, 397);
+        QVERIFY(ShowActive(form.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(form->windowTitle().startsWith(QStringLiteral("Lanterra(PlasticLookAndFeel")),
+                                 kLoadTimeout);
+        QTest::qWait(500); // let the page paint
+        const QImage shot = form->grab().toImage();
+        if (const QByteArray path = qgetenv("LANTERRA_SCREENSHOT"); !path.isEmpty())
+            shot.save(QString::fromLocal8Bit(path));
+        // The entries are drawn with their kind icons: the class icon's brown shows in the list, and
+        // the interface icon's navy once an interface is in view.
+        const auto listShows = [&](const QImage& image, const QColor& colour) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < 20 && x < image.width(); ++x)
+                    if (image.pixelColor(x, y) == colour)
+                        return true;
+            return false;
+        };
+        const QRect list(form->ClassesList->mapTo(form.get(), QPoint(0, 0)), form->ClassesList->size());
+        QVERIFY(listShows(shot.copy(list), QColor(128, 64, 0)));
+        const auto& entries = form->Entries();
+        const auto firstInterface = std::find_if(entries.begin(), entries.end(), [](const std::string& e) {
+            return e.size() > 2 && e.compare(e.size() - 2, 2, "|i") == 0;
+        });
+        QVERIFY(firstInterface != entries.end());
+        form->ClassesList->scrollTo(form->ClassesModel()->index(int(firstInterface - entries.begin())));
+        QVERIFY(listShows(form->ClassesList->viewport()->grab().toImage(), QColor(0, 0, 128)));
+    }
+
     // ---- Opening classes ----
 
     void commandLineClass_data() {
