@@ -196,7 +196,15 @@ void TLanterraMainForm::LayoutBrowsingPanel() {
 }
 
 QRect TLanterraMainForm::FrameBounds() const {
-    const QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    QMargins margins = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    if (margins.isNull() && !isVisible()) {
+        // Once hidden (at exit) the window manager has taken its frame back; the widget still
+        // knows the frame the window had on screen.
+        const QRect frame = frameGeometry();
+        const QRect inner = geometry();
+        margins = QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
+                           frame.right() - inner.right(), frame.bottom() - inner.bottom());
+    }
     // Stored bounds are those of the normal state, also while the window is maximized.
     const QRect client = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
                              ? normalGeometry()
@@ -232,6 +240,7 @@ void TLanterraMainForm::ApplyPendingFrame() {
     resize(std::max(0, frame.width() - margins.left() - margins.right()),
            std::max(0, frame.height() - margins.top() - margins.bottom()));
     move(frame.topLeft());
+    frameGeometry(); // keeps this frame for FrameBounds after the window is hidden
 }
 
 // ---- Start-up and shut-down ---------------------------------------------------------------------
