@@ -13,7 +13,9 @@ if [[ "${1:-}" == "--sanitize" ]]; then
     dir=build-asan
     options=(-DCMAKE_BUILD_TYPE=Debug -DLANTERRA_SANITIZE=ON -DLANTERRA_BENCHMARKS=OFF)
     # Qt and Chromium keep some allocations until exit on purpose; leaks are not what this build looks for.
-    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+    # Debian's Qt WebEngine itself deletes one of its own objects through a base of another size when
+    # a page goes; that report comes from inside the library, so that one check is off.
+    export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:new_delete_type_mismatch=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 

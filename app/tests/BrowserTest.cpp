@@ -206,7 +206,7 @@ private slots:
         const QStringList frames{UrlOf(dir.file("left.html")), UrlOf(dir.file("right.html"))};
         // The box shows the address of the latest navigation, which the engine reports for frames too.
         QTRY_VERIFY_WITH_TIMEOUT(frames.contains(form->URLCombo->currentText()), kLoadTimeout);
-        QCOMPARE(form->windowTitle(), QStringLiteral("Lanterra(Frames)"));
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Frames)"), kLoadTimeout);
         QVERIFY(History(*form).contains(UrlOf(dir.file("index.html"))));
     }
 
