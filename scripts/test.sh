@@ -19,6 +19,14 @@ if [[ "${1:-}" == "--sanitize" ]]; then
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 
+# The libFuzzer targets need clang: a short run of each from its seeds (scripts/fuzz.sh runs them long).
+if [[ "$dir" == build ]]; then
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLANTERRA_GUI=OFF \
+        -DLANTERRA_FUZZ=ON -DLANTERRA_BENCHMARKS=OFF
+    cmake --build build-fuzz -j2 --target lanterra_fuzzers
+    (cd build-fuzz && ctest --output-on-failure -L fuzz)
+fi
+
 cmake -S . -B "$dir" -G Ninja "${options[@]}"
 cmake --build "$dir" -j2
 
