@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz and runs them one after another.
-#   scripts/fuzz.sh [-t seconds | -r runs] [target...]
+#   scripts/fuzz.sh [-t seconds | -r runs] [target...] [-- libFuzzer flags...]
 # Each target runs for the given time (default 60 s) or number of inputs; with no targets named, all
-# of them. Corpora grow in $LANTERRA_FUZZ_DIR (default /tmp/lanterra-fuzz)/<target>, started from
-# the committed seeds; a failing input is saved there as crash-*, and the log as <target>.log.
+# of them. Flags after "--" go to every target as they are (-max_len=1024, -jobs=2, ...).
+# Corpora grow in $LANTERRA_FUZZ_DIR (default /tmp/lanterra-fuzz)/<target>, started from the
+# committed seeds; a failing input is saved there as crash-*, and the log as <target>.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-usage() { echo "usage: $0 [-t seconds | -r runs] [target...]" >&2; exit 2; }
+usage() { echo "usage: $0 [-t seconds | -r runs] [target...] [-- libFuzzer flags...]" >&2; exit 2; }
 limit=(-max_total_time=60)
 while getopts "t:r:" option; do
     case $option in
@@ -17,6 +18,12 @@ while getopts "t:r:" option; do
     esac
 done
 shift $((OPTIND - 1))
+targets=()
+while (($# > 0)) && [[ $1 != -- ]]; do
+    targets+=("$1")
+    shift
+done
+extra=("${@:2}")
 
 # target, its binary in build-fuzz, its seeds
 all=(
@@ -27,7 +34,7 @@ all=(
     "frame_page_fuzz app/index/fuzz app/index/fuzz/corpus/frame_page"
 )
 
-for wanted in "$@"; do
+for wanted in "${targets[@]}"; do
     [[ " ${all[*]} " == *" $wanted "* ]] || { echo "unknown target: $wanted" >&2; usage; }
 done
 
@@ -40,15 +47,15 @@ failed=()
 summary=()
 for entry in "${all[@]}"; do
     read -r name folder seeds <<<"$entry"
-    if (($# > 0)) && [[ " $* " != *" $name "* ]]; then
+    if ((${#targets[@]} > 0)) && [[ " ${targets[*]} " != *" $name "* ]]; then
         continue
     fi
     mkdir -p "$scratch/$name"
     log="$scratch/$name.log"
-    echo "== $name (${limit[*]})"
+    echo "== $name (${limit[*]} ${extra[*]})"
     status=ok
     # Nice, since the machine is shared; one process at a time.
-    nice -n 10 "build-fuzz/$folder/$name" "${limit[@]}" -print_final_stats=1 -artifact_prefix="$scratch/$name/" \
+    nice -n 10 "build-fuzz/$folder/$name" "${limit[@]}" "${extra[@]}" -print_final_stats=1 -artifact_prefix="$scratch/$name/" \
         "$scratch/$name" "$seeds" >"$log" 2>&1 || status=FAILED
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
