@@ -66,7 +66,7 @@ desktop_start "$work"
 
 # The page's title as the browser gives it: the text of <TITLE>, blanks collapsed.
 page=$(grep -o 'HREF="[^"]*"' "$folder/ref/api/allclasses-frame.html" | sed 's/^HREF="//; s/"$//' |
-    awk -F/ -v name="$(tr '[:lower:]' '[:upper:]' <<<"$class.html")" 'index(toupper($NF), name) {print; exit}')
+    awk -F/ -v name="$(tr '[:lower:]' '[:upper:]' <<<"$class.html")" '!found && index(toupper($NF), name) {found = 1; print}')
 [[ -n $page ]] || { echo "no class matches $class" >&2 && exit 1; }
 title=$(tr '\r\n' '  ' <"$folder/ref/api/$page" | sed -n 's/.*<[Tt][Ii][Tt][Ll][Ee]>\([^<]*\)<.*/\1/p' |
     tr -s ' \t' ' ' | sed 's/^ //; s/ $//')
@@ -110,6 +110,7 @@ median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 
 one_run >/dev/null # warm-up
 results="$work/results"
+: >"$results"
 printf '%-4s %10s %10s %10s %10s %14s\n' run window_ms page_ms VmRSS_kB VmHWM_kB with_browser_kB
 for ((i = 1; i <= runs; i++)); do
     line=$(one_run)
