@@ -295,6 +295,8 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
         QuickSearchKeyDown(key);
     } else if (watched == ClassesList) {
         ClassesListKeyDown(key);
+        if (SelectFirstEntryOnArrow(key))
+            return true;
     } else if ((watched == URLCombo || watched == URLCombo->lineEdit()) && IsEnter(key)) {
         URLComboKeyDown(key);
         // The combo box's own Enter handling would pick a matching item and navigate once more.
@@ -320,6 +322,16 @@ void TLanterraMainForm::QuickSearchKeyDown(int Key) {
 void TLanterraMainForm::ClassesListKeyDown(int Key) {
     if (IsEnter(Key))
         RunHandler([this] { ClassesListDblClick(); });
+}
+
+bool TLanterraMainForm::SelectFirstEntryOnArrow(int Key) {
+    // A list box with nothing selected selects its first item on an arrow key; Qt's view would
+    // only move its cursor past that item.
+    if ((Key != Qt::Key_Down && Key != Qt::Key_Up) || ClassesList->selectionModel()->hasSelection() ||
+        FClassesModel->rowCount() == 0)
+        return false;
+    ClassesList->setCurrentIndex(FClassesModel->index(0));
+    return true;
 }
 
 void TLanterraMainForm::URLComboKeyDown(int Key) {

@@ -102,6 +102,7 @@ private:
     bool FormShortCut(int Key);
     void QuickSearchKeyDown(int Key);
     void ClassesListKeyDown(int Key);
+    bool SelectFirstEntryOnArrow(int Key);
     void URLComboKeyDown(int Key);
 
     std::vector<std::string> FArguments;

@@ -4,6 +4,7 @@
 #include "app/SearchSplitter.h"
 #include "app/index/ClassIndex.h"
 #include "app/LanterraApplication.h"
+#include "util/stdVCLCtrl.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -232,6 +233,25 @@ private slots:
         QTest::keyClick(form.QuickSearch, key, modifiers);
         QCOMPARE(QApplication::focusWidget(), Control(form, target));
         QCOMPARE(form.QuickSearch->text(), QStringLiteral("abc"));
+    }
+
+    void arrowIntoClassListSelectsFirstEntry() {
+        testsupport::TempDir dir;
+        std::filesystem::create_directories(dir.file("api"));
+        WriteFile(dir.file("api/package-list"), "p\n");
+        WriteFile(dir.file("api/allclasses-frame.html"),
+                  "<A HREF=\"p/One.html\">One</A>\n<A HREF=\"p/Two.html\">Two</A>\n");
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->QuickSearch->setFocus();
+        QTest::keyClick(form->QuickSearch, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), form->ClassesList);
+        QVERIFY(!form->ClassesList->selectionModel()->hasSelection());
+        QTest::keyClick(form->ClassesList, Qt::Key_Down);
+        QCOMPARE(GetSelectedText(*form->ClassesList), std::string("p/One.html|c"));
+        QTest::keyClick(form->ClassesList, Qt::Key_Down);
+        QCOMPARE(GetSelectedText(*form->ClassesList), std::string("p/Two.html|c"));
     }
 
     // ---- Settings at start and exit ----

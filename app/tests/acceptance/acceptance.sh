@@ -17,8 +17,8 @@ reference=$(readlink -f "${2:?usage: acceptance.sh <lanterra> <reference folder>
 
 absent=$(desktop_missing_tools setpriv)
 if [[ -n $absent ]]; then
-    echo "SKIP: not installed: $absent (scripts/setup.sh installs them)"
-    exit 77
+    echo "FAIL: not installed: $absent (scripts/setup.sh installs them)"
+    exit 1
 fi
 
 # Chromium refuses to start as root with its sandbox on; the test run (never the program) turns it off.
@@ -185,10 +185,8 @@ scenario_quick_search() {
     # Focus starts in the package list; Tab moves it to the quick-search box.
     xdotool key Tab
     xdotool type --delay 30 darkstar
-    # Down leaves the box for the class list. The list makes its first row current on focus but
-    # does not select it, and Down does not select a row that is already current, so Space selects
-    # it before Enter opens it.
-    xdotool key Down Down space Return
+    # Down leaves the box for the class list; the next Down selects its first entry.
+    xdotool key Down Down Return
     check_caption "$window" "Lanterra(DarkStar)" 20
     escape_ends_program
 }
