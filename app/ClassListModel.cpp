@@ -1,5 +1,6 @@
 #include "ClassListModel.h"
 
+#include "AnsiText.h"
 #include "app/index/ClassFilter.h"
 #include "platform/CodePage.h"
 
@@ -41,9 +42,7 @@ QVariant ClassListModel::data(const QModelIndex& index, int role) const {
     const std::string& entry = Entry(index.row());
     if (role == Qt::UserRole)
         return QByteArray(entry.data(), static_cast<qsizetype>(entry.size()));
-    if (role == Qt::DisplayRole) {
-        const std::string shown = platform::AnsiToUtf8(ShownName(entry));
-        return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
-    }
+    if (role == Qt::DisplayRole)
+        return FromAnsiShown(ShownName(entry));
     return {};
 }

@@ -42,7 +42,7 @@ void ClassesListDelegate::ClassesListDrawItem(QPainter* painter, const std::stri
     painter->setBackgroundMode(Qt::OpaqueMode);
     painter->setBackground(brush);
     // Single line, centred vertically, "&" drawn as itself.
-    const QString text = FromAnsi(ShownName(entry));
+    const QString text = FromAnsiShown(ShownName(entry));
     painter->drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 
     if (selected) {

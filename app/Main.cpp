@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QWebEngineView>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QWindow>
 #include <algorithm>
 
@@ -54,6 +55,17 @@ QToolButton* MakeSpeedButton(QWidget* parent, const QImage& glyph, int left) {
     button->setGeometry(left, 4, 21, 21);
     return button;
 }
+
+// A pick-only list drops down below its box. The menu-like popup that some styles use instead
+// measures the text of every item each time it opens, which a huge package list cannot afford.
+class DropDownListStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        return hint == SH_ComboBox_Popup ? 0 : QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 } // namespace
 
@@ -85,6 +97,9 @@ void TLanterraMainForm::CreateControls() {
     PackageList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     if (auto* view = qobject_cast<QListView*>(PackageList->view()))
         view->setUniformItemSizes(true);
+    auto* dropDownStyle = new DropDownListStyle(QApplication::style()->name());
+    dropDownStyle->setParent(PackageList);
+    PackageList->setStyle(dropDownStyle);
     QuickSearch = new QLineEdit(APISearchBox);
     ClassesList = new QListView(APISearchBox);
     ClassesList->setUniformItemSizes(true);

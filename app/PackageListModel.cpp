@@ -42,5 +42,5 @@ QVariant PackageListModel::data(const QModelIndex& index, int role) const {
         return {};
     if (index.row() == 0)
         return AllClasses();
-    return FromAnsi(std::string(FLines[index.row() - 1]));
+    return FromAnsiShown(FLines[index.row() - 1]);
 }
