@@ -1,6 +1,7 @@
 #include "LanterraApplication.h"
 
 #include <QMessageBox>
+#include <cstdio>
 #include <exception>
 
 LanterraApplication::LanterraApplication(int& argc, char** argv) : QApplication(argc, argv) {
@@ -20,7 +21,10 @@ bool LanterraApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 void LanterraApplication::ShowError(const QString& text) {
+    // Also on standard error, where a message box's text cannot be copied from.
+    std::fprintf(stderr, "Lanterra: %s\n", text.toLocal8Bit().constData());
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Lanterra"), text, QMessageBox::Ok);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     box.exec();
 }
 

@@ -72,8 +72,6 @@ write_ini() { # <folder> <lines...>: the settings file as the program writes it,
 frame_is() { [[ $(frame_of "$1") == "$2" ]]; }
 caption_is() { [[ $(caption_of "$1") == "$2" ]]; }
 no_dialog() { [[ -z $(windows_of "$1" DIALOG) ]]; }
-clipboard() { (xclip -o -selection clipboard || xsel -b -o) 2>/dev/null; }
-clipboard_filled() { [[ -n $(clipboard) ]]; }
 
 # dialog_stays <pid>: true once the same dialog shows on two looks half a second apart (dialog_seen).
 dialog_stays() {
@@ -238,19 +236,11 @@ scenario_unreadable_package_list() {
     local box=$dialog_seen
     check_eq "message box caption" "Lanterra" "$(caption_of "$box")"
     check_eq "user id of the program" "$nobody" "$(awk '/^Uid:/ {print $2}' "/proc/$app_pid/status" 2>/dev/null)"
-    if command -v xclip >/dev/null || command -v xsel >/dev/null; then
-        activate "$box"
-        xdotool key ctrl+c # a message box copies its text
-        local text
-        wait_for 5 clipboard_filled
-        text=$(clipboard)
-        if [[ $text == *"$folder/ref/api/package-list"* ]]; then
-            pass "message names the file"
-        else
-            fail "message does not name $folder/ref/api/package-list: $text"
-        fi
+    # The message's text: the program writes what its message box shows to standard error too.
+    if grep -qF "Lanterra: Cannot open file \"$folder/ref/api/package-list\". Permission denied" "$folder/out.log"; then
+        pass "message names the file and the reason"
     else
-        echo "  note: no xclip or xsel here, so the message's text is not read"
+        fail "message does not name $folder/ref/api/package-list with its reason: $(grep '^Lanterra:' "$folder/out.log")"
     fi
     activate "$box" || fail "could not give the message box the focus"
     xdotool key Return
