@@ -69,6 +69,7 @@ void CheckClassEntry(const std::string& line) {
     const std::string entry = MakeClassEntry(line);
     FUZZ_CHECK(entry == EntryByTokens(line));
     FUZZ_CHECK(entry.size() >= 2 && entry[entry.size() - 2] == '|');
+    FUZZ_CHECK(entry.back() == 'i' || entry.back() == 'e' || entry.back() == 'c');
     const std::string href = entry.substr(0, entry.size() - 2);
     const size_t marker = line.find("HREF=\"");
     if (marker == std::string::npos) {
