@@ -7,9 +7,13 @@
 #include <string_view>
 
 // Crossing between the GUI's UTF-16 text and the byte strings of the code page in force.
-inline std::string ToAnsi(const QString& text) { return platform::Utf8ToAnsi(text.toUtf8().toStdString()); }
+inline std::string ToAnsi(const QString& text) {
+    return platform::Utf8ToAnsi(text.toUtf8().toStdString());
+}
 
-inline QString FromAnsi(const std::string& text) { return QString::fromUtf8(platform::AnsiToUtf8(text)); }
+inline QString FromAnsi(const std::string& text) {
+    return QString::fromUtf8(platform::AnsiToUtf8(text));
+}
 
 // A text as a list or box draws it. Laying out text costs time and memory for every character on
 // every paint, so a line longer than any screen is wide (a broken index file can hold one of many

@@ -51,15 +51,20 @@ private:
     }
 };
 
-BrowserPage::BrowserPage(QObject* parent) : QWebEnginePage(parent), FPolicy(new ReferenceRequestPolicy(this)) {
+BrowserPage::BrowserPage(QObject* parent)
+    : QWebEnginePage(parent), FPolicy(new ReferenceRequestPolicy(this)) {
     // Nor may a local page reach remote addresses from script.
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     setUrlRequestInterceptor(FPolicy);
 }
 
-BrowserPage::~BrowserPage() { setUrlRequestInterceptor(nullptr); }
+BrowserPage::~BrowserPage() {
+    setUrlRequestInterceptor(nullptr);
+}
 
-void BrowserPage::SetReferenceFolder(const QString& folder) { FPolicy->referenceFolder = folder; }
+void BrowserPage::SetReferenceFolder(const QString& folder) {
+    FPolicy->referenceFolder = folder;
+}
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
     emit beforeNavigate(url);

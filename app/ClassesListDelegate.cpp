@@ -10,7 +10,8 @@ namespace {
 const int kImageSize = 9;
 }
 
-ClassesListDelegate::ClassesListDelegate(const std::array<QPixmap, 3>& images, int itemHeight, QObject* parent)
+ClassesListDelegate::ClassesListDelegate(const std::array<QPixmap, 3>& images, int itemHeight,
+                                         QObject* parent)
     : QStyledItemDelegate(parent), FImages(images), FItemHeight(itemHeight) {}
 
 QSize ClassesListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
@@ -25,7 +26,8 @@ void ClassesListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 }
 
 void ClassesListDelegate::ClassesListDrawItem(QPainter* painter, const std::string& entry, QRect Rect,
-                                              bool selected, const QPalette& palette, const QFont& font) const {
+                                              bool selected, const QPalette& palette,
+                                              const QFont& font) const {
     const QRect item = Rect;
 
     const QBrush brush = selected ? palette.highlight() : palette.base();
@@ -34,7 +36,8 @@ void ClassesListDelegate::ClassesListDrawItem(QPainter* painter, const std::stri
     painter->save();
     painter->setClipRect(item);
     painter->fillRect(item, brush);
-    painter->drawPixmap(Rect.left(), Rect.top() + CenterOffset(Rect.height(), kImageSize), FImages[KindIndex(entry)]);
+    painter->drawPixmap(Rect.left(), Rect.top() + CenterOffset(Rect.height(), kImageSize),
+                        FImages[KindIndex(entry)]);
 
     Rect.setLeft(Rect.left() + kImageSize + 1);
     painter->setFont(font);

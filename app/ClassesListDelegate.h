@@ -10,7 +10,8 @@ class ClassesListDelegate : public QStyledItemDelegate {
 public:
     ClassesListDelegate(const std::array<QPixmap, 3>& images, int itemHeight, QObject* parent = nullptr);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // Draws one entry into Rect; selected items get the highlight colours and a focus frame.

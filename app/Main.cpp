@@ -24,11 +24,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QWebEngineView>
-#include <QPointer>
-#include <QProxyStyle>
 #include <QWindow>
 #include <algorithm>
 
@@ -39,12 +39,20 @@ const char* const kAllClassesFrame = "api/allclasses-frame.html";
 const int kItemHeight = 12;
 const int kHistorySize = 10;
 
-QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top); }
-TRect ToTRect(const QRect& r) { return TRect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+QRect ToQRect(const TRect& r) {
+    return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+}
+TRect ToTRect(const QRect& r) {
+    return TRect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+}
 
-bool CanFocus(const QWidget* w) { return w->isVisible() && w->isEnabled(); }
+bool CanFocus(const QWidget* w) {
+    return w->isVisible() && w->isEnabled();
+}
 
-bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool IsEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 QToolButton* MakeSpeedButton(QWidget* parent, const QImage& glyph, int left) {
     auto* button = new QToolButton(parent);
@@ -74,7 +82,9 @@ TLanterraMainForm::TLanterraMainForm(std::vector<std::string> Arguments, QWidget
     CreateControls();
 }
 
-TLanterraMainForm::~TLanterraMainForm() { qApp->removeEventFilter(this); }
+TLanterraMainForm::~TLanterraMainForm() {
+    qApp->removeEventFilter(this);
+}
 
 void TLanterraMainForm::CreateControls() {
     setWindowTitle(QApplication::applicationName());
@@ -142,8 +152,10 @@ void TLanterraMainForm::CreateControls() {
     setTabOrder(URLCombo, Browser);
 
     connect(PackageList, &QComboBox::activated, this, [this] { RunHandler([this] { PackageListClick(); }); });
-    connect(QuickSearch, &QLineEdit::textChanged, this, [this] { RunHandler([this] { QuickSearchChange(); }); });
-    connect(ClassesList, &QListView::doubleClicked, this, [this] { RunHandler([this] { ClassesListDblClick(); }); });
+    connect(QuickSearch, &QLineEdit::textChanged, this,
+            [this] { RunHandler([this] { QuickSearchChange(); }); });
+    connect(ClassesList, &QListView::doubleClicked, this,
+            [this] { RunHandler([this] { ClassesListDblClick(); }); });
     connect(ReloadPage, &QToolButton::clicked, this, [this] { RunHandler([this] { ReloadPageClick(); }); });
     connect(ToTopPage, &QToolButton::clicked, this, [this] { RunHandler([this] { ToTopPageClick(); }); });
     connect(SetHelpPath, &QToolButton::clicked, this, [this] { RunHandler([this] { SetHelpPathClick(); }); });
@@ -442,11 +454,17 @@ void TLanterraMainForm::OpenPage(const std::string& RelPath) {
     Navigate(QUrl::fromLocalFile(FromAnsi(FManualPath + RelPath)));
 }
 
-void TLanterraMainForm::Navigate(const QUrl& url) { Browser->load(url); }
+void TLanterraMainForm::Navigate(const QUrl& url) {
+    Browser->load(url);
+}
 
-void TLanterraMainForm::ToTopPageClick() { OpenPage("index.html"); }
+void TLanterraMainForm::ToTopPageClick() {
+    OpenPage("index.html");
+}
 
-void TLanterraMainForm::ReloadPageClick() { Browser->reload(); }
+void TLanterraMainForm::ReloadPageClick() {
+    Browser->reload();
+}
 
 void TLanterraMainForm::URLComboClick() {
     const QString text = FromAnsi(ToAnsi(URLCombo->currentText()));
@@ -483,4 +501,6 @@ void TLanterraMainForm::BrowserTitleChanged() {
     });
 }
 
-void TLanterraMainForm::BrowserStatusTextChange(const QString& Text) { StatusPanel->setText(FromAnsi(ToAnsi(Text))); }
+void TLanterraMainForm::BrowserStatusTextChange(const QString& Text) {
+    StatusPanel->setText(FromAnsi(ToAnsi(Text)));
+}

@@ -5,7 +5,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-WaitDialog::WaitDialog(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+WaitDialog::WaitDialog(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(QApplication::applicationName());
     setModal(false);
     auto* layout = new QVBoxLayout(this);

@@ -1,5 +1,5 @@
-#include "LanterraApplication.h"
 #include "Main.h"
+#include "LanterraApplication.h"
 #include "platform/CodePage.h"
 
 #include <string>

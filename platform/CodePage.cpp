@@ -28,7 +28,9 @@ std::string Normalized(std::string_view name) {
     return out;
 }
 
-bool IsUtf8(std::string_view codeset) { return Normalized(codeset) == "UTF8"; }
+bool IsUtf8(std::string_view codeset) {
+    return Normalized(codeset) == "UTF8";
+}
 
 std::string Convert(const std::string& text, const char* to, const char* from) {
     iconv_t cd = iconv_open(to, from);
@@ -60,8 +62,8 @@ std::string Convert(const std::string& text, const char* to, const char* from) {
 LeadByteSet LeadBytesForCodeset(std::string_view codeset) {
     LeadByteSet set;
     const std::string name = Normalized(codeset);
-    if (name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS31J" || name == "MSKANJI" ||
-        name == "SHIFTJISX0213") {
+    if (name == "SHIFTJIS" || name == "SJIS" || name == "CP932" || name == "WINDOWS31J" ||
+        name == "MSKANJI" || name == "SHIFTJISX0213") {
         for (int b = 0x81; b <= 0x9F; ++b)
             set.set(b);
         for (int b = 0xE0; b <= 0xFC; ++b)
@@ -76,14 +78,18 @@ void InitCodePageFromLocale() {
     SetCodePage(codeset ? codeset : "UTF-8");
 }
 
-const std::string& CodesetName() { return State().codeset; }
+const std::string& CodesetName() {
+    return State().codeset;
+}
 
 void SetCodePage(std::string codeset) {
     State().leadBytes = LeadBytesForCodeset(codeset);
     State().codeset = std::move(codeset);
 }
 
-const LeadByteSet& LeadBytes() { return State().leadBytes; }
+const LeadByteSet& LeadBytes() {
+    return State().leadBytes;
+}
 
 std::string AnsiToUtf8(const std::string& text) {
     if (IsUtf8(CodesetName()) || text.empty())

@@ -21,7 +21,9 @@ const std::string& CodesetName();
 void SetCodePage(std::string codeset);
 const LeadByteSet& LeadBytes();
 
-inline bool IsLeadByte(unsigned char byte) { return LeadBytes().test(byte); }
+inline bool IsLeadByte(unsigned char byte) {
+    return LeadBytes().test(byte);
+}
 
 // Conversion at the GUI boundary between the code page in force and UTF-8.
 // Bytes that do not convert are replaced rather than dropped.

@@ -32,7 +32,8 @@ private:
 } // namespace
 
 FileError::FileError(const std::string& path, const std::string& action, int errorNumber)
-    : std::runtime_error(Message(path, action, errorNumber)), path_(FullPath(path)), errorNumber_(errorNumber) {}
+    : std::runtime_error(Message(path, action, errorNumber)), path_(FullPath(path)),
+      errorNumber_(errorNumber) {}
 
 std::string FullPath(const std::string& path) {
     if (!path.empty() && path[0] == '/')

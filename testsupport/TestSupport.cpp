@@ -5,9 +5,9 @@
 #include <fstream>
 #include <grp.h>
 #include <linux/capability.h>
-#include <sys/syscall.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,7 +60,8 @@ int RunUnprivileged(const std::function<int()>& body) {
     if (pid == 0) {
         if (::setgroups(0, nullptr) != 0 && ::geteuid() == 0)
             ::_exit(250);
-        if (::geteuid() == 0 && (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
+        if (::geteuid() == 0 &&
+            (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0))
             ::_exit(251);
         ::_exit(body());
     }

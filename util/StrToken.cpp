@@ -23,7 +23,9 @@ std::vector<ByteKind> ByteKinds(const std::string& s, const platform::LeadByteSe
     return kinds;
 }
 
-bool Escaped(const TSysCharSet& escapes, char byte) { return escapes.test(static_cast<unsigned char>(byte)); }
+bool Escaped(const TSysCharSet& escapes, char byte) {
+    return escapes.test(static_cast<unsigned char>(byte));
+}
 
 // Splits s around the delimiter found at index pos (of length len); npos means none was found.
 std::string Split(std::string& s, size_t pos, size_t len) {

@@ -34,7 +34,9 @@ bool ShowActive(QWidget* form) {
     return QTest::qWaitForWindowActive(form);
 }
 
-QString UrlOf(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)).toString(); }
+QString UrlOf(const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path)).toString();
+}
 
 QStringList History(const TLanterraMainForm& form) {
     QStringList items;
@@ -125,10 +127,10 @@ private slots:
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::newRow("path") << "plain.html" << false << Qt::KeyboardModifiers();
         QTest::newRow("path with blank and #") << "a b#c.html" << false << Qt::KeyboardModifiers();
-        QTest::newRow("non-ASCII path, Shift+Enter") << "ページ.html" << false
-                                                    << Qt::KeyboardModifiers(Qt::ShiftModifier);
-        QTest::newRow("file URL as shown, Ctrl+Enter") << "a b#c.html" << true
-                                                      << Qt::KeyboardModifiers(Qt::ControlModifier);
+        QTest::newRow("non-ASCII path, Shift+Enter")
+            << "ページ.html" << false << Qt::KeyboardModifiers(Qt::ShiftModifier);
+        QTest::newRow("file URL as shown, Ctrl+Enter")
+            << "a b#c.html" << true << Qt::KeyboardModifiers(Qt::ControlModifier);
     }
 
     void enterOpensTheTypedText() {
@@ -197,8 +199,9 @@ private slots:
 
     void framesReportTheirAddresses() {
         TempDir dir;
-        WriteFile(dir.file("index.html"), "<html><head><title>Frames</title></head><frameset cols=\"30%,70%\">"
-                                          "<frame src=\"left.html\"><frame src=\"right.html\"></frameset></html>");
+        WriteFile(dir.file("index.html"),
+                  "<html><head><title>Frames</title></head><frameset cols=\"30%,70%\">"
+                  "<frame src=\"left.html\"><frame src=\"right.html\"></frameset></html>");
         WriteFile(dir.file("left.html"), Page("left"));
         WriteFile(dir.file("right.html"), Page("right"));
         auto form = CreateForm(IniWithManual(dir.path()));
@@ -212,8 +215,9 @@ private slots:
 
     void hoveredLinkShowsInStatusBar() {
         TempDir dir;
-        WriteFile(dir.file("index.html"),
-                  Page("links", "<a href=\"target.html\" style=\"display:block;width:100%;height:300px\">go</a>"));
+        WriteFile(
+            dir.file("index.html"),
+            Page("links", "<a href=\"target.html\" style=\"display:block;width:100%;height:300px\">go</a>"));
         auto form = CreateForm(IniWithManual(dir.path()));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -259,14 +263,15 @@ private slots:
                     f.src = url; document.body.appendChild(f); }); }
             const result = ['xhr:' + xhr(')" + secret + R"('), 'own:' + xhr('inside.txt')];
             fetch('file:///etc/hostname').then(r => r.text()).then(t => 'fetch:' + t.length, () => 'fetch:blocked')
-                .then(f => { result.push(f); return framed(')" + secret + R"('); })
+                .then(f => { result.push(f); return framed(')" +
+                                                            secret + R"('); })
                 .then(f => { result.push('frame:' + f); document.title = result.join(' '); });
             </script>)"));
         auto form = CreateForm(IniWithManual(dir.path()));
         form->show();
-        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(),
-                                  QStringLiteral("Lanterra(xhr:blocked own:blocked fetch:blocked frame:blocked)"),
-                                  kLoadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            form->windowTitle(),
+            QStringLiteral("Lanterra(xhr:blocked own:blocked fetch:blocked frame:blocked)"), kLoadTimeout);
     }
 
     void referenceResourcesStillLoad() {
@@ -296,8 +301,8 @@ private slots:
         auto form = CreateForm(IniWithManual(ref.path()), {"PlasticLookAndFeel"});
         form->resize(626, 397);
         QVERIFY(ShowActive(form.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(form->windowTitle().startsWith(QStringLiteral("Lanterra(PlasticLookAndFeel")),
-                                 kLoadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            form->windowTitle().startsWith(QStringLiteral("Lanterra(PlasticLookAndFeel")), kLoadTimeout);
         QTest::qWait(500); // let the page paint
         const QImage shot = form->grab().toImage();
         if (const QByteArray path = qgetenv("LANTERRA_SCREENSHOT"); !path.isEmpty())
@@ -328,7 +333,8 @@ private slots:
         QTest::addColumn<bool>("withManual");
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("first match in list order") << true << QStringList{"string"} << "Lanterra(AttributedString)";
+        QTest::newRow("first match in list order")
+            << true << QStringList{"string"} << "Lanterra(AttributedString)";
         QTest::newRow("whole name") << true << QStringList{"lang/String"} << "Lanterra(Top)";
         QTest::newRow("no match: top page") << true << QStringList{"Nothing"} << "Lanterra(Top)";
         QTest::newRow("two arguments: top page") << true << QStringList{"String", "x"} << "Lanterra(Top)";
@@ -374,7 +380,8 @@ private slots:
         QTest::keyClick(form->ClassesList, Qt::Key_Return, modifiers);
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(String)"), kLoadTimeout);
         // All classes: "api/" + href.
-        QCOMPARE(form->Browser->url(), QUrl::fromLocalFile(QString::fromStdString(dir.file("api/java/lang/String.html"))));
+        QCOMPARE(form->Browser->url(),
+                 QUrl::fromLocalFile(QString::fromStdString(dir.file("api/java/lang/String.html"))));
     }
 
     void packageEntryOpensBelowItsFolder() {
@@ -392,7 +399,8 @@ private slots:
         QTest::mouseDClick(form->ClassesList->viewport(), Qt::LeftButton, {}, item.center());
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(String)"), kLoadTimeout);
         // A package: "api/" + package folder + "/" + href.
-        QCOMPARE(form->Browser->url(), QUrl::fromLocalFile(QString::fromStdString(dir.file("api/java/lang/String.html"))));
+        QCOMPARE(form->Browser->url(),
+                 QUrl::fromLocalFile(QString::fromStdString(dir.file("api/java/lang/String.html"))));
     }
 
     void nothingSelectedOpensNothing() {

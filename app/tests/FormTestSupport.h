@@ -16,10 +16,16 @@
 namespace formtest {
 
 // The settings file the window reads and writes: beside the test program, as beside the viewer.
-inline std::string IniPath() { return platform::ExecutablePath() + ".ini"; }
+inline std::string IniPath() {
+    return platform::ExecutablePath() + ".ini";
+}
 
-inline void WriteIni(const std::string& bytes) { testsupport::WriteFile(IniPath(), bytes); }
-inline void RemoveIni() { std::remove(IniPath().c_str()); }
+inline void WriteIni(const std::string& bytes) {
+    testsupport::WriteFile(IniPath(), bytes);
+}
+inline void RemoveIni() {
+    std::remove(IniPath().c_str());
+}
 
 // A copy of a fixture reference in a temporary folder; path() ends with "/".
 class Reference {
@@ -54,13 +60,16 @@ private:
 };
 
 // A window that has run FormCreate with the given settings file content, as the program does.
-inline std::unique_ptr<TLanterraMainForm> CreateForm(const std::string& ini, std::vector<std::string> args = {}) {
+inline std::unique_ptr<TLanterraMainForm> CreateForm(const std::string& ini,
+                                                     std::vector<std::string> args = {}) {
     WriteIni(ini);
     auto form = std::make_unique<TLanterraMainForm>(std::move(args));
     form->FormCreate();
     return form;
 }
 
-inline std::string IniWithManual(const std::string& manual) { return "[General]\r\nManual=" + manual + "\r\n"; }
+inline std::string IniWithManual(const std::string& manual) {
+    return "[General]\r\nManual=" + manual + "\r\n";
+}
 
 } // namespace formtest

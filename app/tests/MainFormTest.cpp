@@ -1,9 +1,9 @@
 #include "FormTestSupport.h"
 
 #include "app/ClassListModel.h"
+#include "app/LanterraApplication.h"
 #include "app/SearchSplitter.h"
 #include "app/index/ClassIndex.h"
-#include "app/LanterraApplication.h"
 #include "util/stdVCLCtrl.h"
 
 #include <QComboBox>
@@ -88,32 +88,58 @@ private slots:
             std::vector<std::pair<const char*, QRect>> rects;
         };
         const Layout layouts[] = {
-            {"design", {626, 397}, 177,
-             {{"APISearchBox", {0, 0, 177, 378}}, {"PackageList", {8, 16, 137, 20}},
-              {"QuickSearch", {8, 44, 161, 20}},  {"ClassesList", {8, 68, 161, 301}},
-              {"Splitter", {177, 0, 4, 378}},     {"BrowsingPanel", {181, 0, 445, 378}},
-              {"TBPanel", {0, 0, 445, 29}},       {"ReloadPage", {4, 4, 21, 21}},
-              {"ToTopPage", {28, 4, 21, 21}},     {"SetHelpPath", {52, 4, 21, 21}},
-              {"URLCombo", {76, 5, 366, 20}},     {"Browser", {0, 29, 445, 349}},
+            {"design",
+             {626, 397},
+             177,
+             {{"APISearchBox", {0, 0, 177, 378}},
+              {"PackageList", {8, 16, 137, 20}},
+              {"QuickSearch", {8, 44, 161, 20}},
+              {"ClassesList", {8, 68, 161, 301}},
+              {"Splitter", {177, 0, 4, 378}},
+              {"BrowsingPanel", {181, 0, 445, 378}},
+              {"TBPanel", {0, 0, 445, 29}},
+              {"ReloadPage", {4, 4, 21, 21}},
+              {"ToTopPage", {28, 4, 21, 21}},
+              {"SetHelpPath", {52, 4, 21, 21}},
+              {"URLCombo", {76, 5, 366, 20}},
+              {"Browser", {0, 29, 445, 349}},
               {"StatusBar", {0, 378, 626, 19}}}},
-            {"window resized", {800, 500}, 177,
-             {{"APISearchBox", {0, 0, 177, 481}}, {"PackageList", {8, 16, 137, 20}},
-              {"ClassesList", {8, 68, 161, 404}}, {"Splitter", {177, 0, 4, 481}},
-              {"BrowsingPanel", {181, 0, 619, 481}}, {"TBPanel", {0, 0, 619, 29}},
-              {"SetHelpPath", {52, 4, 21, 21}},   {"URLCombo", {76, 5, 540, 20}},
-              {"Browser", {0, 29, 619, 452}},     {"StatusBar", {0, 481, 800, 19}}}},
-            {"pane widened", {626, 397}, 250,
-             {{"APISearchBox", {0, 0, 250, 378}}, {"PackageList", {8, 16, 210, 20}},
-              {"QuickSearch", {8, 44, 234, 20}},  {"ClassesList", {8, 68, 234, 301}},
-              {"Splitter", {250, 0, 4, 378}},     {"BrowsingPanel", {254, 0, 372, 378}},
-              {"URLCombo", {76, 5, 293, 20}},     {"Browser", {0, 29, 372, 349}}}},
-            {"pane closed", {626, 397}, 0,
-             {{"APISearchBox", {0, 0, 0, 378}},   {"Splitter", {0, 0, 4, 378}},
-              {"BrowsingPanel", {4, 0, 622, 378}}, {"URLCombo", {76, 5, 543, 20}}}},
+            {"window resized",
+             {800, 500},
+             177,
+             {{"APISearchBox", {0, 0, 177, 481}},
+              {"PackageList", {8, 16, 137, 20}},
+              {"ClassesList", {8, 68, 161, 404}},
+              {"Splitter", {177, 0, 4, 481}},
+              {"BrowsingPanel", {181, 0, 619, 481}},
+              {"TBPanel", {0, 0, 619, 29}},
+              {"SetHelpPath", {52, 4, 21, 21}},
+              {"URLCombo", {76, 5, 540, 20}},
+              {"Browser", {0, 29, 619, 452}},
+              {"StatusBar", {0, 481, 800, 19}}}},
+            {"pane widened",
+             {626, 397},
+             250,
+             {{"APISearchBox", {0, 0, 250, 378}},
+              {"PackageList", {8, 16, 210, 20}},
+              {"QuickSearch", {8, 44, 234, 20}},
+              {"ClassesList", {8, 68, 234, 301}},
+              {"Splitter", {250, 0, 4, 378}},
+              {"BrowsingPanel", {254, 0, 372, 378}},
+              {"URLCombo", {76, 5, 293, 20}},
+              {"Browser", {0, 29, 372, 349}}}},
+            {"pane closed",
+             {626, 397},
+             0,
+             {{"APISearchBox", {0, 0, 0, 378}},
+              {"Splitter", {0, 0, 4, 378}},
+              {"BrowsingPanel", {4, 0, 622, 378}},
+              {"URLCombo", {76, 5, 543, 20}}}},
         };
         for (const Layout& layout : layouts)
             for (const auto& [control, rect] : layout.rects)
-                QTest::addRow("%s: %s", layout.tag, control) << layout.client << layout.pane << control << rect;
+                QTest::addRow("%s: %s", layout.tag, control)
+                    << layout.client << layout.pane << control << rect;
     }
 
     void controlGeometry() {
@@ -217,7 +243,8 @@ private slots:
         QTest::newRow("Up") << Qt::Key_Up << Qt::KeyboardModifiers() << "PackageList";
         QTest::newRow("Shift+Up") << Qt::Key_Up << Qt::KeyboardModifiers(Qt::ShiftModifier) << "PackageList";
         QTest::newRow("Down") << Qt::Key_Down << Qt::KeyboardModifiers() << "ClassesList";
-        QTest::newRow("Ctrl+Down") << Qt::Key_Down << Qt::KeyboardModifiers(Qt::ControlModifier) << "ClassesList";
+        QTest::newRow("Ctrl+Down") << Qt::Key_Down << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                   << "ClassesList";
         QTest::newRow("Left stays") << Qt::Key_Left << Qt::KeyboardModifiers() << "QuickSearch";
     }
 
@@ -319,7 +346,8 @@ private slots:
     }
 
     void otherSectionsAndKeysAreKept() {
-        auto form = CreateForm("; comment\r\n[Other]\r\nkey=1\r\n[General]\r\nLeftWidth=150\r\nExtra=yes\r\n");
+        auto form =
+            CreateForm("; comment\r\n[Other]\r\nkey=1\r\n[General]\r\nLeftWidth=150\r\nExtra=yes\r\n");
         form->FormDestroy();
         QCOMPARE(QByteArray::fromStdString(ReadFile(IniPath())),
                  QByteArray("[Other]\r\nkey=1\r\n\r\n[General]\r\nLeftWidth=150\r\nExtra=yes\r\nManual=\r\n"
@@ -357,8 +385,9 @@ private slots:
         QCOMPARE(form->PackageList->currentIndex(), 0);
         QCOMPARE(form->Entries().size(), size_t(87));
         QCOMPARE(form->Entries(), LoadClassEntries(ref.file("api/allclasses-frame.html")));
-        QVERIFY(std::any_of(form->Entries().begin(), form->Entries().end(),
-                            [](const std::string& e) { return e.size() > 2 && e.substr(e.size() - 2) == "|i"; }));
+        QVERIFY(std::any_of(form->Entries().begin(), form->Entries().end(), [](const std::string& e) {
+            return e.size() > 2 && e.substr(e.size() - 2) == "|i";
+        }));
         QCOMPARE(form->ClassesModel()->rowCount(), 87);
         QVERIFY(form->QuickSearch->text().isEmpty());
 

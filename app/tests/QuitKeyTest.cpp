@@ -40,7 +40,8 @@ private slots:
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         for (const char* control : {"PackageList", "QuickSearch", "ClassesList", "URLCombo"}) {
             QTest::addRow("%s", control) << control << Qt::KeyboardModifiers();
-            QTest::addRow("%s with Shift+Ctrl", control) << control << (Qt::ShiftModifier | Qt::ControlModifier);
+            QTest::addRow("%s with Shift+Ctrl", control)
+                << control << (Qt::ShiftModifier | Qt::ControlModifier);
         }
     }
 
@@ -62,7 +63,6 @@ private slots:
         form.QuickSearch->setFocus();
         QVERIFY(!KeyEndsProgram(form.QuickSearch, Qt::Key_Q, Qt::NoModifier));
     }
-
 };
 
 int main(int argc, char** argv) {
