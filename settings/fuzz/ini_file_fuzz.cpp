@@ -112,15 +112,26 @@ std::string OtherCase(std::string s) {
     return s;
 }
 
+// The store with its section names and keys folded, so that a lookup compares plain bytes.
+RefStore FoldedNames(RefStore store) {
+    for (RefSection& s : store) {
+        s.name = Folded(s.name);
+        for (RefLine& l : s.lines)
+            l.key = Folded(l.key);
+    }
+    return store;
+}
+
 // The last section of that name, and in it the last key of that name.
-std::optional<std::pair<size_t, size_t>> Find(const RefStore& store, const std::string& section,
+std::optional<std::pair<size_t, size_t>> Find(const RefStore& folded, const std::string& section,
                                               const std::string& key) {
-    for (size_t s = store.size(); s-- > 0;) {
-        if (Folded(store[s].name) != Folded(section))
+    const std::string name = Folded(section);
+    const std::string wanted = Folded(key);
+    for (size_t s = folded.size(); s-- > 0;) {
+        if (folded[s].name != name)
             continue;
-        for (size_t k = store[s].lines.size(); k-- > 0;) {
-            const RefLine& l = store[s].lines[k];
-            if (l.hasValue && Folded(l.key) == Folded(key))
+        for (size_t k = folded[s].lines.size(); k-- > 0;) {
+            if (folded[s].lines[k].hasValue && folded[s].lines[k].key == wanted)
                 return std::make_pair(s, k);
         }
         return std::nullopt;
@@ -130,28 +141,31 @@ std::optional<std::pair<size_t, size_t>> Find(const RefStore& store, const std::
 
 void SetString(RefStore& store, const std::string& section, const std::string& key,
                const std::string& value) {
+    const RefStore folded = FoldedNames(store);
     size_t s = store.size();
-    while (s-- > 0 && Folded(store[s].name) != Folded(section)) {
+    while (s-- > 0 && folded[s].name != Folded(section)) {
     }
     if (s == static_cast<size_t>(-1)) {
-        store.push_back({section, {}});
-        s = store.size() - 1;
-    }
-    if (const auto at = Find(store, section, key); at && at->first == s)
+        store.push_back({section, {{true, key, value}}});
+    } else if (const auto at = Find(folded, section, key)) {
         store[s].lines[at->second].value = value;
-    else
+    } else {
         store[s].lines.push_back({true, key, value});
+    }
 }
 
 void CheckLookups(const TMemIniFile& ini, const RefStore& store) {
+    const RefStore folded = FoldedNames(store);
     size_t checked = 0;
     for (const RefSection& s : store) {
         for (const RefLine& l : s.lines) {
-            if (!l.hasValue || ++checked > 64)
+            if (!l.hasValue)
                 continue;
+            if (++checked > 64)
+                return;
             for (const auto& [section, key] :
                  {std::make_pair(s.name, l.key), std::make_pair(OtherCase(s.name), OtherCase(l.key))}) {
-                const auto at = Find(store, section, key);
+                const auto at = Find(folded, section, key);
                 const std::string expected = at ? store[at->first].lines[at->second].value : "\x01";
                 FUZZ_CHECK(ini.GetString(section, key, "\x01") == expected);
             }
