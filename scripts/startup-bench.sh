@@ -57,8 +57,7 @@ export HOME="$work/home"
 folder="$work/run"
 mkdir "$folder"
 cp "$program" "$folder/lanterra"
-cp -R "$root/../shared/fixtures/jgoodies-looks-2003" "$folder/ref" 2>/dev/null ||
-    cp -R /work/shared/fixtures/jgoodies-looks-2003 "$folder/ref"
+cp -R "$root/testdata/jgoodies-looks-2003" "$folder/ref"
 chmod -R u+w "$folder/ref"
 printf '[General]\r\nManual=%s/ref/\r\n' "$folder" >"$folder/lanterra.ini"
 
