@@ -12,6 +12,7 @@
 #include <vector>
 
 class BrowserPage;
+class Reference;
 class ClassListModel;
 class PackageListModel;
 class QComboBox;
@@ -107,6 +108,7 @@ private:
 
     std::vector<std::string> FArguments;
     std::string FManualPath;
+    std::unique_ptr<Reference> FReference; // the reference in FManualPath, read by its generation's files
     std::shared_ptr<const ClassEntries> FClassEntries;
     ClassFilter FClassFilter;
     ClassListModel* FClassesModel = nullptr;
