@@ -77,7 +77,7 @@ public:
 
 TLanterraMainForm::TLanterraMainForm(std::vector<std::string> Arguments, QWidget* parent)
     : QWidget(parent), FArguments(std::move(Arguments)),
-      FReference(std::make_unique<FrameReference>("", "api/")),
+      FReference(std::make_unique<javadoc::FrameReference>("", "api/")),
       FClassEntries(std::make_shared<ClassEntries>()) {
     CreateControls();
 }
@@ -376,7 +376,7 @@ void TLanterraMainForm::LoadPackageList() {
         QuickSearchChange(); // clear() raises no change for an empty box
     else
         QuickSearch->clear(); // raises the change, which refills the list
-    FReference = OpenReference(FManualPath);
+    FReference = javadoc::OpenReference(FManualPath);
     if (!FReference->HasPackages())
         return;
     FPackageModel->Load(FReference->PackageListBytes());

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace javadoc {
+
 FrameReference::FrameReference(std::string manualPath, std::string root)
     : Reference(std::move(manualPath), std::move(root)) {}
 
@@ -30,3 +32,5 @@ std::vector<std::string> FrameReference::ClassEntries(bool allClasses, const std
         return {};
     return LoadClassEntries(page);
 }
+
+} // namespace javadoc

@@ -2,6 +2,8 @@
 
 #include "Reference.h"
 
+namespace javadoc {
+
 // Javadoc up to 1.6: package-list, allclasses-frame.html and one package-frame.html per package,
 // each anchor line cut into a class entry.
 class FrameReference : public Reference {
@@ -14,3 +16,5 @@ public:
     std::string PackageFolder(const std::string& package) const override;
     std::vector<std::string> ClassEntries(bool allClasses, const std::string& package) const override;
 };
+
+} // namespace javadoc

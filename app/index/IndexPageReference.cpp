@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+namespace javadoc {
+
 namespace {
 
 // The shown name of a link, lowered for A-Z: the order javadoc sorts its lists by.
@@ -73,3 +75,5 @@ IndexPageReference::ReadAllEntries(const std::vector<PackageElement>& packages) 
         entries.push_back(EntryOf(link));
     return entries;
 }
+
+} // namespace javadoc

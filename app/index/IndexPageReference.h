@@ -2,6 +2,8 @@
 
 #include "ListedReference.h"
 
+namespace javadoc {
+
 // Javadoc 11 and later: no frames. allclasses-index.html lists the types with their kinds (a table
 // with a kind bit mask up to 15, tabs from 16), or allclasses.html lists them plainly; types that
 // only the search index names (some nested types) join them from type-search-index.js.
@@ -16,3 +18,5 @@ protected:
 private:
     mutable Generation kind_ = Generation::AllClassesList;
 };
+
+} // namespace javadoc

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <unordered_map>
 
+namespace javadoc {
+
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
@@ -421,3 +423,5 @@ void ReadSearchIndex(std::string_view bytes, const std::function<void(const Sear
             visit(item);
     }
 }
+
+} // namespace javadoc

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace javadoc {
+
 // Reading the index files of the newer javadoc generations: plain bytes, no GUI class. Every reader
 // takes whatever it can read from broken or cut-off markup and never reads outside the bytes.
 
@@ -58,3 +60,5 @@ struct SearchItem {
 // Calls visit for every object of the first array in a search index script, in order. Escaped
 // strings are unescaped into scratch storage that lives until visit returns.
 void ReadSearchIndex(std::string_view bytes, const std::function<void(const SearchItem&)>& visit);
+
+} // namespace javadoc

@@ -4,6 +4,8 @@
 
 #include <unordered_set>
 
+namespace javadoc {
+
 std::string EntryOf(const TypeLink& link) {
     std::string entry;
     entry.reserve(link.href.size() + 2);
@@ -84,3 +86,5 @@ std::vector<std::string> ListedReference::ClassEntries(bool allClasses, const st
     }
     return entries;
 }
+
+} // namespace javadoc

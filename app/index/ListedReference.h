@@ -5,6 +5,8 @@
 
 #include <unordered_map>
 
+namespace javadoc {
+
 // What the newer generations share: the packages of element-list (or package-list), the entries of
 // all classes read once from the generation's own index page, and a package's entries taken from
 // them by folder. Files are read on first use; a file that exists but cannot be read raises
@@ -38,3 +40,5 @@ std::string EntryOf(const TypeLink& link);
 
 // The href of an entry: its text before the first "|".
 std::string_view EntryHref(const std::string& entry);
+
+} // namespace javadoc

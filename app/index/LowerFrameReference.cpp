@@ -4,6 +4,8 @@
 
 #include <unordered_set>
 
+namespace javadoc {
+
 std::vector<std::string>
 LowerFrameReference::ReadAllEntries(const std::vector<PackageElement>& packages) const {
     std::vector<TypeLink> links = ReadAnchors(ReadIfExists("allclasses-frame.html"));
@@ -35,3 +37,5 @@ LowerFrameReference::ReadAllEntries(const std::vector<PackageElement>& packages)
     }
     return entries;
 }
+
+} // namespace javadoc

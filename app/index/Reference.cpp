@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <fstream>
 
+namespace javadoc {
+
 namespace {
 
 // The files any javadoc generation lists its types or packages in.
@@ -64,11 +66,13 @@ std::unique_ptr<Reference> OpenReference(const std::string& manualPath) {
 
     // Folders are often mixed, newer output written over older files: the newest generation whose
     // files are there wins. The frame pages of javadoc 1.6 and before are read as they always were.
+    // A tree with upper-case frame pages, or with none of the newer files, is read that way too when
+    // its package-list is broken, as it always was.
     const bool frames = exists("allclasses-frame.html");
     const bool index = exists("allclasses-index.html");
-    if (exists("package-list") &&
-        ((frames && FileHolds(base + "allclasses-frame.html", "<A")) ||
-         (!frames && !index && !exists("allclasses.html") && !exists("element-list"))))
+    const bool newer = index || exists("allclasses.html") || exists("element-list");
+    const bool upperCaseFrames = frames && FileHolds(base + "allclasses-frame.html", "<A");
+    if ((exists("package-list") && upperCaseFrames) || (!newer && (!frames || upperCaseFrames)))
         return std::make_unique<FrameReference>(manualPath, root);
     if (frames &&
         (!index || (exists("index.html") && FileHolds(base + "index.html", "allclasses-frame.html"))))
@@ -79,3 +83,5 @@ std::unique_ptr<Reference> OpenReference(const std::string& manualPath) {
         return std::make_unique<SearchIndexReference>(manualPath, root);
     return std::make_unique<FrameReference>(manualPath, root);
 }
+
+} // namespace javadoc

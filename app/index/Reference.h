@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace javadoc {
+
 // A Javadoc reference in a manual folder, read through the index files of the javadoc generation
 // that wrote it. The window asks it for packages, class entries and pages and never asks which
 // generation it is. Plain bytes, no GUI class.
@@ -57,3 +59,5 @@ private:
 // wrote it. Reads no more than it needs to tell; a folder that is no reference gives the frame-page
 // reading, which finds nothing there.
 std::unique_ptr<Reference> OpenReference(const std::string& manualPath);
+
+} // namespace javadoc

@@ -4,6 +4,8 @@
 
 #include <unordered_map>
 
+namespace javadoc {
+
 std::vector<TypeLink> ReadTypeSearchLinks(std::string_view bytes,
                                           const std::vector<PackageElement>& packages) {
     std::unordered_map<std::string_view, std::string_view> modules;
@@ -41,3 +43,5 @@ SearchIndexReference::ReadAllEntries(const std::vector<PackageElement>& packages
         entries.push_back(EntryOf(link));
     return entries;
 }
+
+} // namespace javadoc

@@ -2,6 +2,8 @@
 
 #include "ListedReference.h"
 
+namespace javadoc {
+
 // A reference whose only type list is type-search-index.js. Nothing there tells interfaces apart;
 // exceptions are told by name.
 class SearchIndexReference : public ListedReference {
@@ -17,3 +19,5 @@ protected:
 // name; nothing about the kind but the name.
 std::vector<TypeLink> ReadTypeSearchLinks(std::string_view bytes,
                                           const std::vector<PackageElement>& packages);
+
+} // namespace javadoc
