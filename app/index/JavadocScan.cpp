@@ -29,16 +29,32 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// The next "href=\"" or "HREF=\"" at or after from; the quote's end is where the value begins.
+// The start of the next href value at or after from, "href=\"" and "HREF=\"" alike, or npos.
 std::size_t FindHref(std::string_view text, std::size_t from) {
-    std::size_t at = from;
-    while ((at = Find(text, "ref=\"", at)) != npos) {
-        if (at > 0 && (text[at - 1] == 'h' || text[at - 1] == 'H'))
-            return at + 5;
-        at += 5;
-    }
-    return npos;
+    const std::size_t hit = std::min(Find(text, "href=\"", from), Find(text, "HREF=\"", from));
+    return hit == npos ? npos : hit + 6;
 }
+
+// The same over a whole page: the next hit of each spelling is kept and sought again only once
+// passed, so that a page with only one of them is still read once.
+class HrefFinder {
+public:
+    explicit HrefFinder(std::string_view text) : text_(text) {}
+
+    std::size_t Next(std::size_t from) {
+        if (lower_ != npos && lower_ < from)
+            lower_ = Find(text_, "href=\"", from);
+        if (upper_ != npos && upper_ < from)
+            upper_ = Find(text_, "HREF=\"", from);
+        const std::size_t hit = std::min(lower_, upper_);
+        return hit == npos ? npos : hit + 6;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t lower_ = 0;
+    std::size_t upper_ = 0;
+};
 
 // True when the href whose value starts at valueStart is an attribute of an <a> tag.
 bool InAnchorTag(std::string_view text, std::size_t valueStart) {
@@ -260,8 +276,9 @@ char KindLetter(const TypeLink& link) {
 
 std::vector<TypeLink> ReadAnchors(std::string_view bytes) {
     std::vector<TypeLink> links;
+    HrefFinder hrefs(bytes);
     std::size_t at = 0;
-    while ((at = FindHref(bytes, at)) != npos) {
+    while ((at = hrefs.Next(at)) != npos) {
         if (!InAnchorTag(bytes, at))
             continue;
         std::size_t next = at;

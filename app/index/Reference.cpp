@@ -70,7 +70,8 @@ std::unique_ptr<Reference> OpenReference(const std::string& manualPath) {
     // its package-list is broken, as it always was.
     const bool frames = exists("allclasses-frame.html");
     const bool index = exists("allclasses-index.html");
-    const bool newer = index || exists("allclasses.html") || exists("element-list");
+    const bool newer =
+        index || exists("allclasses.html") || exists("element-list") || exists("type-search-index.js");
     const bool upperCaseFrames = frames && FileHolds(base + "allclasses-frame.html", "<A");
     if ((exists("package-list") && upperCaseFrames) || (!newer && (!frames || upperCaseFrames)))
         return std::make_unique<FrameReference>(manualPath, root);
