@@ -39,7 +39,8 @@ std::size_t FindHref(std::string_view text, std::size_t from) {
 // passed, so that a page with only one of them is still read once.
 class HrefFinder {
 public:
-    explicit HrefFinder(std::string_view text) : text_(text) {}
+    explicit HrefFinder(std::string_view text)
+        : text_(text), lower_(Find(text, "href=\"")), upper_(Find(text, "HREF=\"")) {}
 
     std::size_t Next(std::size_t from) {
         if (lower_ != npos && lower_ < from)
@@ -52,8 +53,8 @@ public:
 
 private:
     std::string_view text_;
-    std::size_t lower_ = 0;
-    std::size_t upper_ = 0;
+    std::size_t lower_;
+    std::size_t upper_;
 };
 
 // True when the href whose value starts at valueStart is an attribute of an <a> tag.
