@@ -1,7 +1,6 @@
 #include "IndexPageReference.h"
 
 #include "ByteSearch.h"
-#include "ClassFilter.h"
 #include "SearchIndexReference.h"
 
 #include <algorithm>
@@ -11,38 +10,48 @@ namespace javadoc {
 
 namespace {
 
-// The shown name of a link, lowered for A-Z: the order javadoc sorts its lists by.
-std::string SortName(const std::string& href) {
-    return LowerAscii(ShownName(href + "|c"));
+// The shown name of a link: its page file name without the extension.
+std::string_view NameOf(std::string_view href) {
+    const std::size_t slash = href.rfind('/');
+    if (slash != std::string_view::npos)
+        href.remove_prefix(slash + 1);
+    const std::size_t dot = href.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : href.substr(0, dot);
+}
+
+// The order javadoc sorts its lists by: names compared with A-Z lowered.
+bool SortsBefore(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
+    });
 }
 
 // Adds the types that only the search index names to the listed ones, each placed before the first
 // listed type whose name sorts after it, so the list stays in the reference's alphabetical order.
 void AddSearchOnlyTypes(std::vector<TypeLink>& listed, std::vector<TypeLink> searched) {
-    std::unordered_set<std::string_view> known;
+    std::unordered_set<std::string_view> known(listed.size() * 2);
     for (const TypeLink& link : listed)
         known.insert(link.href);
-    std::vector<std::pair<std::string, TypeLink>> extra;
+    std::vector<TypeLink> extra;
     for (TypeLink& link : searched)
-        if (!known.count(link.href)) {
-            std::string name = SortName(link.href);
-            extra.emplace_back(std::move(name), std::move(link));
-        }
+        if (!known.count(link.href))
+            extra.push_back(std::move(link));
     if (extra.empty())
         return;
-    std::stable_sort(extra.begin(), extra.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(extra.begin(), extra.end(), [](const TypeLink& a, const TypeLink& b) {
+        return SortsBefore(NameOf(a.href), NameOf(b.href));
+    });
     std::vector<TypeLink> merged;
     merged.reserve(listed.size() + extra.size());
     std::size_t next = 0;
     for (TypeLink& link : listed) {
-        const std::string name = SortName(link.href);
-        while (next < extra.size() && extra[next].first < name)
-            merged.push_back(std::move(extra[next++].second));
+        while (next < extra.size() && SortsBefore(NameOf(extra[next].href), NameOf(link.href)))
+            merged.push_back(std::move(extra[next++]));
         merged.push_back(std::move(link));
     }
     while (next < extra.size())
-        merged.push_back(std::move(extra[next++].second));
+        merged.push_back(std::move(extra[next++]));
     listed = std::move(merged);
 }
 

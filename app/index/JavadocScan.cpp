@@ -29,33 +29,40 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// The start of the next href value at or after from, "href=\"" and "HREF=\"" alike, or npos.
-std::size_t FindHref(std::string_view text, std::size_t from) {
-    const std::size_t hit = std::min(Find(text, "href=\"", from), Find(text, "HREF=\"", from));
-    return hit == npos ? npos : hit + 6;
-}
-
-// The same over a whole page: the next hit of each spelling is kept and sought again only once
-// passed, so that a page with only one of them is still read once.
-class HrefFinder {
+// Finds a marker written in lower or upper case, in order. The next hit of each spelling is kept and
+// sought again only once passed, so that a page that holds only one spelling is still read once.
+class MarkerFinder {
 public:
-    explicit HrefFinder(std::string_view text)
-        : text_(text), lower_(Find(text, "href=\"")), upper_(Find(text, "HREF=\"")) {}
+    MarkerFinder(std::string_view text, std::string_view lower, std::string_view upper, std::size_t from = 0)
+        : text_(text), lower_(lower), upper_(upper), lowerAt_(Find(text, lower, from)),
+          upperAt_(Find(text, upper, from)) {}
 
+    // The next hit at or after from, or npos.
     std::size_t Next(std::size_t from) {
-        if (lower_ != npos && lower_ < from)
-            lower_ = Find(text_, "href=\"", from);
-        if (upper_ != npos && upper_ < from)
-            upper_ = Find(text_, "HREF=\"", from);
-        const std::size_t hit = std::min(lower_, upper_);
-        return hit == npos ? npos : hit + 6;
+        if (lowerAt_ != npos && lowerAt_ < from)
+            lowerAt_ = Find(text_, lower_, from);
+        if (upperAt_ != npos && upperAt_ < from)
+            upperAt_ = Find(text_, upper_, from);
+        return std::min(lowerAt_, upperAt_);
     }
 
 private:
-    std::string_view text_;
-    std::size_t lower_;
-    std::size_t upper_;
+    std::string_view text_, lower_, upper_;
+    std::size_t lowerAt_, upperAt_;
 };
+
+MarkerFinder HrefFinder(std::string_view text, std::size_t from = 0) {
+    return MarkerFinder(text, "href=\"", "HREF=\"", from);
+}
+MarkerFinder CloseFinder(std::string_view text, std::size_t from = 0) {
+    return MarkerFinder(text, "</a>", "</A>", from);
+}
+
+// The start of the next href value at or after from, or npos.
+std::size_t NextHref(MarkerFinder& hrefs, std::size_t from) {
+    const std::size_t hit = hrefs.Next(from);
+    return hit == npos ? npos : hit + 6;
+}
 
 // True when the href whose value starts at valueStart is an attribute of an <a> tag.
 bool InAnchorTag(std::string_view text, std::size_t valueStart) {
@@ -90,7 +97,9 @@ bool TitleSaysInterface(std::string_view title) {
 
 // The link at the value start of an href: its value, its tag's title and the text up to "</a>".
 // next is where the search for the following link goes on.
-TypeLink LinkAt(std::string_view text, std::size_t valueStart, std::size_t limit, std::size_t& next) {
+template <typename FindClose>
+TypeLink LinkAt(std::string_view text, std::size_t valueStart, std::size_t limit, FindClose findClose,
+                std::size_t& next) {
     TypeLink link;
     const std::size_t quote = std::min(Find(text, "\"", valueStart), limit);
     link.href.assign(text.substr(valueStart, quote - valueStart));
@@ -101,7 +110,7 @@ TypeLink LinkAt(std::string_view text, std::size_t valueStart, std::size_t limit
     const std::size_t tagEnd = std::min(Find(text, ">", quote), limit);
     // The title is the tag's, read from its text after the href.
     const std::string_view tagRest = text.substr(quote, tagEnd - quote);
-    std::size_t close = std::min({Find(text, "</a>", tagEnd), Find(text, "</A>", tagEnd), limit});
+    const std::size_t close = std::min(findClose(tagEnd), limit);
     const std::string_view content =
         tagEnd < close ? text.substr(tagEnd, close - tagEnd) : std::string_view();
     link.interface = TitleSaysInterface(Attribute(tagRest, "title")) || Contains(content, "<i>") ||
@@ -109,6 +118,27 @@ TypeLink LinkAt(std::string_view text, std::size_t valueStart, std::size_t limit
     link.exceptionName = Contains(text.substr(quote, close - quote), "Exception");
     next = std::max(close, quote + 1);
     return link;
+}
+
+// The first link between from and limit, if there is one: the row of a table, the cell of a list.
+bool FirstLink(std::string_view text, std::size_t from, std::size_t limit, TypeLink& link) {
+    const std::string_view part = text.substr(0, limit);
+    std::size_t next = from;
+    // Most cells start with their link in lower case: then only the lower-case end tag is sought.
+    const std::size_t open = Find(part, "<", from);
+    if (open != npos && part.substr(open, 9) == "<a href=\"") {
+        link = LinkAt(
+            part, open + 9, limit, [&](std::size_t at) { return Find(part, "</a>", at); }, next);
+        return true;
+    }
+    MarkerFinder hrefs = HrefFinder(part, from);
+    const std::size_t href = NextHref(hrefs, from);
+    if (href == npos)
+        return false;
+    MarkerFinder closers = CloseFinder(part, href);
+    link = LinkAt(
+        part, href, limit, [&](std::size_t at) { return closers.Next(at); }, next);
+    return true;
 }
 
 // Digits at pos as a number; pos moves past them. Large numbers saturate.
@@ -277,13 +307,15 @@ char KindLetter(const TypeLink& link) {
 
 std::vector<TypeLink> ReadAnchors(std::string_view bytes) {
     std::vector<TypeLink> links;
-    HrefFinder hrefs(bytes);
+    MarkerFinder hrefs = HrefFinder(bytes);
+    MarkerFinder closers = CloseFinder(bytes);
     std::size_t at = 0;
-    while ((at = hrefs.Next(at)) != npos) {
+    while ((at = NextHref(hrefs, at)) != npos) {
         if (!InAnchorTag(bytes, at))
             continue;
         std::size_t next = at;
-        links.push_back(LinkAt(bytes, at, bytes.size(), next));
+        links.push_back(LinkAt(
+            bytes, at, bytes.size(), [&](std::size_t from) { return closers.Next(from); }, next));
         at = next;
     }
     return links;
@@ -333,11 +365,9 @@ std::vector<TypeLink> ReadIndexTable(std::string_view bytes) {
             continue;
         std::size_t digits = 1;
         const std::uint64_t row = ReadNumber(id, digits);
-        const std::size_t href = FindHref(bytes.substr(0, rowEnd), tagEnd);
-        if (href == npos)
+        TypeLink link;
+        if (!FirstLink(bytes, tagEnd, rowEnd, link))
             continue;
-        std::size_t next = href;
-        TypeLink link = LinkAt(bytes, href, rowEnd, next);
         const auto mask = masks.find(row);
         if (mask != masks.end())
             link.structureKind = KindOfMask(mask->second);
@@ -363,20 +393,22 @@ std::vector<TypeLink> ReadIndexTabs(std::string_view bytes) {
     }
     std::vector<TypeLink> links;
     at = 0;
-    while ((at = Find(bytes, "<div class=\"", at)) != npos) {
-        const std::size_t classStart = at + 12;
-        const std::size_t classEnd = std::min(Find(bytes, "\"", classStart), bytes.size());
+    // Each row's first cell is a <div> whose classes hold "col-first"; its link lies before the next
+    // row's first cell.
+    std::size_t nextRow = Find(bytes, "col-first");
+    while ((at = nextRow) != npos) {
+        nextRow = Find(bytes, "col-first", at + 9);
+        const std::size_t rowEnd = std::min(nextRow, bytes.size());
+        const void* open = ::memrchr(bytes.data(), '"', at);
+        const std::size_t classStart = open ? static_cast<const char*>(open) - bytes.data() + 1 : 0;
+        const std::size_t classEnd = std::min(Find(bytes.substr(0, rowEnd), "\"", at), rowEnd);
         const std::string_view classes = bytes.substr(classStart, classEnd - classStart);
-        at = classEnd;
-        if (!Contains(classes, "col-first"))
+        if (classStart < 12 || bytes.substr(classStart - 12, 12) != "<div class=\"")
             continue;
-        // The row's link lies inside its first cell.
-        const std::size_t cellEnd = std::min(Find(bytes, "</div>", classEnd), bytes.size());
-        const std::size_t href = FindHref(bytes.substr(0, cellEnd), classEnd);
-        if (href == npos)
+        const std::size_t cellEnd = std::min(Find(bytes.substr(0, rowEnd), "</div>", classEnd), rowEnd);
+        TypeLink link;
+        if (!FirstLink(bytes, classEnd, cellEnd, link))
             continue;
-        std::size_t next = href;
-        TypeLink link = LinkAt(bytes, href, cellEnd, next);
         const std::size_t tab = Find(classes, kTab);
         if (tab != npos) {
             std::size_t pos = tab + kTab.size();
@@ -385,7 +417,6 @@ std::vector<TypeLink> ReadIndexTabs(std::string_view bytes) {
                 link.structureKind = kind->second;
         }
         links.push_back(std::move(link));
-        at = cellEnd;
     }
     return links;
 }

@@ -2,6 +2,7 @@
 // a plain pass over the same bytes that any implementation has to make.
 #include "app/index/ClassFilter.h"
 #include "app/index/ClassIndex.h"
+#include "app/index/Reference.h"
 #include "platform/Files.h"
 #include "testsupport/TestSupport.h"
 
@@ -63,9 +64,29 @@ const std::string& PagePath(int anchorLines) {
     return found->second;
 }
 
+// A real, big reference: the JDK 17 API as Debian's openjdk-17-doc installs it, or the manual folder
+// named by LANTERRA_JDK_API.
+std::string JdkManual() {
+    const char* manual = std::getenv("LANTERRA_JDK_API");
+    return manual ? manual : "/usr/share/doc/openjdk-17-jre-headless/";
+}
+
+bool HaveJdk(benchmark::State& state) {
+    if (platform::FileExists(JdkManual() + "api/element-list"))
+        return true;
+    state.SkipWithError("no JDK API reference (apt-get install openjdk-17-doc, or set LANTERRA_JDK_API)");
+    return false;
+}
+
+// The class entries of anchorLines repeated anchor lines, or of the JDK API for 0.
 const std::shared_ptr<const std::vector<std::string>>& Entries(int anchorLines) {
     static std::map<int, std::shared_ptr<const std::vector<std::string>>> entries;
     auto found = entries.find(anchorLines);
+    if (found == entries.end() && anchorLines == 0)
+        found = entries
+                    .emplace(0, std::make_shared<const std::vector<std::string>>(
+                                    javadoc::OpenReference(JdkManual())->ClassEntries(true, {})))
+                    .first;
     if (found == entries.end())
         found = entries
                     .emplace(anchorLines, std::make_shared<const std::vector<std::string>>(
@@ -113,6 +134,44 @@ void BM_LoadFloor(benchmark::State& state) {
              (p = static_cast<const char*>(std::memchr(p, '\n', bytes.data() + bytes.size() - p))); ++p)
             ++lines;
         benchmark::DoNotOptimize(lines);
+    }
+    SetBytes(state, size);
+}
+
+// ---- Opening a real reference of a newer generation: detection, file reads and entries
+
+void BM_OpenJdkReference(benchmark::State& state) {
+    if (!HaveJdk(state))
+        return;
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const auto reference = javadoc::OpenReference(JdkManual());
+        const std::string packages = reference->PackageListBytes();
+        const std::vector<std::string> entries = reference->ClassEntries(true, {});
+        count = entries.size();
+        benchmark::DoNotOptimize(packages.data());
+    }
+    state.counters["entries"] = static_cast<double>(count);
+}
+
+// Floor: read the same files (package list, all-classes index, type search index) and find every
+// line end with memchr.
+void BM_OpenJdkFloor(benchmark::State& state) {
+    if (!HaveJdk(state))
+        return;
+    std::size_t size = 0;
+    for (auto _ : state) {
+        size = 0;
+        for (const char* file :
+             {"api/element-list", "api/allclasses-index.html", "api/type-search-index.js"}) {
+            const std::string bytes = platform::ReadFileBytes(JdkManual() + file);
+            size += bytes.size();
+            std::size_t lines = 0;
+            for (const char* p = bytes.data();
+                 (p = static_cast<const char*>(std::memchr(p, '\n', bytes.data() + bytes.size() - p))); ++p)
+                ++lines;
+            benchmark::DoNotOptimize(lines);
+        }
     }
     SetBytes(state, size);
 }
@@ -217,9 +276,10 @@ void LoadSizes(benchmark::internal::Benchmark* b) {
     b->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }
 
+// entries 0 is the JDK API (4,672 types).
 void KeystrokeSizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"entries", "query"});
-    for (int entries : {5000, 100000})
+    for (int entries : {5000, 100000, 0})
         for (int query : {0, 1})
             b->Args({entries, query});
     b->Unit(benchmark::kMicrosecond);
@@ -228,6 +288,8 @@ void KeystrokeSizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_LoadClassEntries)->Apply(LoadSizes);
 BENCHMARK(BM_LoadLinesThenMakeClassEntries)->Apply(LoadSizes);
 BENCHMARK(BM_LoadFloor)->Apply(LoadSizes);
+BENCHMARK(BM_OpenJdkReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenJdkFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter)->Apply(KeystrokeSizes);
 BENCHMARK(BM_FilterFloor)->Apply(KeystrokeSizes);
 #ifdef LANTERRA_BENCH_GUI
