@@ -27,16 +27,18 @@ bool SortsBefore(std::string_view a, std::string_view b) {
     });
 }
 
-// Adds the types that only the search index names to the listed ones, each placed before the first
-// listed type whose name sorts after it, so the list stays in the reference's alphabetical order.
-void AddSearchOnlyTypes(std::vector<TypeLink>& listed, std::vector<TypeLink> searched) {
+// Adds the types that only the search index names (some nested types) to the listed ones, each
+// placed before the first listed type whose name sorts after it, so that the list stays in the
+// reference's alphabetical order.
+void AddSearchOnlyTypes(std::vector<TypeLink>& listed, std::string_view searchIndex,
+                        const std::vector<PackageElement>& packages) {
+    if (searchIndex.empty())
+        return;
     std::unordered_set<std::string_view> known(listed.size() * 2);
     for (const TypeLink& link : listed)
         known.insert(link.href);
-    std::vector<TypeLink> extra;
-    for (TypeLink& link : searched)
-        if (!known.count(link.href))
-            extra.push_back(std::move(link));
+    std::vector<TypeLink> extra =
+        ReadTypeSearchLinks(searchIndex, packages, [&](std::string_view href) { return !known.count(href); });
     if (extra.empty())
         return;
     std::stable_sort(extra.begin(), extra.end(), [](const TypeLink& a, const TypeLink& b) {
@@ -46,8 +48,11 @@ void AddSearchOnlyTypes(std::vector<TypeLink>& listed, std::vector<TypeLink> sea
     merged.reserve(listed.size() + extra.size());
     std::size_t next = 0;
     for (TypeLink& link : listed) {
-        while (next < extra.size() && SortsBefore(NameOf(extra[next].href), NameOf(link.href)))
-            merged.push_back(std::move(extra[next++]));
+        if (next < extra.size()) {
+            const std::string_view name = NameOf(link.href);
+            while (next < extra.size() && SortsBefore(NameOf(extra[next].href), name))
+                merged.push_back(std::move(extra[next++]));
+        }
         merged.push_back(std::move(link));
     }
     while (next < extra.size())
@@ -76,7 +81,7 @@ IndexPageReference::ReadAllEntries(const std::vector<PackageElement>& packages) 
         kind_ = Generation::AllClassesList;
         links = ReadAnchors(ReadIfExists("allclasses.html"));
     }
-    AddSearchOnlyTypes(links, ReadTypeSearchLinks(ReadIfExists("type-search-index.js"), packages));
+    AddSearchOnlyTypes(links, ReadIfExists("type-search-index.js"), packages);
 
     std::vector<std::string> entries;
     entries.reserve(links.size());

@@ -2,23 +2,24 @@
 
 #include "ByteSearch.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace javadoc {
 
-std::vector<TypeLink> ReadTypeSearchLinks(std::string_view bytes,
-                                          const std::vector<PackageElement>& packages) {
+std::vector<TypeLink> ReadTypeSearchLinks(std::string_view bytes, const std::vector<PackageElement>& packages,
+                                          const std::function<bool(std::string_view href)>& wanted) {
     std::unordered_map<std::string_view, std::string_view> modules;
     for (const PackageElement& package : packages)
         if (!package.module.empty())
             modules.emplace(package.name, package.module);
     std::vector<TypeLink> links;
+    std::string href; // reused: most hrefs are only looked at
     ReadSearchIndex(bytes, [&](const SearchItem& item) {
         if (item.p.empty() || item.l.empty()) // the link to the all-classes page, or a broken object
             return;
-        TypeLink link;
         if (!item.u.empty()) {
-            link.href.assign(item.u);
+            href.assign(item.u);
         } else {
             std::string_view module = item.m;
             if (module.empty()) {
@@ -26,10 +27,22 @@ std::vector<TypeLink> ReadTypeSearchLinks(std::string_view bytes,
                 if (found != modules.end())
                     module = found->second;
             }
-            link.href = PackagePath(std::string(item.p), std::string(module)) + "/";
-            link.href += item.l;
-            link.href += ".html";
+            href.clear();
+            if (!module.empty()) {
+                href += module;
+                href += '/';
+            }
+            const std::size_t package = href.size();
+            href += item.p;
+            std::replace(href.begin() + static_cast<std::ptrdiff_t>(package), href.end(), '.', '/');
+            href += '/';
+            href += item.l;
+            href += ".html";
         }
+        if (wanted && !wanted(href))
+            return;
+        TypeLink link;
+        link.href = href;
         link.exceptionName = FindBytes(item.l, "Exception") != std::string_view::npos;
         links.push_back(std::move(link));
     });

@@ -16,8 +16,8 @@ protected:
 };
 
 // The links of a type search index, in its order: href from "u"/"url" or from module, package and
-// name; nothing about the kind but the name.
-std::vector<TypeLink> ReadTypeSearchLinks(std::string_view bytes,
-                                          const std::vector<PackageElement>& packages);
+// name; nothing about the kind but the name. Only links whose href wanted accepts are kept.
+std::vector<TypeLink> ReadTypeSearchLinks(std::string_view bytes, const std::vector<PackageElement>& packages,
+                                          const std::function<bool(std::string_view href)>& wanted = {});
 
 } // namespace javadoc
