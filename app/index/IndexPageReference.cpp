@@ -41,22 +41,29 @@ void AddSearchOnlyTypes(std::vector<TypeLink>& listed, std::string_view searchIn
         ReadTypeSearchLinks(searchIndex, packages, [&](std::string_view href) { return !known.count(href); });
     if (extra.empty())
         return;
-    std::stable_sort(extra.begin(), extra.end(), [](const TypeLink& a, const TypeLink& b) {
-        return SortsBefore(NameOf(a.href), NameOf(b.href));
-    });
+    // Sorted by name through an order of positions: the names are views into hrefs that stay put.
+    std::vector<std::string_view> names;
+    names.reserve(extra.size());
+    for (const TypeLink& link : extra)
+        names.push_back(NameOf(link.href));
+    std::vector<std::size_t> order(extra.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return SortsBefore(names[a], names[b]); });
     std::vector<TypeLink> merged;
     merged.reserve(listed.size() + extra.size());
     std::size_t next = 0;
     for (TypeLink& link : listed) {
-        if (next < extra.size()) {
+        if (next < order.size()) {
             const std::string_view name = NameOf(link.href);
-            while (next < extra.size() && SortsBefore(NameOf(extra[next].href), name))
-                merged.push_back(std::move(extra[next++]));
+            while (next < order.size() && SortsBefore(names[order[next]], name))
+                merged.push_back(std::move(extra[order[next++]]));
         }
         merged.push_back(std::move(link));
     }
-    while (next < extra.size())
-        merged.push_back(std::move(extra[next++]));
+    while (next < order.size())
+        merged.push_back(std::move(extra[order[next++]]));
     listed = std::move(merged);
 }
 
@@ -85,8 +92,8 @@ IndexPageReference::ReadAllEntries(const std::vector<PackageElement>& packages) 
 
     std::vector<std::string> entries;
     entries.reserve(links.size());
-    for (const TypeLink& link : links)
-        entries.push_back(EntryOf(link));
+    for (TypeLink& link : links)
+        entries.push_back(EntryOf(std::move(link)));
     return entries;
 }
 

@@ -380,8 +380,11 @@ std::vector<TypeLink> ReadIndexTabs(std::string_view bytes) {
     constexpr std::string_view kTab = "all-classes-table-tab";
     // Tab number → kind, from the labels of the tab buttons.
     std::unordered_map<std::uint64_t, char> tabs;
+    // The buttons come before the table's rows.
+    std::size_t firstRow = std::min(Find(bytes, "col-first"), bytes.size());
+    const std::string_view head = bytes.substr(0, firstRow);
     std::size_t at = 0;
-    while ((at = Find(bytes, "<button id=\"all-classes-table-tab", at)) != npos) {
+    while ((at = Find(head, "<button id=\"all-classes-table-tab", at)) != npos) {
         std::size_t pos = at + 12 + kTab.size();
         const std::uint64_t tab = ReadNumber(bytes, pos);
         const std::size_t labelStart = Find(bytes, ">", pos);
@@ -395,7 +398,7 @@ std::vector<TypeLink> ReadIndexTabs(std::string_view bytes) {
     at = 0;
     // Each row's first cell is a <div> whose classes hold "col-first"; its link lies before the next
     // row's first cell.
-    std::size_t nextRow = Find(bytes, "col-first");
+    std::size_t nextRow = firstRow < bytes.size() ? firstRow : npos;
     while ((at = nextRow) != npos) {
         nextRow = Find(bytes, "col-first", at + 9);
         const std::size_t rowEnd = std::min(nextRow, bytes.size());

@@ -6,12 +6,11 @@
 
 namespace javadoc {
 
-std::string EntryOf(const TypeLink& link) {
-    std::string entry;
-    entry.reserve(link.href.size() + 2);
-    entry += link.href;
+std::string EntryOf(TypeLink&& link) {
+    const char kind = KindLetter(link);
+    std::string entry = std::move(link.href);
     entry += '|';
-    entry += KindLetter(link);
+    entry += kind;
     return entry;
 }
 

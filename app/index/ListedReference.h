@@ -35,8 +35,8 @@ private:
     mutable std::unordered_map<std::string, std::string> folders_; // package → folder, where it has a module
 };
 
-// The entry of a link: href, "|", kind letter.
-std::string EntryOf(const TypeLink& link);
+// The entry of a link: href, "|", kind letter. The link's href becomes the entry.
+std::string EntryOf(TypeLink&& link);
 
 // The href of an entry: its text before the first "|".
 std::string_view EntryHref(const std::string& entry);

@@ -33,7 +33,7 @@ LowerFrameReference::ReadAllEntries(const std::vector<PackageElement>& packages)
         const std::string folder = slash == std::string::npos ? std::string() : link.href.substr(0, slash);
         if (framed.count(folder))
             link.structureKind = exceptions.count(link.href) ? 'e' : link.interface ? 'i' : 'c';
-        entries.push_back(EntryOf(link));
+        entries.push_back(EntryOf(std::move(link)));
     }
     return entries;
 }

@@ -52,8 +52,8 @@ std::vector<TypeLink> ReadTypeSearchLinks(std::string_view bytes, const std::vec
 std::vector<std::string>
 SearchIndexReference::ReadAllEntries(const std::vector<PackageElement>& packages) const {
     std::vector<std::string> entries;
-    for (const TypeLink& link : ReadTypeSearchLinks(ReadIfExists("type-search-index.js"), packages))
-        entries.push_back(EntryOf(link));
+    for (TypeLink& link : ReadTypeSearchLinks(ReadIfExists("type-search-index.js"), packages))
+        entries.push_back(EntryOf(std::move(link)));
     return entries;
 }
 

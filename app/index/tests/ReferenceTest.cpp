@@ -360,8 +360,8 @@ INSTANTIATE_TEST_SUITE_P(
             "ElementListWithModulesAndBlankLines",
             {{"element-list", "module:m\r\n\r\np\r\nmodule:n\r\nq"},
              {"allclasses-index.html",
-              "<div class=\"col-first all-classes-table-tab1\"><a href=\"m/p/I.html\" title=\"x\">I</a></div>"
               "<button id=\"all-classes-table-tab1\">Interfaces</button>"
+              "<div class=\"col-first all-classes-table-tab1\"><a href=\"m/p/I.html\" title=\"x\">I</a></div>"
               "<div class=\"col-first all-classes-table-tab9\"><a href=\"q/Q.html\">Q</a></div>"}},
             Generation::IndexTabs,
             "p\nq\n",
@@ -427,13 +427,13 @@ TEST(SearchIndex, UnescapesStringsAndSkipsBareValues) {
 }
 
 TEST(Anchors, LinkTagsAreNotTypes) {
-    const auto links =
+    auto links =
         javadoc::ReadAnchors("<link rel=\"stylesheet\" href=\"a.css\" title=\"Style\">\n"
                              "<LI><A HREF=\"p/I.html\" title=\"interface in p\"><I>I</I></A>\n"
                              "<a\nhref=\"p/K.html\" title=\"annotation interface in p\">K</a>");
     ASSERT_EQ(links.size(), 2u);
-    EXPECT_EQ(javadoc::EntryOf(links[0]), "p/I.html|i");
-    EXPECT_EQ(javadoc::EntryOf(links[1]), "p/K.html|i");
+    EXPECT_EQ(javadoc::EntryOf(std::move(links[0])), "p/I.html|i");
+    EXPECT_EQ(javadoc::EntryOf(std::move(links[1])), "p/K.html|i");
 }
 
 } // namespace
