@@ -392,8 +392,7 @@ void TLanterraMainForm::PackageListClick() {
     FClassEntries = std::make_shared<ClassEntries>();
     FClassFilter.Reset(*FClassEntries);
     const int package = PackageList->currentIndex();
-    FClassEntries = std::make_shared<ClassEntries>(
-        FReference->ClassEntries(package == 0, FPackageModel->ItemBytes(package)));
+    FClassEntries = FReference->ClassEntries(package == 0, FPackageModel->ItemBytes(package));
     FClassFilter.Reset(*FClassEntries);
     QuickSearchChange();
 }

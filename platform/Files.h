@@ -24,6 +24,9 @@ std::string FullPath(const std::string& path);
 // True for a regular file (links followed); a folder or anything else of that name does not count.
 bool FileExists(const std::string& path);
 
+// True for a folder (links followed).
+bool FolderExists(const std::string& path);
+
 // The whole file as bytes. Throws FileError when it cannot be opened or read.
 std::string ReadFileBytes(const std::string& path);
 

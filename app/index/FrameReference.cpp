@@ -24,13 +24,12 @@ std::string FrameReference::PackageFolder(const std::string& package) const {
     return folder;
 }
 
-std::vector<std::string> FrameReference::ClassEntries(bool allClasses, const std::string& package) const {
+Reference::Entries FrameReference::ClassEntries(bool allClasses, const std::string& package) const {
     std::string page = Path("allclasses-frame.html");
     if (!allClasses || !platform::FileExists(page))
         page = Path(PackageFolder(package) + "/package-frame.html");
-    if (!platform::FileExists(page))
-        return {};
-    return LoadClassEntries(page);
+    return std::make_shared<const std::vector<std::string>>(
+        platform::FileExists(page) ? LoadClassEntries(page) : std::vector<std::string>());
 }
 
 } // namespace javadoc

@@ -14,7 +14,7 @@ public:
     bool HasPackages() const override;
     std::string PackageListBytes() const override;
     std::string PackageFolder(const std::string& package) const override;
-    std::vector<std::string> ClassEntries(bool allClasses, const std::string& package) const override;
+    Entries ClassEntries(bool allClasses, const std::string& package) const override;
 };
 
 } // namespace javadoc

@@ -91,6 +91,10 @@ std::string_view Attribute(std::string_view tag, std::string_view name) {
     return {};
 }
 
+bool TitleSaysClass(std::string_view title) {
+    return StartsWith(title, "class ") || StartsWith(title, "enum ") || StartsWith(title, "record ");
+}
+
 bool TitleSaysInterface(std::string_view title) {
     return StartsWith(title, "interface ") || StartsWith(title, "annotation ");
 }
@@ -102,6 +106,7 @@ TypeLink LinkAt(std::string_view text, std::size_t valueStart, std::size_t limit
                 std::size_t& next) {
     TypeLink link;
     const std::size_t quote = std::min(Find(text, "\"", valueStart), limit);
+    link.href.reserve(quote - valueStart + 2); // room for the entry's "|" and kind letter
     link.href.assign(text.substr(valueStart, quote - valueStart));
     if (quote >= limit) {
         next = limit;
@@ -113,8 +118,11 @@ TypeLink LinkAt(std::string_view text, std::size_t valueStart, std::size_t limit
     const std::size_t close = std::min(findClose(tagEnd), limit);
     const std::string_view content =
         tagEnd < close ? text.substr(tagEnd, close - tagEnd) : std::string_view();
-    link.interface = TitleSaysInterface(Attribute(tagRest, "title")) || Contains(content, "<i>") ||
-                     Contains(content, "<I>") || Contains(content, "interfaceName");
+    // The markup is only looked at where the title does not tell.
+    const std::string_view title = Attribute(tagRest, "title");
+    link.interface = TitleSaysInterface(title) ||
+                     (!TitleSaysClass(title) && (Contains(content, "<i>") || Contains(content, "<I>") ||
+                                                 Contains(content, "interfaceName")));
     link.exceptionName = Contains(text.substr(quote, close - quote), "Exception");
     next = std::max(close, quote + 1);
     return link;

@@ -2,8 +2,6 @@
 
 #include "platform/Files.h"
 
-#include <unordered_set>
-
 namespace javadoc {
 
 std::string EntryOf(TypeLink&& link) {
@@ -32,25 +30,22 @@ void ListedReference::Load() const {
     std::vector<PackageElement> packages = ReadPackageElements(list);
     std::vector<std::string> entries = ReadAllEntries(packages);
 
-    // A package of a module lives in the module's folder where the pages say so (javadoc 11 on);
-    // older module trees kept the plain package folders.
-    std::unordered_set<std::string_view> folders;
-    for (const std::string& entry : entries) {
-        const std::string_view href = EntryHref(entry);
-        const std::size_t slash = href.rfind('/');
-        if (slash != std::string_view::npos)
-            folders.insert(href.substr(0, slash));
-    }
+    // A package of a module lives in the module's folder where there is one (javadoc 11 on); older
+    // module trees kept the plain package folders.
+    std::unordered_map<std::string, bool> moduleHasFolder;
     std::unordered_map<std::string, std::string> moduleFolders;
     for (const PackageElement& package : packages) {
         if (package.module.empty())
             continue;
-        std::string folder = PackagePath(package.name, package.module);
-        if (folders.count(folder))
-            moduleFolders.emplace(package.name, std::move(folder));
+        auto known = moduleHasFolder.find(package.module);
+        if (known == moduleHasFolder.end())
+            known =
+                moduleHasFolder.emplace(package.module, platform::FolderExists(Path(package.module))).first;
+        if (known->second)
+            moduleFolders.emplace(package.name, PackagePath(package.name, package.module));
     }
     packages_ = std::move(packages);
-    entries_ = std::move(entries);
+    entries_ = std::make_shared<const std::vector<std::string>>(std::move(entries));
     folders_ = std::move(moduleFolders);
     loaded_ = true;
 }
@@ -71,19 +66,19 @@ std::string ListedReference::PackageFolder(const std::string& package) const {
     return found != folders_.end() ? found->second : PackagePath(package);
 }
 
-std::vector<std::string> ListedReference::ClassEntries(bool allClasses, const std::string& package) const {
+Reference::Entries ListedReference::ClassEntries(bool allClasses, const std::string& package) const {
     Load();
     if (allClasses)
         return entries_;
     const std::string prefix = PackageFolder(package) + "/";
     std::vector<std::string> entries;
-    for (const std::string& entry : entries_) {
+    for (const std::string& entry : *entries_) {
         const std::string_view href = EntryHref(entry);
         if (href.size() > prefix.size() && href.compare(0, prefix.size(), prefix) == 0 &&
             href.find('/', prefix.size()) == std::string_view::npos)
             entries.push_back(entry.substr(prefix.size()));
     }
-    return entries;
+    return std::make_shared<const std::vector<std::string>>(std::move(entries));
 }
 
 } // namespace javadoc

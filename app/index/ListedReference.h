@@ -17,7 +17,7 @@ public:
     bool HasPackages() const override { return true; }
     std::string PackageListBytes() const override;
     std::string PackageFolder(const std::string& package) const override;
-    std::vector<std::string> ClassEntries(bool allClasses, const std::string& package) const override;
+    Entries ClassEntries(bool allClasses, const std::string& package) const override;
 
 protected:
     // The entries of all classes, hrefs relative to the Javadoc root, in the reference's own order.
@@ -31,7 +31,7 @@ private:
 
     mutable bool loaded_ = false;
     mutable std::vector<PackageElement> packages_;
-    mutable std::vector<std::string> entries_;
+    mutable Entries entries_;
     mutable std::unordered_map<std::string, std::string> folders_; // package → folder, where it has a module
 };
 

@@ -38,8 +38,10 @@ public:
     virtual std::string PackageListBytes() const = 0;
     // The folder of a package relative to the Javadoc root ("java/util", "java.base/java/util").
     virtual std::string PackageFolder(const std::string& package) const = 0;
-    // The entries of all classes, or of the named package. Throws platform::FileError.
-    virtual std::vector<std::string> ClassEntries(bool allClasses, const std::string& package) const = 0;
+    // The entries of all classes, or of the named package. Throws platform::FileError. Shared: the
+    // entries of all classes are kept by the reference and handed out without a copy.
+    using Entries = std::shared_ptr<const std::vector<std::string>>;
+    virtual Entries ClassEntries(bool allClasses, const std::string& package) const = 0;
 
     // The page of an entry's href, relative to the manual folder.
     std::string PagePath(bool allClasses, const std::string& package, const std::string& href) const;

@@ -83,10 +83,7 @@ const std::shared_ptr<const std::vector<std::string>>& Entries(int anchorLines) 
     static std::map<int, std::shared_ptr<const std::vector<std::string>>> entries;
     auto found = entries.find(anchorLines);
     if (found == entries.end() && anchorLines == 0)
-        found = entries
-                    .emplace(0, std::make_shared<const std::vector<std::string>>(
-                                    javadoc::OpenReference(JdkManual())->ClassEntries(true, {})))
-                    .first;
+        found = entries.emplace(0, javadoc::OpenReference(JdkManual())->ClassEntries(true, {})).first;
     if (found == entries.end())
         found = entries
                     .emplace(anchorLines, std::make_shared<const std::vector<std::string>>(
@@ -147,8 +144,8 @@ void BM_OpenJdkReference(benchmark::State& state) {
     for (auto _ : state) {
         const auto reference = javadoc::OpenReference(JdkManual());
         const std::string packages = reference->PackageListBytes();
-        const std::vector<std::string> entries = reference->ClassEntries(true, {});
-        count = entries.size();
+        const auto entries = reference->ClassEntries(true, {});
+        count = entries->size();
         benchmark::DoNotOptimize(packages.data());
     }
     state.counters["entries"] = static_cast<double>(count);

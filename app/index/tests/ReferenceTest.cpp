@@ -73,7 +73,7 @@ TEST_P(FixtureTest, ListsPackagesTypesAndKindsAndOpensPages) {
     const std::vector<std::string> packages = PackageNames(*ref);
     EXPECT_EQ(packages.size(), c.packages);
 
-    const Entries all = ref->ClassEntries(true, {});
+    const Entries all = *ref->ClassEntries(true, {});
     EXPECT_EQ(all.size(), c.types);
     std::map<char, int> counts;
     for (const std::string& entry : all)
@@ -91,9 +91,9 @@ TEST_P(FixtureTest, ListsPackagesTypesAndKindsAndOpensPages) {
     // Every package's own list is its share of all types; one package's pages all open.
     std::size_t inPackages = 0;
     for (const std::string& package : packages)
-        inPackages += ref->ClassEntries(false, package).size();
+        inPackages += ref->ClassEntries(false, package)->size();
     EXPECT_EQ(inPackages, c.types);
-    const Entries own = ref->ClassEntries(false, c.package);
+    const Entries own = *ref->ClassEntries(false, c.package);
     EXPECT_EQ(own.size(), c.packageTypes);
     for (const std::string& entry : own) {
         EXPECT_EQ(HrefOf(entry).find('/'), std::string::npos) << entry;
@@ -253,12 +253,13 @@ TEST(UpperCaseFrames, GiveExactlyTheFramePageReading) {
         const auto ref = javadoc::OpenReference(kFixtures + fixture + "/");
         EXPECT_EQ(ref->Kind(), Generation::UpperCaseFrames);
         EXPECT_EQ(ref->PackageListBytes(), platform::ReadFileBytes(api + "package-list"));
-        EXPECT_EQ(ref->ClassEntries(true, {}), LoadClassEntries(api + "allclasses-frame.html"));
+        EXPECT_EQ(*ref->ClassEntries(true, {}), LoadClassEntries(api + "allclasses-frame.html"));
         for (const std::string& line : SplitLines(platform::ReadFileBytes(api + "package-list"))) {
             std::string folder = line;
             std::replace(folder.begin(), folder.end(), '.', '/');
             EXPECT_EQ(ref->PackageFolder(line), folder);
-            EXPECT_EQ(ref->ClassEntries(false, line), LoadClassEntries(api + folder + "/package-frame.html"));
+            EXPECT_EQ(*ref->ClassEntries(false, line),
+                      LoadClassEntries(api + folder + "/package-frame.html"));
             EXPECT_EQ(ref->PagePath(false, line, "X.html"), "api/" + folder + "/X.html");
         }
     }
@@ -277,8 +278,8 @@ TEST(JavadocRoot, TheChosenFolderMayBeTheRootItself) {
         const auto asRoot = javadoc::OpenReference(apidocs + "/");
         EXPECT_EQ(asRoot->Root(), "");
         EXPECT_EQ(asRoot->Kind(), inApi->Kind());
-        const Entries all = asRoot->ClassEntries(true, {});
-        EXPECT_EQ(all, inApi->ClassEntries(true, {}));
+        const Entries all = *asRoot->ClassEntries(true, {});
+        EXPECT_EQ(all, *inApi->ClassEntries(true, {}));
         for (const std::string& entry : all)
             EXPECT_EQ(
                 platform::FileExists(apidocs + "/" + asRoot->PagePath(true, {}, HrefOf(entry))),
@@ -293,7 +294,7 @@ TEST(JavadocRoot, AFolderThatIsNoReferenceListsNothing) {
     const auto ref = javadoc::OpenReference(dir.path());
     EXPECT_EQ(ref->Kind(), Generation::UpperCaseFrames);
     EXPECT_FALSE(ref->HasPackages());
-    EXPECT_TRUE(ref->ClassEntries(true, {}).empty());
+    EXPECT_TRUE(ref->ClassEntries(true, {})->empty());
 }
 
 // ---- Broken and partial references
@@ -331,7 +332,7 @@ TEST_P(BrokenReferenceTest, GivesWhatCanBeRead) {
     const auto ref = javadoc::OpenReference(dir.path());
     EXPECT_EQ(ref->Kind(), c.generation);
     EXPECT_EQ(ref->PackageListBytes(), c.packages);
-    EXPECT_EQ(ref->ClassEntries(true, {}), c.entries);
+    EXPECT_EQ(*ref->ClassEntries(true, {}), c.entries);
 }
 
 const std::string kLowerFrame =
@@ -427,10 +428,9 @@ TEST(SearchIndex, UnescapesStringsAndSkipsBareValues) {
 }
 
 TEST(Anchors, LinkTagsAreNotTypes) {
-    auto links =
-        javadoc::ReadAnchors("<link rel=\"stylesheet\" href=\"a.css\" title=\"Style\">\n"
-                             "<LI><A HREF=\"p/I.html\" title=\"interface in p\"><I>I</I></A>\n"
-                             "<a\nhref=\"p/K.html\" title=\"annotation interface in p\">K</a>");
+    auto links = javadoc::ReadAnchors("<link rel=\"stylesheet\" href=\"a.css\" title=\"Style\">\n"
+                                      "<LI><A HREF=\"p/I.html\" title=\"interface in p\"><I>I</I></A>\n"
+                                      "<a\nhref=\"p/K.html\" title=\"annotation interface in p\">K</a>");
     ASSERT_EQ(links.size(), 2u);
     EXPECT_EQ(javadoc::EntryOf(std::move(links[0])), "p/I.html|i");
     EXPECT_EQ(javadoc::EntryOf(std::move(links[1])), "p/K.html|i");
