@@ -223,8 +223,12 @@ long Hex4(std::string_view text, std::size_t pos) {
 // otherwise it is unescaped into scratch. pos moves past the closing quote (or to the end).
 std::string_view ReadJsonString(std::string_view text, std::size_t& pos, std::string& scratch) {
     const std::size_t start = ++pos;
-    while (pos < text.size() && text[pos] != '"' && text[pos] != '\\')
-        ++pos;
+    // The closing quote, then a backslash before it: two memchr passes beat one test per byte.
+    const void* quote =
+        start < text.size() ? std::memchr(text.data() + start, '"', text.size() - start) : nullptr;
+    const std::size_t end = quote ? static_cast<const char*>(quote) - text.data() : text.size();
+    const void* escape = std::memchr(text.data() + start, '\\', end - start);
+    pos = escape ? static_cast<const char*>(escape) - text.data() : end;
     if (pos >= text.size() || text[pos] == '"') {
         const std::string_view plain = text.substr(start, pos - start);
         if (pos < text.size())
