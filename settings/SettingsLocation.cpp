@@ -53,7 +53,11 @@ SettingsEnvironment CurrentSettingsEnvironment() {
 SettingsLocation ChooseSettingsLocation(const std::string& executablePath, const SettingsEnvironment& env) {
     const std::string beside = IniFileNameFor(executablePath);
     // A file that is there stays in use, also a read-only one: it may be a setting made on purpose.
-    if (platform::FileExists(beside) || platform::FolderTakesNewFiles(FolderOf(beside)))
+    if (platform::FileExists(beside))
+        return {beside, false};
+    // /usr belongs to the package manager and is shared read-only; even root makes no file there.
+    const bool installed = executablePath.compare(0, 5, "/usr/") == 0;
+    if (!installed && platform::FolderTakesNewFiles(FolderOf(beside)))
         return {beside, false};
     std::string folder;
     if (!env.configHome.empty())

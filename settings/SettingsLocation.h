@@ -26,7 +26,8 @@ struct SettingsLocation {
 SettingsEnvironment CurrentSettingsEnvironment();
 
 // Beside the executable (IniFileNameFor) when the file is there, writable or not, or when the folder
-// lets this process create it. Otherwise the user's configuration folder:
+// lets this process create it and is not under /usr (an installed program, whose folder the package
+// manager owns, even when root runs it). Otherwise the user's configuration folder:
 // configHome/lanterra/lanterra.ini, or home/.config/lanterra/lanterra.ini; beside the executable
 // after all when the environment names neither.
 SettingsLocation ChooseSettingsLocation(const std::string& executablePath, const SettingsEnvironment& env);

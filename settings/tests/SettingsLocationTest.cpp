@@ -157,6 +157,24 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// An installed program makes no file in its folder under /usr, even when it could (as root).
+TEST(InstalledProgramTest, UsesTheUserFolder) {
+    SettingsEnvironment env;
+    env.configHome = "/x/config";
+    env.home = "/x/home";
+    for (const char* exe : {"/usr/bin/lanterra", "/usr/local/bin/lanterra"}) {
+        ASSERT_FALSE(platform::FileExists(IniFileNameFor(exe))) << "a settings file lies beside " << exe;
+        EXPECT_EQ(ChooseSettingsLocation(exe, env),
+                  (SettingsLocation{"/x/config/lanterra/lanterra.ini", true}))
+            << exe;
+    }
+    // Only /usr itself counts, not a folder of that name elsewhere.
+    TempDir dir;
+    ASSERT_EQ(::mkdir(dir.file("usr").c_str(), 0755), 0);
+    EXPECT_EQ(ChooseSettingsLocation(dir.file("usr/lanterra"), env),
+              (SettingsLocation{dir.file("usr/lanterra.ini"), false}));
+}
+
 // ---- The user's folders from the environment ----
 
 // Sets or unsets a variable for the life of the object.
