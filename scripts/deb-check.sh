@@ -13,6 +13,10 @@ if dpkg-query -W -f='${Status}' lanterra 2>/dev/null | grep -q 'install ok insta
     echo "lanterra is installed already; remove it first (apt-get remove lanterra)"
     exit 1
 fi
+if [[ -e /usr/bin/lanterra.ini ]]; then
+    echo "/usr/bin/lanterra.ini exists; the check could not tell whether the program wrote it"
+    exit 1
+fi
 
 bash scripts/package.sh || exit 1
 deb=$(readlink -f "$(ls build/lanterra_*_amd64.deb | head -n 1)")
