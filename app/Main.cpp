@@ -9,7 +9,7 @@
 #include "PackageListModel.h"
 #include "SearchSplitter.h"
 #include "WaitDialog.h"
-#include "app/index/ClassIndex.h"
+#include "app/index/FrameReference.h"
 #include "platform/Files.h"
 #include "settings/ExIniFiles.h"
 #include "util/StrToken.h"
@@ -34,8 +34,6 @@
 
 namespace {
 
-const char* const kPackageList = "api/package-list";
-const char* const kAllClassesFrame = "api/allclasses-frame.html";
 const int kItemHeight = 12;
 const int kHistorySize = 10;
 
@@ -78,7 +76,9 @@ public:
 } // namespace
 
 TLanterraMainForm::TLanterraMainForm(std::vector<std::string> Arguments, QWidget* parent)
-    : QWidget(parent), FArguments(std::move(Arguments)), FClassEntries(std::make_shared<ClassEntries>()) {
+    : QWidget(parent), FArguments(std::move(Arguments)),
+      FReference(std::make_unique<javadoc::FrameReference>("", "api/")),
+      FClassEntries(std::make_shared<ClassEntries>()) {
     CreateControls();
 }
 
@@ -376,28 +376,24 @@ void TLanterraMainForm::LoadPackageList() {
         QuickSearchChange(); // clear() raises no change for an empty box
     else
         QuickSearch->clear(); // raises the change, which refills the list
-    const std::string path = FManualPath + kPackageList;
-    if (!platform::FileExists(path))
+    FReference = javadoc::OpenReference(FManualPath);
+    if (!FReference->HasPackages())
         return;
-    FPackageModel->Load(platform::ReadFileBytes(path));
+    FPackageModel->Load(FReference->PackageListBytes());
     PackageList->setCurrentIndex(0);
     PackageListClick();
 }
 
 std::string TLanterraMainForm::GetPackageFolder() const {
-    std::string folder = FPackageModel->ItemBytes(PackageList->currentIndex());
-    std::replace(folder.begin(), folder.end(), '.', '/');
-    return folder;
+    return FReference->PackageFolder(FPackageModel->ItemBytes(PackageList->currentIndex()));
 }
 
 void TLanterraMainForm::PackageListClick() {
     FClassEntries = std::make_shared<ClassEntries>();
     FClassFilter.Reset(*FClassEntries);
-    std::string page = FManualPath + kAllClassesFrame;
-    if (PackageList->currentIndex() != 0 || !platform::FileExists(page))
-        page = FManualPath + "api/" + GetPackageFolder() + "/package-frame.html";
-    if (platform::FileExists(page))
-        FClassEntries = std::make_shared<ClassEntries>(LoadClassEntries(page));
+    const int package = PackageList->currentIndex();
+    FClassEntries = std::make_shared<ClassEntries>(
+        FReference->ClassEntries(package == 0, FPackageModel->ItemBytes(package)));
     FClassFilter.Reset(*FClassEntries);
     QuickSearchChange();
 }
@@ -429,10 +425,8 @@ void TLanterraMainForm::ClassesListDblClick() {
     if (entry.empty()) // nothing selected
         return;
     const std::string href = CutToken(entry, '|', {});
-    if (PackageList->currentIndex() <= 0)
-        OpenPage("api/" + href);
-    else
-        OpenPage("api/" + GetPackageFolder() + "/" + href);
+    const int package = PackageList->currentIndex();
+    OpenPage(FReference->PagePath(package <= 0, FPackageModel->ItemBytes(package), href));
 }
 
 void TLanterraMainForm::OpenClassByName(const std::string& Name) {

@@ -12,6 +12,9 @@
 #include <vector>
 
 class BrowserPage;
+namespace javadoc {
+class Reference;
+}
 class ClassListModel;
 class PackageListModel;
 class QComboBox;
@@ -107,6 +110,8 @@ private:
 
     std::vector<std::string> FArguments;
     std::string FManualPath;
+    std::unique_ptr<javadoc::Reference>
+        FReference; // the reference in FManualPath, read by its generation's files
     std::shared_ptr<const ClassEntries> FClassEntries;
     ClassFilter FClassFilter;
     ClassListModel* FClassesModel = nullptr;

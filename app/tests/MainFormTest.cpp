@@ -403,12 +403,12 @@ private slots:
         QCOMPARE(form->ClassesModel()->rowCount(), int(form->Entries().size()));
     }
 
-    void lowerCaseMarkupGivesNoEntries() {
+    void lowerCaseMarkupIsReadByItsOwnRules() {
         Reference ref("jcifs-1.3.19");
         auto form = CreateForm(IniWithManual(ref.path()));
         QCOMPARE(form->PackageList->count(), 5);
-        QVERIFY(form->Entries().empty());
-        QCOMPARE(form->ClassesModel()->rowCount(), 0);
+        QCOMPARE(form->Entries().size(), std::size_t(22));
+        QCOMPARE(form->ClassesModel()->rowCount(), 22);
     }
 
     void folderWithoutPackageListKeepsPreviousEntries() {

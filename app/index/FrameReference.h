@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Reference.h"
+
+namespace javadoc {
+
+// Javadoc up to 1.6: package-list, allclasses-frame.html and one package-frame.html per package,
+// each anchor line cut into a class entry.
+class FrameReference : public Reference {
+public:
+    FrameReference(std::string manualPath, std::string root);
+
+    Generation Kind() const override { return Generation::UpperCaseFrames; }
+    bool HasPackages() const override;
+    std::string PackageListBytes() const override;
+    std::string PackageFolder(const std::string& package) const override;
+    std::vector<std::string> ClassEntries(bool allClasses, const std::string& package) const override;
+};
+
+} // namespace javadoc

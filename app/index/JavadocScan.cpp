@@ -1,0 +1,444 @@
+#include "JavadocScan.h"
+
+#include "ByteSearch.h"
+#include "ClassIndex.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+
+namespace javadoc {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+std::size_t Find(std::string_view text, std::string_view needle, std::size_t from = 0) {
+    if (from >= text.size())
+        return npos;
+    const std::size_t hit = FindBytes(text.substr(from), needle);
+    return hit == npos ? npos : from + hit;
+}
+
+bool Contains(std::string_view text, std::string_view needle) {
+    return FindBytes(text, needle) != npos;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// The start of the next href value at or after from, "href=\"" and "HREF=\"" alike, or npos.
+std::size_t FindHref(std::string_view text, std::size_t from) {
+    const std::size_t hit = std::min(Find(text, "href=\"", from), Find(text, "HREF=\"", from));
+    return hit == npos ? npos : hit + 6;
+}
+
+// The same over a whole page: the next hit of each spelling is kept and sought again only once
+// passed, so that a page with only one of them is still read once.
+class HrefFinder {
+public:
+    explicit HrefFinder(std::string_view text) : text_(text) {}
+
+    std::size_t Next(std::size_t from) {
+        if (lower_ != npos && lower_ < from)
+            lower_ = Find(text_, "href=\"", from);
+        if (upper_ != npos && upper_ < from)
+            upper_ = Find(text_, "HREF=\"", from);
+        const std::size_t hit = std::min(lower_, upper_);
+        return hit == npos ? npos : hit + 6;
+    }
+
+private:
+    std::string_view text_;
+    std::size_t lower_ = 0;
+    std::size_t upper_ = 0;
+};
+
+// True when the href whose value starts at valueStart is an attribute of an <a> tag.
+bool InAnchorTag(std::string_view text, std::size_t valueStart) {
+    const void* open = ::memrchr(text.data(), '<', valueStart);
+    if (!open)
+        return false;
+    const std::size_t at = static_cast<const char*>(open) - text.data();
+    return at + 2 < valueStart && (text[at + 1] == 'a' || text[at + 1] == 'A') &&
+           (text[at + 2] == ' ' || text[at + 2] == '\t' || text[at + 2] == '\n' || text[at + 2] == '\r');
+}
+
+// The value of attribute name="…" inside tag, or "".
+std::string_view Attribute(std::string_view tag, std::string_view name) {
+    std::size_t at = 0;
+    while ((at = Find(tag, name, at)) != npos) {
+        const std::size_t value = at + name.size();
+        const char before = at == 0 ? ' ' : tag[at - 1];
+        const bool starts =
+            before == ' ' || before == '\t' || before == '\n' || before == '\r' || before == '"';
+        if (starts && value + 1 < tag.size() && tag[value] == '=' && tag[value + 1] == '"') {
+            const std::size_t end = Find(tag, "\"", value + 2);
+            return tag.substr(value + 2, (end == npos ? tag.size() : end) - value - 2);
+        }
+        at = value;
+    }
+    return {};
+}
+
+bool TitleSaysInterface(std::string_view title) {
+    return StartsWith(title, "interface ") || StartsWith(title, "annotation ");
+}
+
+// The link at the value start of an href: its value, its tag's title and the text up to "</a>".
+// next is where the search for the following link goes on.
+TypeLink LinkAt(std::string_view text, std::size_t valueStart, std::size_t limit, std::size_t& next) {
+    TypeLink link;
+    const std::size_t quote = std::min(Find(text, "\"", valueStart), limit);
+    link.href.assign(text.substr(valueStart, quote - valueStart));
+    if (quote >= limit) {
+        next = limit;
+        return link;
+    }
+    const std::size_t tagEnd = std::min(Find(text, ">", quote), limit);
+    // The title is the tag's, read from its text after the href.
+    const std::string_view tagRest = text.substr(quote, tagEnd - quote);
+    std::size_t close = std::min({Find(text, "</a>", tagEnd), Find(text, "</A>", tagEnd), limit});
+    const std::string_view content =
+        tagEnd < close ? text.substr(tagEnd, close - tagEnd) : std::string_view();
+    link.interface = TitleSaysInterface(Attribute(tagRest, "title")) || Contains(content, "<i>") ||
+                     Contains(content, "<I>") || Contains(content, "interfaceName");
+    link.exceptionName = Contains(text.substr(quote, close - quote), "Exception");
+    next = std::max(close, quote + 1);
+    return link;
+}
+
+// Digits at pos as a number; pos moves past them. Large numbers saturate.
+std::uint64_t ReadNumber(std::string_view text, std::size_t& pos) {
+    std::uint64_t value = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(text[pos] - '0'), UINT32_MAX);
+        ++pos;
+    }
+    return value;
+}
+
+char KindOfMask(std::uint64_t mask) {
+    if (mask & (8 | 16)) // exception, error
+        return 'e';
+    if (mask & (1 | 32)) // interface, annotation type
+        return 'i';
+    return 'c';
+}
+
+char KindOfLabel(std::string_view label) {
+    if (Contains(label, "Exception") || Contains(label, "Error"))
+        return 'e';
+    if (Contains(label, "Interface") || Contains(label, "Annotation"))
+        return 'i';
+    if (Contains(label, "Class") || Contains(label, "Enum") || Contains(label, "Record"))
+        return 'c';
+    return 0;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Four hex digits at pos, or -1.
+long Hex4(std::string_view text, std::size_t pos) {
+    if (pos + 4 > text.size())
+        return -1;
+    long value = 0;
+    for (std::size_t i = pos; i < pos + 4; ++i) {
+        const int d = HexDigit(text[i]);
+        if (d < 0)
+            return -1;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+// A JSON string whose opening quote is at pos. Without escapes the result is a view of the bytes;
+// otherwise it is unescaped into scratch. pos moves past the closing quote (or to the end).
+std::string_view ReadJsonString(std::string_view text, std::size_t& pos, std::string& scratch) {
+    const std::size_t start = ++pos;
+    while (pos < text.size() && text[pos] != '"' && text[pos] != '\\')
+        ++pos;
+    if (pos >= text.size() || text[pos] == '"') {
+        const std::string_view plain = text.substr(start, pos - start);
+        if (pos < text.size())
+            ++pos;
+        return plain;
+    }
+    scratch.assign(text.substr(start, pos - start));
+    while (pos < text.size() && text[pos] != '"') {
+        if (text[pos] != '\\') {
+            scratch += text[pos++];
+            continue;
+        }
+        if (++pos >= text.size())
+            break;
+        const char e = text[pos++];
+        switch (e) {
+        case 'b':
+            scratch += '\b';
+            break;
+        case 'f':
+            scratch += '\f';
+            break;
+        case 'n':
+            scratch += '\n';
+            break;
+        case 'r':
+            scratch += '\r';
+            break;
+        case 't':
+            scratch += '\t';
+            break;
+        case 'u': {
+            long code = Hex4(text, pos);
+            if (code < 0)
+                break; // kept out: a broken escape gives nothing
+            pos += 4;
+            if (code >= 0xD800 && code < 0xDC00 && pos + 1 < text.size() && text[pos] == '\\' &&
+                text[pos + 1] == 'u') {
+                const long low = Hex4(text, pos + 2);
+                if (low >= 0xDC00 && low < 0xE000) {
+                    code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                    pos += 6;
+                }
+            }
+            AppendUtf8(scratch, static_cast<std::uint32_t>(code));
+            break;
+        }
+        default:
+            scratch += e;
+            break; // \" \\ \/ and anything else stand for themselves
+        }
+    }
+    if (pos < text.size())
+        ++pos;
+    return scratch;
+}
+
+} // namespace
+
+std::vector<PackageElement> ReadPackageElements(std::string_view bytes) {
+    std::vector<PackageElement> packages;
+    std::string module;
+    for (std::string_view line : SplitLineViews(bytes)) {
+        if (line.empty())
+            continue;
+        if (StartsWith(line, "module:")) {
+            module.assign(line.substr(7));
+            continue;
+        }
+        packages.push_back(PackageElement{std::string(line), module});
+    }
+    return packages;
+}
+
+std::string PackagePath(const std::string& name, const std::string& module) {
+    std::string path = name;
+    std::replace(path.begin(), path.end(), '.', '/');
+    return module.empty() ? path : module + "/" + path;
+}
+
+char KindLetter(const TypeLink& link) {
+    if (link.structureKind)
+        return link.structureKind;
+    if (link.interface)
+        return 'i';
+    return link.exceptionName ? 'e' : 'c';
+}
+
+std::vector<TypeLink> ReadAnchors(std::string_view bytes) {
+    std::vector<TypeLink> links;
+    HrefFinder hrefs(bytes);
+    std::size_t at = 0;
+    while ((at = hrefs.Next(at)) != npos) {
+        if (!InAnchorTag(bytes, at))
+            continue;
+        std::size_t next = at;
+        links.push_back(LinkAt(bytes, at, bytes.size(), next));
+        at = next;
+    }
+    return links;
+}
+
+std::vector<std::string> ReadExceptionSections(std::string_view bytes) {
+    std::vector<std::string> hrefs;
+    for (std::string_view heading :
+         {std::string_view("<h2 title=\"Exceptions\">"), std::string_view("<h2 title=\"Errors\">")}) {
+        const std::size_t start = Find(bytes, heading);
+        if (start == npos)
+            continue;
+        // The section's list runs to the end of its <ul>.
+        const std::size_t end = std::min(Find(bytes, "</ul>", start), bytes.size());
+        const std::string_view section = bytes.substr(start, end - start);
+        for (TypeLink& link : ReadAnchors(section))
+            hrefs.push_back(std::move(link.href));
+    }
+    return hrefs;
+}
+
+std::vector<TypeLink> ReadIndexTable(std::string_view bytes) {
+    // "var data = {"i0":2,"i1":1,…}": row id → kind bits.
+    std::unordered_map<std::uint64_t, std::uint64_t> masks;
+    const std::size_t data = Find(bytes, "var data = {");
+    if (data != npos) {
+        std::size_t pos = data + 12;
+        const std::size_t end = std::min(Find(bytes, "}", pos), bytes.size());
+        while ((pos = Find(bytes.substr(0, end), "\"i", pos)) != npos) {
+            pos += 2;
+            const std::uint64_t row = ReadNumber(bytes, pos);
+            if (pos + 1 >= end || bytes[pos] != '"' || bytes[pos + 1] != ':')
+                continue;
+            pos += 2;
+            masks[row] = ReadNumber(bytes, pos);
+        }
+    }
+    std::vector<TypeLink> links;
+    std::size_t at = 0;
+    while ((at = Find(bytes, "<tr", at)) != npos) {
+        const std::size_t tagEnd = std::min(Find(bytes, ">", at), bytes.size());
+        const std::string_view tag = bytes.substr(at, tagEnd - at);
+        const std::size_t rowEnd = std::min(Find(bytes, "<tr", tagEnd), bytes.size());
+        at = rowEnd;
+        const std::string_view id = Attribute(tag, "id");
+        if (id.size() < 2 || id[0] != 'i')
+            continue;
+        std::size_t digits = 1;
+        const std::uint64_t row = ReadNumber(id, digits);
+        const std::size_t href = FindHref(bytes.substr(0, rowEnd), tagEnd);
+        if (href == npos)
+            continue;
+        std::size_t next = href;
+        TypeLink link = LinkAt(bytes, href, rowEnd, next);
+        const auto mask = masks.find(row);
+        if (mask != masks.end())
+            link.structureKind = KindOfMask(mask->second);
+        links.push_back(std::move(link));
+    }
+    return links;
+}
+
+std::vector<TypeLink> ReadIndexTabs(std::string_view bytes) {
+    constexpr std::string_view kTab = "all-classes-table-tab";
+    // Tab number → kind, from the labels of the tab buttons.
+    std::unordered_map<std::uint64_t, char> tabs;
+    std::size_t at = 0;
+    while ((at = Find(bytes, "<button id=\"all-classes-table-tab", at)) != npos) {
+        std::size_t pos = at + 12 + kTab.size();
+        const std::uint64_t tab = ReadNumber(bytes, pos);
+        const std::size_t labelStart = Find(bytes, ">", pos);
+        if (labelStart == npos)
+            break;
+        const std::size_t labelEnd = std::min(Find(bytes, "<", labelStart), bytes.size());
+        tabs[tab] = KindOfLabel(bytes.substr(labelStart + 1, labelEnd - labelStart - 1));
+        at = labelEnd;
+    }
+    std::vector<TypeLink> links;
+    at = 0;
+    while ((at = Find(bytes, "<div class=\"", at)) != npos) {
+        const std::size_t classStart = at + 12;
+        const std::size_t classEnd = std::min(Find(bytes, "\"", classStart), bytes.size());
+        const std::string_view classes = bytes.substr(classStart, classEnd - classStart);
+        at = classEnd;
+        if (!Contains(classes, "col-first"))
+            continue;
+        // The row's link lies inside its first cell.
+        const std::size_t cellEnd = std::min(Find(bytes, "</div>", classEnd), bytes.size());
+        const std::size_t href = FindHref(bytes.substr(0, cellEnd), classEnd);
+        if (href == npos)
+            continue;
+        std::size_t next = href;
+        TypeLink link = LinkAt(bytes, href, cellEnd, next);
+        const std::size_t tab = Find(classes, kTab);
+        if (tab != npos) {
+            std::size_t pos = tab + kTab.size();
+            const auto kind = tabs.find(ReadNumber(classes, pos));
+            if (kind != tabs.end())
+                link.structureKind = kind->second;
+        }
+        links.push_back(std::move(link));
+        at = cellEnd;
+    }
+    return links;
+}
+
+void ReadSearchIndex(std::string_view bytes, const std::function<void(const SearchItem&)>& visit) {
+    std::size_t pos = Find(bytes, "[");
+    if (pos == npos)
+        return;
+    // Unescaped values, one store per kept field, so that no view points into a reused store.
+    std::string stores[6];
+    const std::size_t n = bytes.size();
+    while ((pos = Find(bytes, "{", pos)) != npos) {
+        ++pos;
+        SearchItem item;
+        std::string_view* fields[] = {&item.p, &item.c, &item.l, &item.u, &item.m};
+        bool closed = false;
+        // "key":"value" pairs up to the closing brace; anything else ends the object.
+        while (pos < n) {
+            while (pos < n && (bytes[pos] == ' ' || bytes[pos] == ',' || bytes[pos] == '\n' ||
+                               bytes[pos] == '\r' || bytes[pos] == '\t'))
+                ++pos;
+            if (pos >= n)
+                break;
+            if (bytes[pos] == '}') {
+                ++pos;
+                closed = true;
+                break;
+            }
+            if (bytes[pos] != '"')
+                break;
+            const std::string_view key = ReadJsonString(bytes, pos, stores[5]);
+            const int field = key == "p"                   ? 0
+                              : key == "c"                 ? 1
+                              : key == "l"                 ? 2
+                              : key == "u" || key == "url" ? 3
+                              : key == "m"                 ? 4
+                                                           : 5;
+            if (pos >= n || bytes[pos] != ':')
+                break;
+            ++pos;
+            if (pos < n && bytes[pos] == '"') {
+                const std::string_view value = ReadJsonString(bytes, pos, stores[field]);
+                if (field < 5)
+                    *fields[field] = value;
+            } else {
+                // Numbers and other bare values: read past, not kept.
+                while (pos < n && bytes[pos] != ',' && bytes[pos] != '}' && bytes[pos] != '{' &&
+                       bytes[pos] != '"')
+                    ++pos;
+            }
+        }
+        if (closed)
+            visit(item);
+    }
+}
+
+} // namespace javadoc

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace javadoc {
+
+// Reading the index files of the newer javadoc generations: plain bytes, no GUI class. Every reader
+// takes whatever it can read from broken or cut-off markup and never reads outside the bytes.
+
+// One line of element-list or package-list: a package and the module named by the last "module:"
+// line before it ("" when there is none).
+struct PackageElement {
+    std::string name;
+    std::string module;
+};
+
+// The packages of an element-list or package-list in file order; module lines and empty lines are
+// not packages.
+std::vector<PackageElement> ReadPackageElements(std::string_view bytes);
+
+// A package's folder below the Javadoc root: the name with "." turned into "/", after the module's
+// folder when module is not empty.
+std::string PackagePath(const std::string& name, const std::string& module = {});
+
+// One type link of an index page.
+struct TypeLink {
+    std::string href;
+    bool interface = false; // the title says interface or annotation, or the link text is marked so
+    bool exceptionName =
+        false;              // the text after the href holds "Exception": the kind where nothing else tells
+    char structureKind = 0; // 'i', 'e' or 'c' where the page's structure tells the kind, else 0
+};
+
+// The kind letter of a link: its structure's word where there is one, else interface by title or
+// markup, else exception by name, else class.
+char KindLetter(const TypeLink& link);
+
+// Every anchor with an href, in order (lower-case frame pages, allclasses.html).
+std::vector<TypeLink> ReadAnchors(std::string_view bytes);
+
+// The hrefs listed under the "Exceptions" and "Errors" headings of a lower-case package frame.
+std::vector<std::string> ReadExceptionSections(std::string_view bytes);
+
+// allclasses-index.html of javadoc 11 to 15: the rows of the table, kinds from its "var data" table.
+std::vector<TypeLink> ReadIndexTable(std::string_view bytes);
+
+// allclasses-index.html of javadoc 16 and later: the first cells of the table, kinds from the label of
+// the tab each row belongs to.
+std::vector<TypeLink> ReadIndexTabs(std::string_view bytes);
+
+// One object of a search index script (type-, member-, package-search-index.js): the string fields
+// that javadoc writes. "url" and "u" both land in u.
+struct SearchItem {
+    std::string_view p, c, l, u, m;
+};
+
+// Calls visit for every object of the first array in a search index script, in order. Escaped
+// strings are unescaped into scratch storage that lives until visit returns.
+void ReadSearchIndex(std::string_view bytes, const std::function<void(const SearchItem&)>& visit);
+
+} // namespace javadoc

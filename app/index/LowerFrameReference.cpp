@@ -1,0 +1,41 @@
+#include "LowerFrameReference.h"
+
+#include "platform/Files.h"
+
+#include <unordered_set>
+
+namespace javadoc {
+
+std::vector<std::string>
+LowerFrameReference::ReadAllEntries(const std::vector<PackageElement>& packages) const {
+    std::vector<TypeLink> links = ReadAnchors(ReadIfExists("allclasses-frame.html"));
+
+    // Packages whose frame was read, and the exceptions and errors they list (hrefs from the root).
+    std::unordered_set<std::string> framed;
+    std::unordered_set<std::string> exceptions;
+    for (const PackageElement& package : packages) {
+        for (const std::string& folder :
+             {PackagePath(package.name, package.module), PackagePath(package.name)}) {
+            const std::string path = Path(folder + "/package-frame.html");
+            if (!platform::FileExists(path))
+                continue;
+            for (const std::string& href : ReadExceptionSections(platform::ReadFileBytes(path)))
+                exceptions.insert(folder + "/" + href);
+            framed.insert(folder);
+            break;
+        }
+    }
+
+    std::vector<std::string> entries;
+    entries.reserve(links.size());
+    for (TypeLink& link : links) {
+        const std::size_t slash = link.href.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : link.href.substr(0, slash);
+        if (framed.count(folder))
+            link.structureKind = exceptions.count(link.href) ? 'e' : link.interface ? 'i' : 'c';
+        entries.push_back(EntryOf(link));
+    }
+    return entries;
+}
+
+} // namespace javadoc

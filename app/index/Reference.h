@@ -1,0 +1,63 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace javadoc {
+
+// A Javadoc reference in a manual folder, read through the index files of the javadoc generation
+// that wrote it. The window asks it for packages, class entries and pages and never asks which
+// generation it is. Plain bytes, no GUI class.
+//
+// Class entries are "href|kind" as everywhere: the hrefs of all classes are relative to the
+// Javadoc root, those of one package relative to that package's folder.
+class Reference {
+public:
+    enum class Generation {
+        UpperCaseFrames, // javadoc up to 1.6, and any folder that holds no newer index: the frame pages
+        LowerCaseFrames, // 1.7 to 10: lower-case frame pages, kinds from the package frames
+        IndexTable,      // 11 to 15: allclasses-index.html with its kind table
+        IndexTabs,       // 16 and later: allclasses-index.html with its tabs
+        AllClassesList,  // allclasses.html alone
+        SearchIndex,     // type-search-index.js alone
+    };
+
+    virtual ~Reference() = default;
+    Reference(const Reference&) = delete;
+    Reference& operator=(const Reference&) = delete;
+
+    virtual Generation Kind() const = 0;
+
+    // The Javadoc root relative to the manual folder: "api/", or "" when the manual folder is the root.
+    const std::string& Root() const { return root_; }
+
+    // False when the reference has no package list: the package list then stays empty.
+    virtual bool HasPackages() const = 0;
+    // The package names, one per line, in the reference's own order. Throws platform::FileError.
+    virtual std::string PackageListBytes() const = 0;
+    // The folder of a package relative to the Javadoc root ("java/util", "java.base/java/util").
+    virtual std::string PackageFolder(const std::string& package) const = 0;
+    // The entries of all classes, or of the named package. Throws platform::FileError.
+    virtual std::vector<std::string> ClassEntries(bool allClasses, const std::string& package) const = 0;
+
+    // The page of an entry's href, relative to the manual folder.
+    std::string PagePath(bool allClasses, const std::string& package, const std::string& href) const;
+
+    Reference(std::string manualPath, std::string root);
+
+protected:
+    // A file of the Javadoc root, with the manual folder in front.
+    std::string Path(const std::string& relative) const { return manual_ + root_ + relative; }
+
+private:
+    std::string manual_;
+    std::string root_;
+};
+
+// Finds the Javadoc root in the manual folder ("api/" or the folder itself) and the generation that
+// wrote it. Reads no more than it needs to tell; a folder that is no reference gives the frame-page
+// reading, which finds nothing there.
+std::unique_ptr<Reference> OpenReference(const std::string& manualPath);
+
+} // namespace javadoc

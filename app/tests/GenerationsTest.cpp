@@ -1,0 +1,80 @@
+#include "FormTestSupport.h"
+
+#include "app/ClassListModel.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+#include <QWebEngineView>
+
+using namespace formtest;
+
+namespace {
+
+const int kLoadTimeout = 20000;
+
+QUrl FileUrl(const std::string& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path));
+}
+
+} // namespace
+
+// The window on references of the newer javadoc generations, with the real browser engine.
+class GenerationsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { RemoveIni(); }
+    void cleanup() { RemoveIni(); }
+
+    // A module tree: packages without the module line, a package's entries opened from the module's
+    // folder, the quick search, Enter and the command-line class.
+    void moduleReferenceOpensFromTheModuleFolder() {
+        Reference ref("javadoc-21-csveed-0.8.3-modules");
+        auto form = CreateForm(IniWithManual(ref.path()));
+        QCOMPARE(form->PackageList->count(), 12);
+        QCOMPARE(form->PackageList->itemText(0), QStringLiteral("すべてのクラス"));
+        QCOMPARE(form->PackageList->itemText(1), QStringLiteral("org.csveed.annotations"));
+        QCOMPARE(form->Entries().size(), std::size_t(79));
+
+        const int report = form->PackageList->findText(QStringLiteral("org.csveed.report"));
+        QVERIFY(report > 0);
+        form->PackageList->setCurrentIndex(report);
+        emit form->PackageList->activated(report);
+        QCOMPARE(form->ClassesModel()->rowCount(), 7);
+        form->QuickSearch->setText(QStringLiteral("rowrep"));
+        QCOMPARE(form->ClassesModel()->rowCount(), 1);
+        form->show();
+        form->ClassesList->setFocus();
+        form->ClassesList->setCurrentIndex(form->ClassesModel()->index(0));
+        QTest::keyClick(form->ClassesList, Qt::Key_Return);
+        const QUrl page =
+            FileUrl(ref.file("api/com.github.hazendaz.parent/org/csveed/report/RowReport.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(form->Browser->url(), page, kLoadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(form->windowTitle().contains(QStringLiteral("RowReport")), kLoadTimeout);
+
+        auto started = CreateForm(IniWithManual(ref.path()), {"rowreport"});
+        QTRY_COMPARE_WITH_TIMEOUT(started->Browser->url(), page, kLoadTimeout);
+    }
+
+    // The chosen folder is the Javadoc root itself: pages and the top page open from it, and it is
+    // the folder kept in the settings.
+    void javadocRootChosenDirectly() {
+        Reference ref("javadoc-1.8-dalesbred-1.3.4");
+        const std::string root = ref.file("api/");
+        auto form = CreateForm(IniWithManual(root), {"TransactionSettings"});
+        QCOMPARE(form->PackageList->count(), 17);
+        QCOMPARE(form->Entries().size(), std::size_t(78));
+        QTRY_COMPARE_WITH_TIMEOUT(form->Browser->url(),
+                                  FileUrl(root + "org/dalesbred/transaction/TransactionSettings.html"),
+                                  kLoadTimeout);
+        form->ToTopPageClick();
+        QTRY_COMPARE_WITH_TIMEOUT(form->Browser->url(), FileUrl(root + "index.html"), kLoadTimeout);
+        form->FormDestroy();
+        QVERIFY(testsupport::ReadFile(IniPath()).find("Manual=" + root + "\r\n") != std::string::npos);
+    }
+};
+
+QTEST_MAIN(GenerationsTest)
+#include "GenerationsTest.moc"
