@@ -4,7 +4,8 @@
 # on an X server of its own, and removes it again. Needs root (or sudo) and apt; it changes the
 # system, so it is run by hand, not by the test command.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
+# shellcheck source=app/tests/acceptance/desktop.sh
 source app/tests/acceptance/desktop.sh
 
 sudo=""
@@ -19,7 +20,8 @@ if [[ -e /usr/bin/lanterra.ini ]]; then
 fi
 
 bash scripts/package.sh || exit 1
-deb=$(readlink -f "$(ls build/lanterra_*_amd64.deb | head -n 1)")
+debs=(build/lanterra_*_amd64.deb)
+deb=$(readlink -f "${debs[0]}")
 echo
 echo "== package: $(basename "$deb")"
 dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
@@ -40,6 +42,11 @@ fail() {
     echo "  FAIL: $*"
     failures=$((failures + 1))
 }
+verify() { # <what> <command...>: passes when the command succeeds
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
 
 echo "== apt-get install ./$(basename "$deb")"
 export DEBIAN_FRONTEND=noninteractive
@@ -52,13 +59,12 @@ else
     exit 1
 fi
 files=$(dpkg -L lanterra)
-[[ $(command -v lanterra) == /usr/bin/lanterra ]] && pass "lanterra on the PATH" || fail "lanterra is not /usr/bin/lanterra"
+verify "/usr/bin/lanterra on the PATH" test "$(command -v lanterra)" = /usr/bin/lanterra
 desktop=$(grep '^/usr/share/applications/.*\.desktop$' <<<"$files")
-desktop-file-validate "$desktop" && pass "menu entry $desktop is valid" || fail "menu entry $desktop does not validate"
-appstreamcli validate --no-net "$(grep '^/usr/share/metainfo/' <<<"$files")" >/dev/null &&
-    pass "AppStream metadata is valid" || fail "AppStream metadata does not validate"
-[[ $(lanterra --version) == "lanterra $(dpkg-query -W -f='${Version}' lanterra)" ]] &&
-    pass "lanterra --version: $(lanterra --version)" || fail "lanterra --version: $(lanterra --version)"
+verify "menu entry $desktop is valid" desktop-file-validate "$desktop"
+verify "AppStream metadata is valid" appstreamcli validate --no-net "$(grep '^/usr/share/metainfo/' <<<"$files")"
+verify "lanterra --version: $(lanterra --version)" \
+    test "$(lanterra --version)" = "lanterra $(dpkg-query -W -f='${Version}' lanterra)"
 
 # The menu entry's command line, as a launcher runs it (it has no field codes to expand).
 exec_line=$(grep -m1 '^Exec=' "$desktop" | cut -d= -f2-)
@@ -85,8 +91,7 @@ else
                 fail "did not end cleanly after Esc"
                 app_kill "$app_pid"
             fi
-            [[ -f $config/lanterra/lanterra.ini ]] && pass "settings written to $config/lanterra/lanterra.ini" ||
-                fail "no settings in $config/lanterra/"
+            verify "settings written to $config/lanterra/lanterra.ini" test -f "$config/lanterra/lanterra.ini"
         else
             fail "no window from the $how:"
             tail -n 5 "$work/out.log"
@@ -95,7 +100,7 @@ else
     done
     desktop_stop
 fi
-[[ ! -e /usr/bin/lanterra.ini ]] && pass "nothing written beside /usr/bin/lanterra" || fail "/usr/bin/lanterra.ini exists"
+verify "nothing written beside /usr/bin/lanterra" test ! -e /usr/bin/lanterra.ini
 
 echo "== apt-get remove lanterra"
 if $sudo apt-get remove -y -q -o DPkg::Lock::Timeout=300 lanterra >"$work/remove.log" 2>&1; then
@@ -108,9 +113,9 @@ left=""
 while read -r f; do
     [[ -f $f || -L $f ]] && left+="$f "
 done <<<"$files"
-[[ -z $left ]] && pass "none of the package's files is left" || fail "left behind: $left"
-dpkg-query -W -f='${Status}' lanterra 2>/dev/null | grep -q 'installed' && fail "dpkg still lists lanterra" ||
-    pass "dpkg no longer lists lanterra as installed"
+verify "none of the package's files is left${left:+ (left: $left)}" test -z "$left"
+verify "dpkg no longer lists lanterra as installed" \
+    test "$(dpkg-query -W -f='${Status}' lanterra 2>/dev/null)" != "install ok installed"
 
 if ((failures)); then
     echo "$failures check(s) failed"

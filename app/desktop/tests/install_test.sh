@@ -48,33 +48,33 @@ check_eq() { # <what> <expected> <actual>
 }
 
 echo "cmake --install into a temporary prefix"
-prefix=$work/prefix
-if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+inst=$work/prefix
+if ! "$cmake" --install "$build" --prefix "$inst" >"$work/install.log" 2>&1; then
     fail "cmake --install failed:"
     cat "$work/install.log"
     exit 1
 fi
-program=$prefix/bin/lanterra
-desktop=$prefix/share/applications/$app_id.desktop
-metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
+program=$inst/bin/lanterra
+desktop=$inst/share/applications/$app_id.desktop
+metainfo=$inst/share/metainfo/$app_id.metainfo.xml
 for file in "$program" "$desktop" "$metainfo"; do
-    [[ -f $file ]] && pass "installed ${file#"$prefix"/}" || fail "missing ${file#"$prefix"/}"
+    if [[ -f $file ]]; then pass "installed ${file#"$inst"/}"; else fail "missing ${file#"$inst"/}"; fi
 done
 [[ -x $program ]] || fail "the program is not executable"
 
 # Width and height from a PNG's header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'; }
 for size in "${sizes[@]}"; do
-    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/$app_id.png
+    icon=$inst/share/icons/hicolor/${size}x${size}/apps/$app_id.png
     if [[ ! -f $icon ]]; then
-        fail "missing icon ${icon#"$prefix"/}"
+        fail "missing icon ${icon#"$inst"/}"
     elif [[ $(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n') != 89504e470d0a1a0a ]]; then
-        fail "${icon#"$prefix"/} is not a PNG"
+        fail "${icon#"$inst"/} is not a PNG"
     else
         check_eq "icon ${size}x${size}" "${size}x${size}" "$(png_size "$icon")"
     fi
 done
-unexpected=$(cd "$prefix" && find . -type f | sort | grep -v -e '^\./bin/lanterra$' -e '^\./share/applications/' \
+unexpected=$(cd "$inst" && find . -type f | sort | grep -v -e '^\./bin/lanterra$' -e '^\./share/applications/' \
     -e '^\./share/metainfo/' -e '^\./share/icons/hicolor/')
 check_eq "nothing else installed" "" "$unexpected"
 
@@ -94,7 +94,7 @@ check_eq "Exec" "lanterra" "$(entry Exec)"
 check_eq "Icon" "$app_id" "$(entry Icon)"
 check_eq "Categories" "Development;Documentation;" "$(entry Categories)"
 for key in 'Name' 'Name\[ja\]' 'Comment' 'Comment\[ja\]'; do
-    [[ -n $(entry "$key") ]] && pass "${key//\\/} present" || fail "${key//\\/} missing"
+    if [[ -n $(entry "$key") ]]; then pass "${key//\\/} present"; else fail "${key//\\/} missing"; fi
 done
 check_eq "metadata names the menu entry" "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
     "$(grep -o '<launchable[^<]*</launchable>' "$metainfo")"
@@ -120,12 +120,12 @@ if [[ $(id -u) -eq 0 ]]; then
     chown -R "$nobody:$nobody" "$user"
     run_as=(setpriv "--reuid=$nobody" "--regid=$nobody" --clear-groups)
 else
-    chmod a-w "$prefix/bin"
+    chmod a-w "$inst/bin"
 fi
-if "${run_as[@]}" test -w "$prefix/bin"; then
+if "${run_as[@]}" test -w "$inst/bin"; then
     fail "the program's folder is writable for the program; the scenario would prove nothing"
 fi
-before=$(ls -A "$prefix/bin")
+before=$(ls -A "$inst/bin")
 
 # A reference the second run finds through the stored settings, with a top page that names the caption.
 cp -R "$reference" "$work/ref"
@@ -177,7 +177,7 @@ if run_and_end "Lanterra"; then
     expected=$(printf '[General]\r\nManual=\r\nSize=307,377,731,1011\r\nLeftWidth=177\r\n\r\n' | od -An -c)
     check_eq "settings written in XDG_CONFIG_HOME/lanterra" "$expected" "$(od -An -c "$ini" 2>&1)"
     check_eq "settings folder's mode" "700" "$(stat -c %a "$config/lanterra" 2>&1)"
-    check_eq "nothing new beside the program" "$before" "$(ls -A "$prefix/bin")"
+    check_eq "nothing new beside the program" "$before" "$(ls -A "$inst/bin")"
 
     # The second run reads its settings from there.
     printf '[General]\r\nManual=%s/\r\nLeftWidth=150\r\n' "$work/ref" >"$ini"
