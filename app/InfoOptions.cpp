@@ -16,8 +16,8 @@ const char kHelp[] =
     "  --version    show the version and exit\n"
     "\n"
     "Choose the reference folder with the tools button in the window. Settings are kept in\n"
-    "lanterra.ini beside the program when it may be written there, otherwise in\n"
-    "$XDG_CONFIG_HOME/lanterra/lanterra.ini (by default ~/.config/lanterra/lanterra.ini).\n"
+    "lanterra.ini beside the program when it is there or may be made there (not under /usr),\n"
+    "otherwise in $XDG_CONFIG_HOME/lanterra/lanterra.ini (by default ~/.config/lanterra/).\n"
     "Qt's own options (-platform, -style, ...) are accepted too.\n";
 
 const char kVersion[] = "lanterra " LANTERRA_VERSION "\n";
