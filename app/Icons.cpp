@@ -221,7 +221,20 @@ const char* const kExceptionArt[9] = {
 } // namespace
 
 QIcon ProgramIcon() {
-    return QIcon(QPixmap::fromImage(FromArt(kProgramArt, QImage::Format_ARGB32, kClear)));
+    return QIcon(QPixmap::fromImage(ProgramImage()));
+}
+
+QImage ProgramImage() {
+    return FromArt(kProgramArt, QImage::Format_ARGB32, kClear);
+}
+
+QImage ProgramImageAt(int size) {
+    const QImage art = ProgramImage();
+    const int whole = (size + art.width() - 1) / art.width() * art.width();
+    const QImage blocks = art.scaled(whole, whole, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (whole == size)
+        return blocks;
+    return blocks.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage ReloadPageGlyph() {

@@ -9,6 +9,10 @@ namespace Icons {
 
 // 32 x 32: a yellow hard hat lying on a rolled-up sheet.
 QIcon ProgramIcon();
+QImage ProgramImage();
+// The same picture size x size for the desktop's icon theme: whole multiples of 32 keep the
+// pixels square and sharp; other sizes are scaled smoothly from the next multiple up.
+QImage ProgramImageAt(int size);
 
 // Two-picture glyphs of 32 x 16 (normal picture, then the greyed one). The colour of the
 // bottom-left pixel is the transparent colour: olive for ReloadPage, purple for the other two.

@@ -7,6 +7,8 @@
 LanterraApplication::LanterraApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Lanterra"));
     setApplicationVersion(QStringLiteral("1.0.0.0"));
+    // Lets the desktop match the window to the installed menu entry and its icon.
+    setDesktopFileName(QStringLiteral(LANTERRA_APP_ID));
 }
 
 bool LanterraApplication::notify(QObject* receiver, QEvent* event) {

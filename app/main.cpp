@@ -1,11 +1,15 @@
 #include "Main.h"
+#include "InfoOptions.h"
 #include "LanterraApplication.h"
 #include "platform/CodePage.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 int main(int argc, char* argv[]) {
+    if (const std::optional<int> exitCode = AnswerInfoOption(argc, argv))
+        return *exitCode;
     platform::InitCodePageFromLocale();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the browser needs it before the app exists
     LanterraApplication app(argc, argv);

@@ -27,6 +27,10 @@ bool FileExists(const std::string& path);
 // True for a folder (links followed).
 bool FolderExists(const std::string& path);
 
+// True when this process may create a file in the folder (write and search rights on it, by the
+// effective user and capabilities, on a file system mounted writable).
+bool FolderTakesNewFiles(const std::string& folder);
+
 // The whole file as bytes. Throws FileError when it cannot be opened or read.
 std::string ReadFileBytes(const std::string& path);
 

@@ -10,6 +10,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth openbox xdotool x11-utils
     fonts-ipafont-gothic
+    desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

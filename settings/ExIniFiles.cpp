@@ -65,7 +65,11 @@ const char* FindSubStr(const char* text, const char* sub) {
     return nullptr;
 }
 
-TMemIniFileEx::TMemIniFileEx() : TMemIniFile(IniFileNameFor(platform::ExecutablePath())) {}
+TMemIniFileEx::TMemIniFileEx()
+    : TMemIniFileEx(ChooseSettingsLocation(platform::ExecutablePath(), CurrentSettingsEnvironment())) {}
+
+TMemIniFileEx::TMemIniFileEx(const SettingsLocation& location)
+    : TMemIniFile(location.fileName), inUserFolder_(location.inUserFolder) {}
 
 TMemIniFileEx::TMemIniFileEx(std::string fileName) : TMemIniFile(std::move(fileName)) {}
 
@@ -93,6 +97,12 @@ void TMemIniFileEx::WriteRect(const std::string& section, const std::string& key
     SetString(section, key,
               std::to_string(rect.Top) + "," + std::to_string(rect.Left) + "," + std::to_string(rect.Bottom) +
                   "," + std::to_string(rect.Right));
+}
+
+void TMemIniFileEx::Flush() const {
+    if (inUserFolder_)
+        MakeSettingsFolder(FileName());
+    TMemIniFile::Flush();
 }
 
 TRect TMemIniFileEx::ReadRect(const std::string& key, TRect def) const {

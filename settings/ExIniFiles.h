@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/MemIniFile.h"
+#include "settings/SettingsLocation.h"
 
 #include <cstdint>
 #include <string>
@@ -18,11 +19,13 @@ struct TRect {
     bool operator!=(const TRect& other) const { return !(*this == other); }
 };
 
-// The settings file beside the executable, with a current section for the typed accessors.
+// The settings file, with a current section for the typed accessors.
 class TMemIniFileEx : public TMemIniFile {
 public:
-    // Loads the file named by IniFileNameFor(the running executable's path).
+    // Loads the program's settings file: beside the running executable, or in the user's
+    // configuration folder when the program's folder takes no settings file (ChooseSettingsLocation).
     TMemIniFileEx();
+    explicit TMemIniFileEx(const SettingsLocation& location);
     explicit TMemIniFileEx(std::string fileName);
 
     // The section the accessors below work on when they are given none; empty at first.
@@ -39,6 +42,12 @@ public:
     // Field by field: a field that is missing or not a number takes def's value.
     TRect ReadRect(const std::string& key, TRect def) const;
     TRect ReadRect(const std::string& section, const std::string& key, TRect def) const;
+
+    // As the base's, after making the user's configuration folder when the file lives there.
+    void Flush() const;
+
+private:
+    bool inUserFolder_ = false;
 };
 
 // The executable's path with its extension replaced by ".ini", or ".ini" appended when it has none.

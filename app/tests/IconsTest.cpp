@@ -99,6 +99,8 @@ class IconsTest : public QObject {
 private slots:
     void initTestCase();
     void programIconIsAHatOnASheet();
+    void programImageAtThemeSizes_data();
+    void programImageAtThemeSizes();
     void glyph_data();
     void glyph();
     void glyphIconKeysExactlyTheKeyColour_data();
@@ -143,6 +145,53 @@ void IconsTest::programIconIsAHatOnASheet() {
     QVERIFY(yellow >= 40);
     QVERIFY(white >= 40);
     QVERIFY(double(yellowRows) / yellow < double(whiteRows) / white);
+}
+
+void IconsTest::programImageAtThemeSizes_data() {
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        QTest::addRow("%d", size) << size;
+}
+
+// The installed icon files are these pictures: the window's pixel art, with square sharp pixels at
+// whole multiples and without a halo or holes at the sizes in between.
+void IconsTest::programImageAtThemeSizes() {
+    QFETCH(int, size);
+    const QImage art = ImageOf(Icons::ProgramIcon(), 32);
+    const QImage image = Icons::ProgramImageAt(size);
+    QCOMPARE(image.size(), QSize(size, size));
+    QVERIFY(image.hasAlphaChannel());
+
+    if (size % 32 == 0) {
+        const int n = size / 32;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                QCOMPARE(image.pixel(x, y), art.pixel(x / n, y / n));
+        return;
+    }
+    // Each pixel covers part of the art; where that part and its neighbours are all clear (or all
+    // opaque), so is the pixel.
+    int clear = 0, opaque = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const QRect area = QRect(QPoint(x * 32 / size - 1, y * 32 / size - 1),
+                                     QPoint(((x + 1) * 32 - 1) / size + 1, ((y + 1) * 32 - 1) / size + 1))
+                                   .intersected(art.rect());
+            int artOpaque = 0;
+            for (int ay = area.top(); ay <= area.bottom(); ++ay)
+                for (int ax = area.left(); ax <= area.right(); ++ax)
+                    artOpaque += qAlpha(art.pixel(ax, ay)) == 255;
+            const int alpha = qAlpha(image.pixel(x, y));
+            if (artOpaque == 0) {
+                QCOMPARE(alpha, 0);
+                ++clear;
+            } else if (artOpaque == area.width() * area.height()) {
+                QCOMPARE(alpha, 255);
+                ++opaque;
+            }
+        }
+    QVERIFY(clear > size * size / 10);
+    QVERIFY(opaque > size * size / 10);
 }
 
 void IconsTest::glyph_data() {
