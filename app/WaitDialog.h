@@ -9,6 +9,9 @@ class WaitDialog : public QDialog {
 public:
     explicit WaitDialog(QWidget* parent = nullptr);
 
-    // Shows the dialog in front and paints it before the caller goes on loading.
+    // Shows the dialog in front and has it on screen, painted, before the caller goes on loading.
     void ShowNow();
+
+private:
+    void WaitUntilExposed();
 };
