@@ -134,6 +134,10 @@ void TLanterraMainForm::CreateControls() {
     URLCombo->setEditable(true);
     URLCombo->setInsertPolicy(QComboBox::NoInsert);
     URLCombo->setCompleter(nullptr); // typed text goes to the browser exactly as typed
+    // Leaving the box picks the item that matches its text and reports it as chosen, which would
+    // navigate again whenever the focus moves from the box into the page: only a pick in the
+    // drop-down or an arrow key chooses an item.
+    QObject::disconnect(URLCombo->lineEdit(), SIGNAL(editingFinished()), URLCombo, nullptr);
     URLCombo->setDuplicatesEnabled(true);
 
     Browser = new QWebEngineView(BrowsingPanel);

@@ -197,7 +197,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(second)"), kLoadTimeout);
     }
 
-    void framesReportTheirAddresses() {
+    void framesLeaveThePageAddress() {
         TempDir dir;
         WriteFile(dir.file("index.html"),
                   "<html><head><title>Frames</title></head><frameset cols=\"30%,70%\">"
@@ -206,11 +206,13 @@ private slots:
         WriteFile(dir.file("right.html"), Page("right"));
         auto form = CreateForm(IniWithManual(dir.path()));
         form->show();
-        const QStringList frames{UrlOf(dir.file("left.html")), UrlOf(dir.file("right.html"))};
-        // The box shows the address of the latest navigation, which the engine reports for frames too.
-        QTRY_VERIFY_WITH_TIMEOUT(frames.contains(form->URLCombo->currentText()), kLoadTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Frames)"), kLoadTimeout);
-        QVERIFY(History(*form).contains(UrlOf(dir.file("index.html"))));
+        QTRY_COMPARE_WITH_TIMEOUT(History(*form), QStringList{UrlOf(dir.file("index.html"))}, kLoadTimeout);
+        // The engine reports no completed navigation of a frame, so neither the box nor the history
+        // shows a frame's address.
+        QTest::qWait(300);
+        QCOMPARE(form->URLCombo->currentText(), UrlOf(dir.file("index.html")));
+        QCOMPARE(History(*form), QStringList{UrlOf(dir.file("index.html"))});
     }
 
     void hoveredLinkShowsInStatusBar() {
