@@ -45,19 +45,16 @@ void WaitDialog::WaitUntilExposed() {
         return;
     QEventLoop loop;
     QTimer::singleShot(kExposeTimeoutMs, &loop, &QEventLoop::quit);
-    class ExposeWatch : public QObject {
-    public:
-        explicit ExposeWatch(QEventLoop& loop) : loop_(loop) {}
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
-                loop_.quit(); // the loop ends once this event has been handled, painting included
-            return false;
-        }
-
-    private:
-        QEventLoop& loop_;
-    } watch(loop);
-    window->installEventFilter(&watch);
+    FExposeWait = &loop;
+    window->installEventFilter(this);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    window->removeEventFilter(&watch);
+    window->removeEventFilter(this);
+    FExposeWait = nullptr;
+}
+
+bool WaitDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (FExposeWait && watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed())
+        FExposeWait->quit(); // the wait ends once this event has been handled, painting included
+    return QDialog::eventFilter(watched, event);
 }

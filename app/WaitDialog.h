@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QEventLoop;
+
 // "Please wait" while the reference index loads: no icon, no buttons, centred on the screen,
 // shown without being modal and painted at once.
 class WaitDialog : public QDialog {
@@ -12,6 +14,11 @@ public:
     // Shows the dialog in front and has it on screen, painted, before the caller goes on loading.
     void ShowNow();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void WaitUntilExposed();
+
+    QEventLoop* FExposeWait = nullptr; // runs while the dialog waits to be on screen
 };
