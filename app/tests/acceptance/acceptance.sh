@@ -156,22 +156,23 @@ entry_framed() { # <window> <n>
     dotted_row "$1" $(entry_rect "$2")
 }
 
-# address_box_text <window>: the address box's text, as Ctrl+C in it copies it.
-address_box_text() {
+clipboard() { "$probe" clipboard 2>/dev/null; }
+clipboard_ends_with() { [[ $(clipboard) == *"$1" ]]; }
+
+# check_box_text <window> <what> <expected end>: the address box's text ends as expected; Ctrl+C in
+# the box copies it (the program may take a moment to answer).
+check_box_text() {
     xdotool mousemove --window "$1" 300 15 click 1 key --delay 30 ctrl+a ctrl+c
-    sleep 0.1
-    "$probe" clipboard 2>/dev/null
+    wait_for 5 clipboard_ends_with "$3"
+    local text
+    text=$(clipboard)
+    if [[ $text == *"$3" ]]; then pass "$2: ...$3"; else fail "$2: expected ...$3, got '$text'"; fi
 }
 
-# last_history_item <window>: the address box's last drop-down item (picking it shows it in the box).
-last_history_item() {
+# check_last_history_item <window> <expected end>: picking the box's last drop-down item shows it.
+check_last_history_item() {
     xdotool mousemove --window "$1" 300 15 click 1 key --delay 60 alt+Down End Return
-    sleep 0.1
-    address_box_text "$1"
-}
-
-check_ends_with() { # <what> <expected end> <actual>
-    if [[ "$3" == *"$2" ]]; then pass "$1: ...$2"; else fail "$1: expected ...$2, got '$3'"; fi
+    check_box_text "$1" "last address in the history" "$2"
 }
 
 # Starts the program and waits for its main window; sets window. Failing that, ends the program.
@@ -541,16 +542,16 @@ HTML
         xdotool mousemove --window "$window" $((181 + 60)) "$top" click 1
         top=$((top + 40))
         check_caption "$window" "Lanterra(In page #$target)" 10
-        check_ends_with "address box after the link to #$target" "/inpage.html#$target" "$(address_box_text "$window")"
+        check_box_text "$window" "address box after the link to #$target" "/inpage.html#$target"
     done
-    check_ends_with "last address in the history" "/inpage.html#m3" "$(last_history_item "$window")"
+    check_last_history_item "$window" "/inpage.html#m3"
 
     open_address "$window" "$folder/ref/frames.html"
     check_caption "$window" "Lanterra(Frames r0)" 20
     xdotool mousemove --window "$window" $((181 + 60)) $((29 + 25)) click 1
     check_caption "$window" "Lanterra(Frames r1)" 10
-    check_ends_with "address box after a link in a frame" "/frames.html" "$(address_box_text "$window")"
-    check_ends_with "last address in the history" "/frames.html" "$(last_history_item "$window")"
+    check_box_text "$window" "address box after a link in a frame" "/frames.html"
+    check_last_history_item "$window" "/frames.html"
     escape_ends_program
 }
 
