@@ -56,6 +56,7 @@ BrowserPage::BrowserPage(QObject* parent)
     // Nor may a local page reach remote addresses from script.
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     setUrlRequestInterceptor(FPolicy);
+    connect(this, &QWebEnginePage::urlChanged, this, &BrowserPage::ReportCompleted);
 }
 
 BrowserPage::~BrowserPage() {
@@ -66,7 +67,23 @@ void BrowserPage::SetReferenceFolder(const QString& folder) {
     FPolicy->referenceFolder = folder;
 }
 
-bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
-    emit beforeNavigate(url);
+// ---- Navigation reports ----
+
+bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
+    // The engine reports completed navigations of the page only, never of its frames; a frame's
+    // address announced here would never complete.
+    if (isMainFrame) {
+        FAnnounced = url;
+        emit beforeNavigate(url);
+    }
     return true;
+}
+
+void BrowserPage::ReportCompleted(const QUrl& url) {
+    // Navigations within the document (in-page links, script history) complete without having
+    // been asked for: announce them first, so that every completed navigation was announced.
+    if (url != FAnnounced)
+        emit beforeNavigate(url);
+    FAnnounced = QUrl();
+    emit navigateComplete(url);
 }

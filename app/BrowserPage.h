@@ -16,12 +16,17 @@ public:
     void SetReferenceFolder(const QString& folder);
 
 signals:
-    // Before any navigation, of the page or of one of its frames.
+    // Navigation reports, one pair per navigation of the page (not of its frames), in this order:
+    // before it starts, and once it has completed.
     void beforeNavigate(const QUrl& url);
+    void navigateComplete(const QUrl& url);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 private:
+    void ReportCompleted(const QUrl& url);
+
     ReferenceRequestPolicy* FPolicy;
+    QUrl FAnnounced; // the page's navigation announced last and not yet completed
 };

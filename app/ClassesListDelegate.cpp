@@ -21,12 +21,12 @@ QSize ClassesListDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
 void ClassesListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
     const std::string entry = index.data(Qt::UserRole).toByteArray().toStdString();
-    ClassesListDrawItem(painter, entry, option.rect, option.state & QStyle::State_Selected, option.palette,
-                        option.font);
+    ClassesListDrawItem(painter, entry, option.rect, option.state & QStyle::State_Selected,
+                        option.state & QStyle::State_HasFocus, option.palette, option.font);
 }
 
 void ClassesListDelegate::ClassesListDrawItem(QPainter* painter, const std::string& entry, QRect Rect,
-                                              bool selected, const QPalette& palette,
+                                              bool selected, bool focused, const QPalette& palette,
                                               const QFont& font) const {
     const QRect item = Rect;
 
@@ -48,8 +48,10 @@ void ClassesListDelegate::ClassesListDrawItem(QPainter* painter, const std::stri
     const QString text = FromAnsiShown(ShownName(entry));
     painter->drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 
-    if (selected) {
-        // The dotted focus frame, drawn by inverting what is under it, over the whole item.
+    if (selected || focused) {
+        // The dotted focus frame, drawn by inverting what is under it, over the whole item: on the
+        // selected entry, and on the focused one even when nothing is selected. Drawn once, as a
+        // second inversion would wipe it out.
         QPen pen(Qt::white, 1, Qt::DotLine);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);

@@ -14,9 +14,10 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-    // Draws one entry into Rect; selected items get the highlight colours and a focus frame.
+    // Draws one entry into Rect; selected items get the highlight colours, selected and focused
+    // ones the focus frame.
     void ClassesListDrawItem(QPainter* painter, const std::string& entry, QRect Rect, bool selected,
-                             const QPalette& palette, const QFont& font) const;
+                             bool focused, const QPalette& palette, const QFont& font) const;
 
 private:
     std::array<QPixmap, 3> FImages;

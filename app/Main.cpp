@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStatusBar>
@@ -120,6 +121,7 @@ void TLanterraMainForm::CreateControls() {
     ClassesList->setModel(FClassesModel);
     ImageList = Icons::KindImages();
     ClassesList->setItemDelegate(new ClassesListDelegate(ImageList, kItemHeight, ClassesList));
+    ClassesList->viewport()->installEventFilter(this);
 
     Splitter = new SearchSplitter(this);
 
@@ -132,6 +134,10 @@ void TLanterraMainForm::CreateControls() {
     URLCombo->setEditable(true);
     URLCombo->setInsertPolicy(QComboBox::NoInsert);
     URLCombo->setCompleter(nullptr); // typed text goes to the browser exactly as typed
+    // Leaving the box picks the item that matches its text and reports it as chosen, which would
+    // navigate again whenever the focus moves from the box into the page: only a pick in the
+    // drop-down or an arrow key chooses an item.
+    QObject::disconnect(URLCombo->lineEdit(), SIGNAL(editingFinished()), URLCombo, nullptr);
     URLCombo->setDuplicatesEnabled(true);
 
     Browser = new QWebEngineView(BrowsingPanel);
@@ -161,7 +167,7 @@ void TLanterraMainForm::CreateControls() {
     connect(SetHelpPath, &QToolButton::clicked, this, [this] { RunHandler([this] { SetHelpPathClick(); }); });
     connect(URLCombo, &QComboBox::activated, this, [this] { RunHandler([this] { URLComboClick(); }); });
     connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
-    connect(Browser, &QWebEngineView::urlChanged, this, &TLanterraMainForm::BrowserNavigateComplete2);
+    connect(FBrowserPage, &BrowserPage::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
     connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChanged);
     connect(FBrowserPage, &QWebEnginePage::linkHovered, this, &TLanterraMainForm::BrowserStatusTextChange);
     connect(Splitter, &SearchSplitter::dragged, this, &TLanterraMainForm::SetSearchPaneWidth);
@@ -179,7 +185,38 @@ void TLanterraMainForm::showEvent(QShowEvent* event) {
     if (!FShown) {
         FShown = true;
         PackageList->setFocus(); // the first control in tab order takes the focus
+        KeepCurrentEntryInSight();
     }
+}
+
+void TLanterraMainForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The window manager changes the frame before it reports the new state, so the frame seen
+    // once the state is normal again is the normal one.
+    if (event->type() == QEvent::WindowStateChange && isVisible())
+        NoteNormalFrameMargins();
+}
+
+void TLanterraMainForm::NoteNormalFrameMargins() {
+    if (!windowHandle() ||
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return;
+    const QMargins margins = windowHandle()->frameMargins();
+    if (!margins.isNull())
+        FNormalMargins = margins;
+}
+
+void TLanterraMainForm::KeepCurrentEntryInSight() {
+    // An entry selected before the window was shown (the class named on the command line) is
+    // scrolled into sight once the list has its final size; the view scrolls only while visible.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QModelIndex current = ClassesList->currentIndex();
+            if (current.isValid())
+                ClassesList->scrollTo(current);
+        },
+        Qt::QueuedConnection);
 }
 
 void TLanterraMainForm::resizeEvent(QResizeEvent* event) {
@@ -232,11 +269,11 @@ QRect TLanterraMainForm::FrameBounds() const {
         margins = QMargins(inner.left() - frame.left(), inner.top() - frame.top(),
                            frame.right() - inner.right(), frame.bottom() - inner.bottom());
     }
-    // Stored bounds are those of the normal state, also while the window is maximized.
-    const QRect client = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
-                             ? normalGeometry()
-                             : geometry();
-    return client.marginsAdded(margins);
+    // Stored bounds are those of the normal state, also while the window is maximized: the
+    // restored client area in the frame of the normal state.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return normalGeometry().marginsAdded(FNormalMargins.isNull() ? margins : FNormalMargins);
+    return geometry().marginsAdded(margins);
 }
 
 void TLanterraMainForm::SetFrameBounds(const QRect& frame) {
@@ -268,6 +305,8 @@ void TLanterraMainForm::ApplyPendingFrame() {
            std::max(0, frame.height() - margins.top() - margins.bottom()));
     move(frame.topLeft());
     frameGeometry(); // keeps this frame for FrameBounds after the window is hidden
+    NoteNormalFrameMargins();
+    KeepCurrentEntryInSight();
 }
 
 // ---- Start-up and shut-down ---------------------------------------------------------------------
@@ -306,6 +345,17 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
         ApplyPendingFrame();
         return false;
     }
+    if (watched == ClassesList->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return ClassesListMouse(static_cast<QMouseEvent*>(event));
+        default:
+            return false;
+        }
+    }
     if (watched == APISearchBox && event->type() == QEvent::Shortcut) {
         // The access key goes to the pane's first control, not to the one focused last.
         if (CanFocus(PackageList))
@@ -316,7 +366,7 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
         return false;
     const int key = static_cast<QKeyEvent*>(event)->key();
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && widget->window() == this && FormShortCut(key))
+    if (widget && IsOwnControl(widget) && FormShortCut(key))
         return true;
     if (watched == QuickSearch) {
         QuickSearchKeyDown(key);
@@ -327,6 +377,30 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
     } else if ((watched == URLCombo || watched == URLCombo->lineEdit()) && IsEnter(key)) {
         URLComboKeyDown(key);
         // The combo box's own Enter handling would pick a matching item and navigate once more.
+        return true;
+    }
+    return false;
+}
+
+bool TLanterraMainForm::IsOwnControl(const QWidget* widget) const {
+    const QWidget* top = widget->window();
+    if (top == this)
+        return true;
+    // A drop-down list is a window of its own, but part of its combo box.
+    return top->windowType() == Qt::Popup && qobject_cast<const QComboBox*>(top->parentWidget()) &&
+           top->parentWidget()->window() == this;
+}
+
+bool TLanterraMainForm::ClassesListMouse(QMouseEvent* event) {
+    // As a list box: only the left button selects and opens.
+    if (event->button() != Qt::LeftButton && event->button() != Qt::NoButton)
+        return true;
+    if (event->buttons() & ~Qt::LeftButton)
+        return true;
+    // A click below the last entry keeps the selection, so Enter still opens it.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+        !ClassesList->indexAt(event->position().toPoint()).isValid()) {
+        ClassesList->setFocus(Qt::MouseFocusReason);
         return true;
     }
     return false;

@@ -3,6 +3,7 @@
 #include "app/index/ClassFilter.h"
 
 #include <QIcon>
+#include <QMargins>
 #include <QPixmap>
 #include <QRect>
 #include <QWidget>
@@ -22,6 +23,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMouseEvent;
 class QStatusBar;
 class QToolButton;
 class QWebEngineView;
@@ -90,6 +92,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -100,6 +103,10 @@ private:
     void LayoutBrowsingPanel();
     void Navigate(const QUrl& url);
     void ApplyPendingFrame();
+    void NoteNormalFrameMargins();
+    void KeepCurrentEntryInSight();
+    bool IsOwnControl(const QWidget* widget) const;
+    bool ClassesListMouse(QMouseEvent* event);
     void BrowserTitleChanged();
 
     bool FormShortCut(int Key);
@@ -120,4 +127,6 @@ private:
     int FLeftWidth = 177;
     bool FShown = false;
     QRect FPendingFrame; // frame still to be matched once the window manager's frame is known
+    // The window manager's frame in the normal state; a maximized window's frame is another one.
+    QMargins FNormalMargins;
 };

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+class QEventLoop;
+
 // "Please wait" while the reference index loads: no icon, no buttons, centred on the screen,
 // shown without being modal and painted at once.
 class WaitDialog : public QDialog {
@@ -9,6 +11,14 @@ class WaitDialog : public QDialog {
 public:
     explicit WaitDialog(QWidget* parent = nullptr);
 
-    // Shows the dialog in front and paints it before the caller goes on loading.
+    // Shows the dialog in front and has it on screen, painted, before the caller goes on loading.
     void ShowNow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void WaitUntilExposed();
+
+    QEventLoop* FExposeWait = nullptr; // runs while the dialog waits to be on screen
 };

@@ -1,5 +1,6 @@
 #include "FormTestSupport.h"
 
+#include "app/BrowserPage.h"
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
 
@@ -197,7 +198,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(second)"), kLoadTimeout);
     }
 
-    void framesReportTheirAddresses() {
+    void framesLeaveThePageAddress() {
         TempDir dir;
         WriteFile(dir.file("index.html"),
                   "<html><head><title>Frames</title></head><frameset cols=\"30%,70%\">"
@@ -206,11 +207,44 @@ private slots:
         WriteFile(dir.file("right.html"), Page("right"));
         auto form = CreateForm(IniWithManual(dir.path()));
         form->show();
-        const QStringList frames{UrlOf(dir.file("left.html")), UrlOf(dir.file("right.html"))};
-        // The box shows the address of the latest navigation, which the engine reports for frames too.
-        QTRY_VERIFY_WITH_TIMEOUT(frames.contains(form->URLCombo->currentText()), kLoadTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Frames)"), kLoadTimeout);
-        QVERIFY(History(*form).contains(UrlOf(dir.file("index.html"))));
+        QTRY_COMPARE_WITH_TIMEOUT(History(*form), QStringList{UrlOf(dir.file("index.html"))}, kLoadTimeout);
+        // The engine reports no completed navigation of a frame, so neither the box nor the history
+        // shows a frame's address.
+        QTest::qWait(300);
+        QCOMPARE(form->URLCombo->currentText(), UrlOf(dir.file("index.html")));
+        QCOMPARE(History(*form), QStringList{UrlOf(dir.file("index.html"))});
+    }
+
+    void sameDocumentNavigationsComeInPairs() {
+        TempDir dir;
+        WriteFile(dir.file("index.html"), Page("doc", "<p id=\"a\">a</p>"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        auto* page = qobject_cast<BrowserPage*>(form->Browser->page());
+        QVERIFY(page);
+        QStringList reports;
+        connect(page, &BrowserPage::beforeNavigate, form.get(),
+                [&](const QUrl& url) { reports << "before " + url.toString(); });
+        connect(page, &BrowserPage::navigateComplete, form.get(),
+                [&](const QUrl& url) { reports << "complete " + url.toString(); });
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(doc)"), kLoadTimeout);
+        const QString top = UrlOf(dir.file("index.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(reports, QStringList({"before " + top, "complete " + top}), kLoadTimeout);
+
+        // An in-page link and a script's history entry: the engine asks for neither in advance.
+        reports.clear();
+        page->runJavaScript("location.hash = 'a';");
+        QTRY_COMPARE_WITH_TIMEOUT(reports, QStringList({"before " + top + "#a", "complete " + top + "#a"}),
+                                  kLoadTimeout);
+        QCOMPARE(form->URLCombo->currentText(), top + "#a");
+        reports.clear();
+        page->runJavaScript("history.pushState(null, '', '#pushed');");
+        const QString pushed = top + "#pushed";
+        QTRY_COMPARE_WITH_TIMEOUT(reports, QStringList({"before " + pushed, "complete " + pushed}),
+                                  kLoadTimeout);
+        QCOMPARE(form->URLCombo->currentText(), pushed);
+        QCOMPARE(History(*form), QStringList({top, top + "#a", pushed}));
     }
 
     void hoveredLinkShowsInStatusBar() {

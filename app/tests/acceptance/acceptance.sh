@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Acceptance tests: drive the built program as a user does, on an X server of their own with a
 # window manager that draws frames. Keys go in through XTEST; what is checked is what a user sees
-# (the window's frame on screen, its caption, message boxes) and the settings file it leaves.
+# (the window's frame on screen, its caption, its pixels, message boxes, what it copies to the
+# clipboard) and the settings file it leaves.
 #
 #   acceptance.sh <lanterra executable> <reference folder (the JGoodies Looks fixture)>
+#                 <x_probe executable> <hold_open preload library>
 #
 # Each scenario runs its own copy of the program, so each has its own lanterra.ini beside it.
 set -uo pipefail
@@ -12,8 +14,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source-path=SCRIPTDIR
 source "$here/desktop.sh"
 
-program=$(readlink -f "${1:?usage: acceptance.sh <lanterra> <reference folder>}")
-reference=$(readlink -f "${2:?usage: acceptance.sh <lanterra> <reference folder>}")
+usage="usage: acceptance.sh <lanterra> <reference folder> <x_probe> <hold_open library>"
+program=$(readlink -f "${1:?$usage}")
+reference=$(readlink -f "${2:?$usage}")
+probe=$(readlink -f "${3:?$usage}")
+hold_open=$(readlink -f "${4:?$usage}")
 
 absent=$(desktop_missing_tools setpriv)
 if [[ -n $absent ]]; then
@@ -94,6 +99,82 @@ check_caption() { # <window> <expected caption> <seconds>
     check_eq "caption" "$2" "$(caption_of "$1")"
 }
 
+# ---- What the screen shows. Coordinates are the window's own (its client area, without frame).
+# The main window's controls at the stored LeftWidth 177: the class list from 8,68 (its entries
+# 12 pixels high; the first at 69, inside the list's frame), the tool bar's buttons from 185,4, the
+# address box from 257,5 and the browser from 181,29.
+
+pixels() { "$probe" pixels "$@" 2>/dev/null; } # <window> <x> <y> <width> <height>
+
+# shows_text <window>: the window shows dark text on a light ground, not one flat colour.
+shows_text() {
+    local size
+    size=$(xwininfo -id "$1" 2>/dev/null | awk '/^ *Width:/ {w = $2} /^ *Height:/ {h = $2} END {print w, h}')
+    # shellcheck disable=SC2086 # width and height
+    pixels "$1" 0 0 $size | awk '
+        {for (i = 1; i <= NF; i += 3) {v = ($i + $(i + 1) + $(i + 2)) / 3; n++; if (v < 100) dark++; if (v > 200) light++}}
+        END {exit !(n > 0 && dark >= 20 && light >= n / 2)}'
+}
+
+# dotted_row <window> <x> <y> <width> <height>: a pixel row of the rectangle is a dotted line, two
+# colours taking turns every few pixels (the focus frame's edge). Text rows have more colours.
+dotted_row() {
+    pixels "$@" | awk '
+        {split("", seen); colours = 0; changes = 0; previous = ""
+         for (i = 1; i <= NF; i += 3) {
+             c = $i "," $(i + 1) "," $(i + 2)
+             if (!(c in seen)) {seen[c] = 1; colours++}
+             if (previous != "" && c != previous) changes++
+             previous = c
+         }
+         if (colours == 2 && changes >= NF / 9) found = 1}
+        END {exit !found}'
+}
+
+# highlighted_row <window> <x> <y> <width> <height>: most of a pixel row is one colour that is not a
+# grey: the background of a selected entry.
+highlighted_row() {
+    pixels "$@" | awk '
+        {split("", count); best = 0
+         for (i = 1; i <= NF; i += 3) {
+             if ($i == $(i + 1) && $(i + 1) == $(i + 2)) continue
+             c = $i "," $(i + 1) "," $(i + 2)
+             if (++count[c] > best) best = count[c]
+         }
+         if (best >= 0.6 * NF / 3) found = 1}
+        END {exit !found}'
+}
+
+# Rows of the class list's entry <n> (from 0), over the text part of the list.
+entry_rect() { echo "30 $((69 + 12 * $1)) 120 12"; }
+entry_highlighted() { # <window> <n>
+    # shellcheck disable=SC2046
+    highlighted_row "$1" $(entry_rect "$2")
+}
+entry_framed() { # <window> <n>
+    # shellcheck disable=SC2046
+    dotted_row "$1" $(entry_rect "$2")
+}
+
+clipboard() { "$probe" clipboard 2>/dev/null; }
+clipboard_ends_with() { [[ $(clipboard) == *"$1" ]]; }
+
+# check_box_text <window> <what> <expected end>: the address box's text ends as expected; Ctrl+C in
+# the box copies it (the program may take a moment to answer).
+check_box_text() {
+    xdotool mousemove --window "$1" 300 15 click 1 key --delay 30 ctrl+a ctrl+c
+    wait_for 5 clipboard_ends_with "$3"
+    local text
+    text=$(clipboard)
+    if [[ $text == *"$3" ]]; then pass "$2: ...$3"; else fail "$2: expected ...$3, got '$text'"; fi
+}
+
+# check_last_history_item <window> <expected end>: picking the box's last drop-down item shows it.
+check_last_history_item() {
+    xdotool mousemove --window "$1" 300 15 click 1 key --delay 60 alt+Down End Return
+    check_box_text "$1" "last address in the history" "$2"
+}
+
 # Starts the program and waits for its main window; sets window. Failing that, ends the program.
 start_and_wait() { # <folder> [app_start arguments...]
     app_start "$@"
@@ -139,14 +220,27 @@ scenario_first_start() {
     fi
 }
 
+# maximize <window>: double-clicks the title bar, as a user does; the frame then fills the screen.
+maximize() {
+    local frame left top width
+    frame=$(frame_of "$1")
+    left=${frame%%,*} top=${frame#*,} width=${frame#* }
+    top=${top%% *} width=${width%%x*}
+    xdotool mousemove $((left + width / 2)) $((top + 8)) click --repeat 2 --delay 80 1
+    wait_for 10 frame_is "$1" "0,0 1600x1200"
+    check_eq "frame after a double click on the title bar" "0,0 1600x1200" "$(frame_of "$1")"
+}
+
 scenario_stored_bounds() {
-    echo "stored bounds: the frame opens there and the stored Size does not creep over runs"
+    echo "stored bounds: the frame opens there and the stored Size does not creep over runs, maximized or not"
     local folder round
     folder=$(new_copy stored reference)
     write_ini "$folder" "[General]" "Manual=$folder/ref/" "Size=120,200,620,900" "LeftWidth=177" ""
     for round in 1 2 3; do
         start_and_wait "$folder" || return
         check_frame "$window" "200,120 700x500"
+        # A maximized window has another frame (no side borders) than the restored one it stores.
+        ((round > 1)) && maximize "$window"
         escape_ends_program || return
         check_eq "run $round: stored Size" "Size=120,200,620,900" \
             "$(grep '^Size=' "$folder/lanterra.ini" | tr -d '\r')"
@@ -155,19 +249,26 @@ scenario_stored_bounds() {
 }
 
 scenario_class_argument() {
-    echo "one argument names a class: its page opens and names the caption"
+    echo "one argument names a class: its page opens and names the caption, and its entry is in sight"
     local folder
     folder=$(new_copy argument reference)
-    write_ini "$folder" "[General]" "Manual=$folder/ref/"
+    write_ini "$folder" "[General]" "Manual=$folder/ref/" "LeftWidth=177"
     # The first entry in list order whose page name contains the argument + ".html", in any case:
     # "lookandfeel" passes over PlasticLookAndFeel and others listed after ExtMotifLookAndFeel.
+    # PlasticTheme stands below the list's first page of entries.
     local argument title
     while read -r argument title; do
         start_and_wait "$folder" "$argument" || return
         check_caption "$window" "Lanterra($title)" 20
+        # The list's entries from its top to the bottom of its smallest height here.
+        if wait_for 5 highlighted_row "$window" 30 70 120 290; then
+            pass "the selected entry $title is in sight"
+        else
+            fail "the selected entry $title is out of sight"
+        fi
         escape_ends_program || return
     done <<'CASES'
-PlasticLookAndFeel PlasticLookAndFeel
+PlasticTheme PlasticTheme
 lookandfeel ExtMotifLookAndFeel
 CASES
 }
@@ -261,6 +362,199 @@ scenario_unreadable_package_list() {
     check_eq "stored Manual" "Manual=$folder/ref/" "$(grep '^Manual=' "$folder/lanterra.ini" | tr -d '\r')"
 }
 
+# wait_dialog_drawn <what>: while the program waits in the open() of the package list, its wait
+# dialog shows its text; then lets the open go on.
+wait_dialog_drawn() {
+    local hold=$folder/hold dialog
+    if ! wait_for 30 test -e "$hold/held"; then
+        fail "$1: the package list was not read"
+        return 1
+    fi
+    dialog=$(windows_of "$app_pid" DIALOG | head -n 1)
+    if [[ -z $dialog ]]; then
+        fail "$1: no wait dialog while the index loads"
+    elif shows_text "$dialog"; then
+        pass "$1: the wait dialog shows its text while the index loads"
+    else
+        fail "$1: the wait dialog is not drawn while the index loads (one flat colour)"
+    fi
+    touch "$hold/release"
+    wait_for 10 test ! -e "$hold/held"
+}
+
+folder_dialog_shown() { [[ -n $(xdotool search --onlyvisible --pid "$app_pid" --name '^JAVA' 2>/dev/null) ]]; }
+
+scenario_slow_index() {
+    echo "slow api/package-list: the wait dialog is drawn before loading, at start and after choosing a folder"
+    local folder
+    folder=$(new_copy slow reference)
+    # The main window stays clear of the screen's centre, where the dialog shows: a dialog that is
+    # not drawn shows what is under it, which must not be the main window's text.
+    write_ini "$folder" "[General]" "Manual=$folder/ref/" "Size=0,0,424,634" "LeftWidth=177"
+    mkdir "$folder/hold"
+    # Every open() of the package list waits for the test, as on a slow disk; the screen meanwhile
+    # shows what the program drew before it started loading.
+    app_start "$folder" env LD_PRELOAD="$hold_open" HOLD_OPEN_SUFFIX=/api/package-list HOLD_OPEN_DIR="$folder/hold" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0" --
+    if ! wait_dialog_drawn "at start"; then
+        app_kill "$app_pid"
+        return
+    fi
+    if ! window=$(wait_main_window "$app_pid" 30); then
+        fail "no main window after loading (see $folder/out.log)"
+        app_kill "$app_pid"
+        return
+    fi
+    check_caption "$window" "Lanterra(Top page)" 20
+    activate "$window" || fail "could not give the main window the focus"
+    # The tools button; its folder dialog opens on the manual folder, and Enter chooses it again.
+    xdotool mousemove --window "$window" 243 14 click 1
+    if ! wait_for 10 folder_dialog_shown; then
+        fail "no folder dialog after a click on the tools button"
+        app_kill "$app_pid"
+        return
+    fi
+    xdotool key Return
+    wait_dialog_drawn "after choosing the folder" || fail "choosing the folder did not load the index again"
+    escape_ends_program
+}
+
+# drop_down_open <pid>: a drop-down list of the program is open: a window of its own that the
+# window manager leaves alone (override-redirect).
+drop_down_open() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$1" --name '^Lanterra' 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+    done
+    return 1
+}
+
+scenario_class_list() {
+    echo "class list: focus frame, left button only, a click below the entries; Esc in the open package drop-down"
+    local folder
+    folder=$(new_copy list reference)
+    write_ini "$folder" "[General]" "Manual=$folder/ref/" "LeftWidth=177"
+    start_and_wait "$folder" || return
+    check_caption "$window" "Lanterra(Top page)" 20
+    activate "$window" || fail "could not give the main window the focus"
+
+    # Focus starts in the package list; two Tabs reach the class list, where the first entry takes
+    # the focus without being selected.
+    xdotool key Tab Tab
+    if wait_for 5 entry_framed "$window" 0; then
+        pass "the focused entry has the focus frame"
+    else
+        fail "no focus frame on the focused entry"
+    fi
+    entry_highlighted "$window" 0 && fail "the focus alone selected the first entry"
+    xdotool key Down
+    if wait_for 5 entry_highlighted "$window" 0 && entry_framed "$window" 0; then
+        pass "the selected and focused entry has the highlight and the focus frame"
+    else
+        fail "the selected and focused entry lacks the highlight or the focus frame"
+    fi
+
+    # The right button neither selects nor opens; the left one does (AbstractSkyTheme, BorderStyle,
+    # BrownSugar, ButtonMarginListener).
+    xdotool mousemove --window "$window" 60 $((70 + 12 * 3 + 6)) click 3
+    sleep 0.3
+    if entry_highlighted "$window" 0 && ! entry_highlighted "$window" 3; then
+        pass "a right click leaves the selection"
+    else
+        fail "a right click changed the selection"
+    fi
+    xdotool click --repeat 2 --delay 80 3
+    sleep 1.5 # a page opened by mistake would have named the caption by now
+    check_eq "caption after a right double click" "Lanterra(Top page)" "$(caption_of "$window")"
+    xdotool click --repeat 2 --delay 80 1
+    check_caption "$window" "Lanterra(ButtonMarginListener)" 20
+
+    # A click below the last entry keeps the selection, so Enter still opens it.
+    xdotool key alt+a Tab
+    xdotool type --delay 30 desertb
+    xdotool key Down Down
+    wait_for 5 entry_highlighted "$window" 0
+    xdotool mousemove --window "$window" 60 200 click 1
+    xdotool key Return
+    check_caption "$window" "Lanterra(DesertBlue)" 20
+
+    # Esc while the package list is dropped down ends the program, as in any control.
+    xdotool mousemove --window "$window" 60 26 click 1
+    if ! wait_for 5 drop_down_open "$app_pid"; then
+        fail "the package list did not drop down"
+        app_kill "$app_pid"
+        return
+    fi
+    xdotool key Escape
+    if app_wait_exit "$app_pid" 10; then
+        check_eq "exit status after Esc in the drop-down list" 0 "$app_status"
+    else
+        fail "still running 10 s after Esc in the drop-down list"
+        app_kill "$app_pid"
+    fi
+}
+
+# open_address <window> <address>: typed into the address box, Enter.
+open_address() {
+    xdotool mousemove --window "$1" 300 15 click 1 key ctrl+a
+    xdotool type --delay 10 "$2"
+    xdotool key Return
+}
+
+scenario_navigation_reports() {
+    echo "address box and history: in-page links show in both; frames leave the page's address in both"
+    local folder target
+    folder=$(new_copy pages reference)
+    write_ini "$folder" "[General]" "Manual=$folder/ref/" "LeftWidth=177"
+    # In-page links (as Javadoc's member links) in reach of the mouse, their targets in sight; the
+    # title names the fragment reached.
+    cat >"$folder/ref/inpage.html" <<'HTML'
+<html><head><title>In page</title>
+<style>body {margin: 0} a, p {position: absolute; margin: 0; width: 150px; height: 30px}</style>
+<script>onhashchange = function () { document.title = 'In page ' + location.hash; };</script></head>
+<body><a href="#m1" style="top: 10px">m1</a><a href="#m2" style="top: 50px">m2</a><a href="#m3" style="top: 90px">m3</a>
+<p id="m1" style="left: 200px; top: 10px">one</p><p id="m2" style="left: 200px; top: 50px">two</p>
+<p id="m3" style="left: 200px; top: 90px">three</p></body></html>
+HTML
+    # A frame set whose left frame's link shows a page in the right frame; the right frame's pages
+    # name themselves in the frame set's title.
+    cat >"$folder/ref/frames.html" <<'HTML'
+<html><head><title>Frames</title>
+<script>addEventListener('message', function (e) { document.title = 'Frames ' + e.data; });</script></head>
+<frameset cols="220,*"><frame src="left.html"><frame name="right" src="r0.html"></frameset></html>
+HTML
+    cat >"$folder/ref/left.html" <<'HTML'
+<html><body style="margin: 0"><a href="r1.html" target="right"
+style="position: absolute; left: 10px; top: 10px; width: 150px; height: 30px">r1</a></body></html>
+HTML
+    for target in r0 r1; do
+        printf '<html><body><script>parent.postMessage("%s", "*");</script></body></html>\n' "$target" \
+            >"$folder/ref/$target.html"
+    done
+    start_and_wait "$folder" || return
+    check_caption "$window" "Lanterra(Top page)" 20
+    activate "$window" || fail "could not give the main window the focus"
+
+    open_address "$window" "$folder/ref/inpage.html"
+    check_caption "$window" "Lanterra(In page)" 20
+    local top=$((29 + 25))
+    for target in m1 m2 m3; do
+        xdotool mousemove --window "$window" $((181 + 60)) "$top" click 1
+        top=$((top + 40))
+        check_caption "$window" "Lanterra(In page #$target)" 10
+        check_box_text "$window" "address box after the link to #$target" "/inpage.html#$target"
+    done
+    check_last_history_item "$window" "/inpage.html#m3"
+
+    open_address "$window" "$folder/ref/frames.html"
+    check_caption "$window" "Lanterra(Frames r0)" 20
+    xdotool mousemove --window "$window" $((181 + 60)) $((29 + 25)) click 1
+    check_caption "$window" "Lanterra(Frames r1)" 10
+    check_box_text "$window" "address box after a link in a frame" "/frames.html"
+    check_last_history_item "$window" "/frames.html"
+    escape_ends_program
+}
+
 if ! desktop_start "$work"; then
     echo "FAIL: could not start the X server and window manager"
     exit 1
@@ -268,8 +562,12 @@ fi
 echo "X server $DISPLAY with openbox; program $program"
 
 started=$(now_ms)
-for scenario in scenario_first_start scenario_stored_bounds scenario_class_argument scenario_quick_search \
-    scenario_address_box scenario_unreadable_package_list; do
+scenarios=(scenario_first_start scenario_stored_bounds scenario_class_argument scenario_quick_search
+    scenario_address_box scenario_unreadable_package_list scenario_slow_index scenario_class_list
+    scenario_navigation_reports)
+# A scenario's name as a further argument runs that one alone.
+(($# > 4)) && scenarios=("${@:5}")
+for scenario in "${scenarios[@]}"; do
     before=$failures
     scenario_started=$(now_ms)
     $scenario
