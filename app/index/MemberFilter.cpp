@@ -44,6 +44,7 @@ int MemberKindIndex(const javadoc::MemberEntry& member) {
 void MemberFilter::Reset(const std::vector<javadoc::MemberEntry>& members, bool all,
                          const std::string& folder) {
     taken_.clear();
+    kinds_.clear();
     filter_.Clear();
     for (std::size_t i = 0; i < members.size(); ++i) {
         const javadoc::MemberEntry& member = members[i];
@@ -55,14 +56,29 @@ void MemberFilter::Reset(const std::vector<javadoc::MemberEntry>& members, bool 
                 continue;
         }
         taken_.push_back(static_cast<std::uint32_t>(i));
+        kinds_.push_back(LowerAscii(std::string(1, member.kind))[0]);
         filter_.AddSubject({file, "#", member.label, "|", std::string_view(&member.kind, 1)});
     }
 }
 
 void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& out) const {
-    filter_.Filter(text, out);
-    for (std::uint32_t& row : out)
-        row = taken_[row];
+    const std::size_t bar = text.rfind('|');
+    if (bar == std::string::npos) {
+        filter_.Filter(text, out);
+        for (std::uint32_t& row : out)
+            row = taken_[row];
+        return;
+    }
+    // The part before the last "|" anywhere in the subject, the rest in "|" and the kind letter.
+    filter_.Filter(text.substr(0, bar), out);
+    const std::string kind = LowerAscii(text.substr(bar + 1));
+    std::size_t kept = 0;
+    for (const std::uint32_t row : out) {
+        const std::uint32_t member = taken_[row];
+        if (kind.empty() || (kind.size() == 1 && kind[0] == kinds_[row]))
+            out[kept++] = member;
+    }
+    out.resize(kept);
 }
 
 int FindMemberByName(const std::vector<javadoc::MemberEntry>& members, const std::string& Name) {

@@ -11,7 +11,11 @@
 //
 // A quick-search text that holds "#" asks for members. A member's match subject is its type's page
 // file name, "#", its label and "|" with its kind letter ("Map.html#computeIfAbsent(K, Function<? super
-// K, ? extends V>)|m"), matched as class entries are: a substring, A-Z without case.
+// K, ? extends V>)|m"), matched as class entries are: a substring, A-Z without case. The parameters
+// stand between a member's name and its kind, so a text with "|" is matched in two parts: the text
+// before its last "|" within the subject, and the rest ("|", "|m") within the "|" and kind letter.
+// "#computeIfAbsent|m" thus finds the methods of that name and "#|f" every field; whatever a plain
+// substring test finds is found too.
 
 // True when a quick-search text asks for members.
 bool AsksForMembers(const std::string& text);
@@ -39,6 +43,7 @@ public:
 
 private:
     std::vector<std::uint32_t> taken_; // positions of the taken members
+    std::string kinds_;                // their kind letters, lowered
     ClassFilter filter_;
 };
 
