@@ -85,8 +85,16 @@ int FindMemberByName(const std::vector<javadoc::MemberEntry>& members, const std
     const std::size_t hash = Name.find('#');
     const std::string pattern =
         UpperAnsi(hash == std::string::npos ? Name : Name.substr(0, hash) + ".html" + Name.substr(hash));
+    std::string subject; // one buffer for every member's subject
     for (std::size_t i = 0; i < members.size(); ++i) {
-        if (ContainsAtCharacter(UpperAnsi(MemberSubject(members[i])), pattern))
+        const javadoc::MemberEntry& member = members[i];
+        subject.assign(PageFile(member.href));
+        subject += '#';
+        subject += member.label;
+        subject += '|';
+        subject += member.kind;
+        subject = UpperAnsi(std::move(subject));
+        if (ContainsAtCharacter(subject, pattern))
             return static_cast<int>(i);
     }
     return -1;
