@@ -85,6 +85,14 @@ QVariant RunScript(QWebEngineView& browser, const QString& script) {
     return result->value_or(QVariant());
 }
 
+// Waits until the page shown has given the caption its title. A title asked for while the window
+// is being destroyed is answered into a half-destroyed window, which the sanitizer build reports;
+// these tests are about members, so they let the title arrive first.
+void WaitForCaption(const TLanterraMainForm& form) {
+    QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle().startsWith(QStringLiteral("Lanterra(")), kLoadTimeout);
+    QTest::qWait(100);
+}
+
 } // namespace
 
 class MemberSearchTest : public QObject {
@@ -112,6 +120,7 @@ private slots:
                 QVERIFY2(ListedEntries(*form) == ClassesFor(entries, query),
                          (std::string(fixture) + " " + query).c_str());
             }
+            WaitForCaption(*form);
         }
     }
 
@@ -161,6 +170,7 @@ private slots:
             " if (!e) return false; const top = e.getBoundingClientRect().top;"
             " return top >= 0 && top < window.innerHeight; })()");
         QTRY_VERIFY_WITH_TIMEOUT(RunScript(*form->Browser, scrolledTo).toBool(), kLoadTimeout);
+        WaitForCaption(*form);
     }
 
     void chosenPackageListsOnlyItsMembers() {
@@ -193,6 +203,7 @@ private slots:
         form->PackageList->setCurrentIndex(0);
         emit form->PackageList->activated(0);
         QVERIFY(form->ClassesModel()->rowCount() > shownInPackage);
+        WaitForCaption(*form);
     }
 
     void commandLineMemberOpensTheFirstMatch_data() {
@@ -227,6 +238,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form->Browser->url(), expected, kLoadTimeout);
         QVERIFY(form->QuickSearch->text().isEmpty());
         QVERIFY(!form->ClassesModel()->ShowsMembers());
+        WaitForCaption(*form);
     }
 
     void referenceWithoutMemberIndexListsNoMembersAndSaysNothing() {
@@ -244,6 +256,7 @@ private slots:
         QVERIFY(boxes.texts.isEmpty());
         form->QuickSearch->setText(QStringLiteral("Isolation"));
         QCOMPARE(form->ClassesModel()->rowCount(), 1);
+        WaitForCaption(*form);
     }
 };
 
