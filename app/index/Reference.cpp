@@ -6,6 +6,7 @@
 #include "JavadocScan.h"
 #include "LowerFrameReference.h"
 #include "SearchIndexReference.h"
+#include "ZipEntry.h"
 #include "platform/Files.h"
 
 #include <algorithm>
@@ -83,7 +84,15 @@ std::string Reference::PagePath(bool allClasses, const std::string& package, con
 std::vector<MemberEntry> Reference::MemberEntries() const {
     std::vector<MemberEntry> members;
     const std::string base = manual_ + root_;
-    if (platform::FileExists(base + "member-search-index.js")) {
+    // javadoc 9 to 15 wrote the search index twice, as a script and zipped; the zip is read where
+    // the script is missing, and the index pages where neither can be read.
+    const bool script = platform::FileExists(base + "member-search-index.js");
+    std::string bytes;
+    if (script)
+        bytes = platform::ReadFileBytes(base + "member-search-index.js");
+    else if (platform::FileExists(base + "member-search-index.zip"))
+        bytes = ZipEntry(platform::ReadFileBytes(base + "member-search-index.zip"), "member-search-index.json");
+    if (script || !bytes.empty()) {
         // Module trees keep a package's pages in the module's folder where javadoc wrote one.
         std::string list;
         if (platform::FileExists(base + "element-list"))
@@ -109,8 +118,7 @@ std::vector<MemberEntry> Reference::MemberEntries() const {
             }
             return PackagePath(name);
         };
-        ReadSearchIndexMembers(platform::ReadFileBytes(base + "member-search-index.js"), AnchorStyleOf(base),
-                               folderOf, members);
+        ReadSearchIndexMembers(bytes, AnchorStyleOf(base), folderOf, members);
         return members;
     }
     if (platform::FileExists(base + "index-all.html")) {

@@ -4,10 +4,12 @@
 //   description names, the link text without markup;
 // - ReadSearchIndexMembers on the bytes up to any cut gives a prefix of what it gives on them all, each
 //   member with a type page, a kind from its label and an anchor from "u" or the label;
+// - a zipped search index unpacks within its limit, to the same bytes under any limit it fits in;
 // - the member quick search keeps what a plain substring test on each member's subject keeps, and the
 //   command-line lookup finds the first member a plain test finds.
 #include "app/index/MemberFilter.h"
 #include "app/index/MemberScan.h"
+#include "app/index/ZipEntry.h"
 #include "platform/CodePage.h"
 #include "util/fuzz/FuzzCheck.h"
 
@@ -249,6 +251,17 @@ void CheckFilter(const std::vector<MemberEntry>& members, const std::string& que
     FUZZ_CHECK(first == plain);
 }
 
+void CheckZip(const std::string& bytes) {
+    const std::string entry = javadoc::ZipEntry(bytes, "member-search-index.json");
+    if (entry.empty())
+        return;
+    FUZZ_CHECK(javadoc::ZipEntry(bytes, "member-search-index.json", entry.size()) == entry);
+    FUZZ_CHECK(javadoc::ZipEntry(bytes, "member-search-index.json", entry.size() - 1).empty());
+    FUZZ_CHECK(javadoc::ZipEntry(bytes, "other.json").empty() ||
+               bytes.find("other.json") != std::string::npos);
+    CheckSearchIndex(entry, entry.size() / 2, javadoc::AnchorStyle::Html5);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
@@ -257,6 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     CheckIndexPage(bytes, size % 3 == 0);
     const auto style = size % 2 ? javadoc::AnchorStyle::Html4 : javadoc::AnchorStyle::Html5;
     CheckSearchIndex(bytes, size ? data[0] * size / 256 : 0, style);
+    CheckZip(bytes);
 
     std::vector<MemberEntry> members;
     javadoc::ReadIndexPageMembers(bytes, false, members);

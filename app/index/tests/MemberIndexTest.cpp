@@ -263,6 +263,29 @@ TEST(MemberIndex, CutOrBrokenSearchIndexGivesTheMembersBeforeTheCut) {
     EXPECT_EQ(members[1], (MemberEntry{"p/A.html", "c", "c", 'f'}));
 }
 
+// javadoc 9 to 15 zipped the search index beside the script: without the script the zip gives the
+// same members; a broken zip leaves the index page to read.
+TEST(MemberIndex, ZippedSearchIndexStandsInForAMissingScript) {
+    for (const char* fixture :
+         {"javadoc-9-asyncutil-0.0.2", "javadoc-10-joml-1.9.12", "javadoc-11-csveed-0.7.1"}) {
+        testsupport::TempDir dir;
+        testsupport::CopyTree(kFixtures + "/" + fixture, dir.file("ref"));
+        const std::vector<MemberEntry> fromScript = javadoc::OpenReference(dir.file("ref/"))->MemberEntries();
+        std::remove(dir.file("ref/api/member-search-index.js").c_str());
+        const std::vector<MemberEntry> fromZip = javadoc::OpenReference(dir.file("ref/"))->MemberEntries();
+        EXPECT_FALSE(fromZip.empty()) << fixture;
+        EXPECT_EQ(fromZip, fromScript) << fixture;
+
+        const std::string zip = platform::ReadFileBytes(dir.file("ref/api/member-search-index.zip"));
+        testsupport::WriteFile(dir.file("ref/api/member-search-index.zip"), zip.substr(0, zip.size() / 2));
+        std::vector<MemberEntry> fromPage;
+        if (platform::FileExists(dir.file("ref/api/index-all.html")))
+            javadoc::ReadIndexPageMembers(platform::ReadFileBytes(dir.file("ref/api/index-all.html")), false,
+                                          fromPage);
+        EXPECT_EQ(javadoc::OpenReference(dir.file("ref/"))->MemberEntries(), fromPage) << fixture;
+    }
+}
+
 TEST(MemberIndex, ReferenceWithoutMemberIndexHasNoMembers) {
     testsupport::TempDir dir;
     testsupport::CopyTree(kFixtures + "/javadoc-17-dalesbred-1.3.5", dir.file("ref"));
