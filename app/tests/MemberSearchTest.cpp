@@ -1,11 +1,14 @@
 #include "FormTestSupport.h"
 
 #include "app/ClassListModel.h"
+#include "app/Icons.h"
 #include "app/LanterraApplication.h"
 
+#include <QAbstractItemDelegate>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
@@ -238,6 +241,68 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form->Browser->url(), expected, kLoadTimeout);
         QVERIFY(form->QuickSearch->text().isEmpty());
         QVERIFY(!form->ClassesModel()->ShowsMembers());
+        WaitForCaption(*form);
+    }
+
+    // Each kind has its own 9 x 9 image in one colour of the class images' palette, and a member row is
+    // drawn with it where a class row has its kind image.
+    void memberRowsAreDrawnWithTheirKindImage() {
+        const auto members = Icons::MemberKindImages();
+        const auto classes = Icons::KindImages();
+        QList<QImage> all;
+        for (const QPixmap& pixmap : classes)
+            all << pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (const QPixmap& pixmap : members) {
+            const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(image.size(), QSize(9, 9));
+            QSet<QRgb> colours;
+            int opaque = 0;
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 9; ++x)
+                    if (qAlpha(image.pixel(x, y)) == 255) {
+                        colours << image.pixel(x, y);
+                        ++opaque;
+                    } else {
+                        QCOMPARE(qAlpha(image.pixel(x, y)), 0);
+                    }
+            QCOMPARE(colours.size(), 1);
+            QVERIFY(opaque >= 10 && opaque <= 40);
+            QVERIFY(!all.contains(image));
+            all << image;
+        }
+
+        Reference ref("javadoc-17-dalesbred-1.3.5");
+        auto form = CreateForm(IniWithManual(ref.path()));
+        form->QuickSearch->setText(QStringLiteral("#"));
+        QTRY_VERIFY_WITH_TIMEOUT(form->ClassesModel()->rowCount() > 0, kLoadTimeout);
+        QAbstractItemDelegate* delegate = form->ClassesList->itemDelegate();
+        for (int kind = 0; kind < 3; ++kind) {
+            int row = 0;
+            while (row < form->ClassesModel()->rowCount() &&
+                   form->ClassesModel()->index(row).data(ClassListModel::MemberKindRole).toInt() != kind)
+                ++row;
+            QVERIFY(row < form->ClassesModel()->rowCount());
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 0, 300, 12);
+            option.palette = form->ClassesList->palette();
+            option.font = form->ClassesList->font();
+            QImage drawn(300, 12, QImage::Format_ARGB32);
+            drawn.fill(Qt::magenta);
+            QPainter painter(&drawn);
+            delegate->paint(&painter, option, form->ClassesModel()->index(row));
+            painter.end();
+            const QImage image = members[kind].toImage().convertToFormat(QImage::Format_ARGB32);
+            const QRgb base = option.palette.base().color().rgb();
+            for (int y = 0; y < 9; ++y)
+                for (int x = 0; x < 9; ++x)
+                    QCOMPARE(drawn.pixel(x, y + 2),
+                             qAlpha(image.pixel(x, y)) == 255 ? image.pixel(x, y) : base);
+            int text = 0; // the name beside the image
+            for (int x = 10; x < 300; ++x)
+                for (int y = 0; y < 12; ++y)
+                    text += drawn.pixel(x, y) != base;
+            QVERIFY(text > 20);
+        }
         WaitForCaption(*form);
     }
 
