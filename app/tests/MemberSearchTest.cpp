@@ -12,9 +12,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 
 using namespace formtest;
 
@@ -303,6 +306,30 @@ private slots:
                     text += drawn.pixel(x, y) != base;
             QVERIFY(text > 20);
         }
+        WaitForCaption(*form);
+    }
+
+    // A member index that exists but cannot be read is reported once, as any index file is; the
+    // class search goes on.
+    void unreadableMemberIndexIsReportedOnce() {
+        Reference ref("javadoc-17-dalesbred-1.3.5");
+        const std::string index = ref.file("api/member-search-index.js");
+        ::chmod(index.c_str(), 0);
+        auto form = CreateForm(IniWithManual(ref.path()));
+        MessageBoxCatcher boxes;
+        {
+            testsupport::WithoutFileOverride unprivileged; // also for the thread that reads the members
+            form->QuickSearch->setText(QStringLiteral("#add"));
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kLoadTimeout);
+            form->QuickSearch->setText(QStringLiteral("#addr"));
+            QTest::qWait(300);
+        }
+        QCOMPARE(boxes.texts.size(), 1);
+        QVERIFY(boxes.texts[0].contains(QString::fromStdString(index)));
+        QVERIFY(boxes.texts[0].contains(QString::fromLocal8Bit(std::strerror(EACCES))));
+        QCOMPARE(form->ClassesModel()->rowCount(), 0);
+        form->QuickSearch->setText(QStringLiteral("Isolation"));
+        QCOMPARE(form->ClassesModel()->rowCount(), 1);
         WaitForCaption(*form);
     }
 
