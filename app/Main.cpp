@@ -85,6 +85,9 @@ TLanterraMainForm::TLanterraMainForm(std::vector<std::string> Arguments, QWidget
 
 TLanterraMainForm::~TLanterraMainForm() {
     qApp->removeEventFilter(this);
+    // A page that goes answers the scripts still running in it (the caption's title): it goes here,
+    // while the window is whole, and not among the children of a half-destroyed widget.
+    delete Browser;
 }
 
 void TLanterraMainForm::CreateControls() {
