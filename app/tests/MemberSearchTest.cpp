@@ -91,14 +91,6 @@ QVariant RunScript(QWebEngineView& browser, const QString& script) {
     return result->value_or(QVariant());
 }
 
-// Waits until the page shown has given the caption its title. A title asked for while the window
-// is being destroyed is answered into a half-destroyed window, which the sanitizer build reports;
-// these tests are about members, so they let the title arrive first.
-void WaitForCaption(const TLanterraMainForm& form) {
-    QTRY_VERIFY_WITH_TIMEOUT(form.windowTitle().startsWith(QStringLiteral("Lanterra(")), kLoadTimeout);
-    QTest::qWait(100);
-}
-
 } // namespace
 
 class MemberSearchTest : public QObject {
@@ -126,7 +118,6 @@ private slots:
                 QVERIFY2(ListedEntries(*form) == ClassesFor(entries, query),
                          (std::string(fixture) + " " + query).c_str());
             }
-            WaitForCaption(*form);
         }
     }
 
@@ -176,7 +167,6 @@ private slots:
             " if (!e) return false; const top = e.getBoundingClientRect().top;"
             " return top >= 0 && top < window.innerHeight; })()");
         QTRY_VERIFY_WITH_TIMEOUT(RunScript(*form->Browser, scrolledTo).toBool(), kLoadTimeout);
-        WaitForCaption(*form);
     }
 
     void chosenPackageListsOnlyItsMembers() {
@@ -209,7 +199,6 @@ private slots:
         form->PackageList->setCurrentIndex(0);
         emit form->PackageList->activated(0);
         QVERIFY(form->ClassesModel()->rowCount() > shownInPackage);
-        WaitForCaption(*form);
     }
 
     void commandLineMemberOpensTheFirstMatch_data() {
@@ -244,7 +233,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form->Browser->url(), expected, kLoadTimeout);
         QVERIFY(form->QuickSearch->text().isEmpty());
         QVERIFY(!form->ClassesModel()->ShowsMembers());
-        WaitForCaption(*form);
     }
 
     // Each kind has its own 9 x 9 image in one colour of the class images' palette, and a member row is
@@ -306,7 +294,6 @@ private slots:
                     text += drawn.pixel(x, y) != base;
             QVERIFY(text > 20);
         }
-        WaitForCaption(*form);
     }
 
     // A member index that exists but cannot be read is reported once, as any index file is; the
@@ -330,7 +317,6 @@ private slots:
         QCOMPARE(form->ClassesModel()->rowCount(), 0);
         form->QuickSearch->setText(QStringLiteral("Isolation"));
         QCOMPARE(form->ClassesModel()->rowCount(), 1);
-        WaitForCaption(*form);
     }
 
     void referenceWithoutMemberIndexListsNoMembersAndSaysNothing() {
@@ -348,7 +334,6 @@ private slots:
         QVERIFY(boxes.texts.isEmpty());
         form->QuickSearch->setText(QStringLiteral("Isolation"));
         QCOMPARE(form->ClassesModel()->rowCount(), 1);
-        WaitForCaption(*form);
     }
 };
 
