@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -131,7 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
         NamedMember{"javadoc-21-csveed-0.8.3-modules",
                     "com.github.hazendaz.parent/org/csveed/token/EncounteredSymbol.html", "BOM_SYMBOL", 'f'},
         NamedMember{"mixed-11-over-1.8-stringtemplate-4.3.4", "org/stringtemplate/v4/STErrorListener.html",
-                    "compileTimeError(STMessage)", 'm'}));
+                    "compileTimeError(STMessage)", 'm'}),
+    [](const ::testing::TestParamInfo<NamedMember>& info) {
+        std::string name = info.param.fixture;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+            '_');
+        return name;
+    });
 
 // Every member of the fixtures whose page was kept opens at an anchor of that page: the anchor
 // rules hold for the whole index, not for one member.
