@@ -272,6 +272,7 @@ void ReadSearchIndexMembers(
     // Folder of each package (and module) seen, asked once.
     std::unordered_map<std::string, std::string> folders;
     std::string key;
+    out.reserve(out.size() + bytes.size() / 100); // an item takes about a hundred bytes
     ReadSearchIndex(bytes, [&](const SearchItem& item) {
         if (item.c.empty() || item.l.empty())
             return;
