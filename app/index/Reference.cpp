@@ -91,7 +91,8 @@ std::vector<MemberEntry> Reference::MemberEntries() const {
     if (script)
         bytes = platform::ReadFileBytes(base + "member-search-index.js");
     else if (platform::FileExists(base + "member-search-index.zip"))
-        bytes = ZipEntry(platform::ReadFileBytes(base + "member-search-index.zip"), "member-search-index.json");
+        bytes =
+            ZipEntry(platform::ReadFileBytes(base + "member-search-index.zip"), "member-search-index.json");
     if (script || !bytes.empty()) {
         // Module trees keep a package's pages in the module's folder where javadoc wrote one.
         std::string list;
