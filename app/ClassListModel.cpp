@@ -2,6 +2,7 @@
 
 #include "AnsiText.h"
 #include "app/index/ClassFilter.h"
+#include "app/index/MemberFilter.h"
 #include "platform/CodePage.h"
 
 #include <QByteArray>
@@ -14,14 +15,34 @@ void ClassListModel::Refill(std::shared_ptr<const std::vector<std::string>> entr
     beginResetModel();
     entries_ = std::move(entries);
     rows_ = std::move(rows);
+    members_.reset();
+    showsMembers_ = false;
     if (!entries_)
         rows_.clear();
     endResetModel();
 }
 
+void ClassListModel::RefillMembers(std::shared_ptr<const std::vector<javadoc::MemberEntry>> members,
+                                   std::vector<std::uint32_t> rows) {
+    beginResetModel();
+    members_ = std::move(members);
+    rows_ = std::move(rows);
+    entries_.reset();
+    showsMembers_ = true;
+    if (!members_)
+        rows_.clear();
+    endResetModel();
+}
+
+const javadoc::MemberEntry* ClassListModel::Member(int row) const {
+    if (!showsMembers_ || row < 0 || static_cast<std::size_t>(row) >= rows_.size())
+        return nullptr;
+    return &(*members_)[rows_[static_cast<std::size_t>(row)]];
+}
+
 const std::string& ClassListModel::Entry(int row) const {
     static const std::string none;
-    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size())
+    if (showsMembers_ || row < 0 || static_cast<std::size_t>(row) >= rows_.size())
         return none;
     return (*entries_)[rows_[static_cast<std::size_t>(row)]];
 }
@@ -39,6 +60,17 @@ int ClassListModel::rowCount(const QModelIndex& parent) const {
 QVariant ClassListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
+    if (const javadoc::MemberEntry* member = Member(index.row())) {
+        if (role == Qt::UserRole) {
+            const std::string place = member->href + "#" + member->anchor;
+            return QByteArray(place.data(), static_cast<qsizetype>(place.size()));
+        }
+        if (role == Qt::DisplayRole)
+            return FromAnsiShown(MemberShownName(*member));
+        if (role == MemberKindRole)
+            return MemberKindIndex(*member);
+        return {};
+    }
     const std::string& entry = Entry(index.row());
     if (role == Qt::UserRole)
         return QByteArray(entry.data(), static_cast<qsizetype>(entry.size()));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/index/MemberScan.h"
+
 #include <QAbstractListModel>
 
 #include <cstdint>
@@ -9,17 +11,29 @@
 
 // The items of the class list: a view onto chosen class entries, with no object per entry.
 // Qt::UserRole gives the entry's bytes, Qt::DisplayRole its shown name.
+// While it shows members (a quick search for "#…"), Qt::UserRole gives the member's page and anchor
+// ("java/util/Map.html#computeIfAbsent(…)"), Qt::DisplayRole "Map#computeIfAbsent(…)" and MemberKindRole
+// its kind icon among the member images.
 class ClassListModel : public QAbstractListModel {
     Q_OBJECT
 public:
+    static constexpr int MemberKindRole = Qt::UserRole + 1;
+
     explicit ClassListModel(QObject* parent = nullptr);
 
     // Shows entries[rows[i]] as row i, in one model reset (which also clears any selection). The
     // entries are kept, so the rows stay valid after the owner has moved on to another vector.
     void Refill(std::shared_ptr<const std::vector<std::string>> entries, std::vector<std::uint32_t> rows);
 
-    // The entry shown at row, or an empty string outside the rows.
+    // The entry shown at row, or an empty string outside the rows (and while members are shown).
     const std::string& Entry(int row) const;
+
+    // Shows members[rows[i]] as row i, in one model reset, as Refill does for class entries.
+    void RefillMembers(std::shared_ptr<const std::vector<javadoc::MemberEntry>> members,
+                       std::vector<std::uint32_t> rows);
+    bool ShowsMembers() const { return showsMembers_; }
+    // The member shown at row, or null outside the rows or while class entries are shown.
+    const javadoc::MemberEntry* Member(int row) const;
 
     // A list view lays out every row on a refill and asks for each row's index: answered here
     // without the base class's checks through the virtual row and column counts.
@@ -30,4 +44,6 @@ public:
 private:
     std::shared_ptr<const std::vector<std::string>> entries_;
     std::vector<std::uint32_t> rows_;
+    std::shared_ptr<const std::vector<javadoc::MemberEntry>> members_;
+    bool showsMembers_ = false;
 };

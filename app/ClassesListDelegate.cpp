@@ -1,6 +1,7 @@
 #include "ClassesListDelegate.h"
 
 #include "AnsiText.h"
+#include "ClassListModel.h"
 #include "app/index/ClassFilter.h"
 #include "util/stdGraphics.h"
 
@@ -20,6 +21,14 @@ QSize ClassesListDelegate::sizeHint(const QStyleOptionViewItem& option, const QM
 
 void ClassesListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
+    const QVariant memberKind = index.data(ClassListModel::MemberKindRole);
+    if (memberKind.isValid()) {
+        const std::size_t kind = static_cast<std::size_t>(memberKind.toInt()) % FMemberImages.size();
+        DrawItem(painter, FMemberImages[kind], index.data(Qt::DisplayRole).toString(), option.rect,
+                 option.state & QStyle::State_Selected, option.state & QStyle::State_HasFocus, option.palette,
+                 option.font);
+        return;
+    }
     const std::string entry = index.data(Qt::UserRole).toByteArray().toStdString();
     ClassesListDrawItem(painter, entry, option.rect, option.state & QStyle::State_Selected,
                         option.state & QStyle::State_HasFocus, option.palette, option.font);
@@ -28,6 +37,13 @@ void ClassesListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 void ClassesListDelegate::ClassesListDrawItem(QPainter* painter, const std::string& entry, QRect Rect,
                                               bool selected, bool focused, const QPalette& palette,
                                               const QFont& font) const {
+    DrawItem(painter, FImages[KindIndex(entry)], FromAnsiShown(ShownName(entry)), Rect, selected, focused,
+             palette, font);
+}
+
+void ClassesListDelegate::DrawItem(QPainter* painter, const QPixmap& image, const QString& text, QRect Rect,
+                                   bool selected, bool focused, const QPalette& palette,
+                                   const QFont& font) const {
     const QRect item = Rect;
 
     const QBrush brush = selected ? palette.highlight() : palette.base();
@@ -36,8 +52,7 @@ void ClassesListDelegate::ClassesListDrawItem(QPainter* painter, const std::stri
     painter->save();
     painter->setClipRect(item);
     painter->fillRect(item, brush);
-    painter->drawPixmap(Rect.left(), Rect.top() + CenterOffset(Rect.height(), kImageSize),
-                        FImages[KindIndex(entry)]);
+    painter->drawPixmap(Rect.left(), Rect.top() + CenterOffset(Rect.height(), kImageSize), image);
 
     Rect.setLeft(Rect.left() + kImageSize + 1);
     painter->setFont(font);
@@ -45,7 +60,6 @@ void ClassesListDelegate::ClassesListDrawItem(QPainter* painter, const std::stri
     painter->setBackgroundMode(Qt::OpaqueMode);
     painter->setBackground(brush);
     // Single line, centred vertically, "&" drawn as itself.
-    const QString text = FromAnsiShown(ShownName(entry));
     painter->drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 
     if (selected || focused) {

@@ -19,7 +19,15 @@ public:
     void ClassesListDrawItem(QPainter* painter, const std::string& entry, QRect Rect, bool selected,
                              bool focused, const QPalette& palette, const QFont& font) const;
 
+    // The kind images of members (method, field, constructor), drawn like those of classes.
+    void SetMemberImages(const std::array<QPixmap, 3>& images) { FMemberImages = images; }
+
 private:
+    // One item: the image, then the text, in the list's way.
+    void DrawItem(QPainter* painter, const QPixmap& image, const QString& text, QRect Rect, bool selected,
+                  bool focused, const QPalette& palette, const QFont& font) const;
+
     std::array<QPixmap, 3> FImages;
+    std::array<QPixmap, 3> FMemberImages;
     int FItemHeight;
 };

@@ -216,6 +216,42 @@ const char* const kExceptionArt[9] = {
     ".........",
     ".dddd....",
 };
+
+const char* const kMethodArt[9] = {
+    ".........",
+    ".mm...mm.",
+    ".mmm.mmm.",
+    ".mm.m.mm.",
+    ".mm.m.mm.",
+    ".mm...mm.",
+    ".mm...mm.",
+    ".mm...mm.",
+    ".........",
+};
+
+const char* const kFieldArt[9] = {
+    ".........",
+    "..tttttt.",
+    "..tt.....",
+    "..tt.....",
+    "..ttttt..",
+    "..tt.....",
+    "..tt.....",
+    "..tt.....",
+    ".........",
+};
+
+const char* const kConstructorArt[9] = {
+    ".........",
+    ".pp...pp.",
+    ".pp..pp..",
+    ".pp.pp...",
+    ".pppp....",
+    ".pp.pp...",
+    ".pp..pp..",
+    ".pp...pp.",
+    ".........",
+};
 // clang-format on
 
 } // namespace
@@ -264,6 +300,12 @@ std::array<QPixmap, 3> KindImages() {
     return {QPixmap::fromImage(FromArt(kClassArt, QImage::Format_ARGB32, kClear)),
             QPixmap::fromImage(FromArt(kInterfaceArt, QImage::Format_ARGB32, kClear)),
             QPixmap::fromImage(FromArt(kExceptionArt, QImage::Format_ARGB32, kClear))};
+}
+
+std::array<QPixmap, 3> MemberKindImages() {
+    return {QPixmap::fromImage(FromArt(kMethodArt, QImage::Format_ARGB32, kClear)),
+            QPixmap::fromImage(FromArt(kFieldArt, QImage::Format_ARGB32, kClear)),
+            QPixmap::fromImage(FromArt(kConstructorArt, QImage::Format_ARGB32, kClear))};
 }
 
 } // namespace Icons

@@ -28,4 +28,8 @@ QIcon GlyphIcon(const QImage& glyph);
 // 2 exception (green E with a short dark-green bar under it).
 std::array<QPixmap, 3> KindImages();
 
+// The member images of 9 x 9 in the same style, lettered as the kind letters of a member search:
+// 0 method (maroon M), 1 field or enum constant (teal F), 2 constructor (purple K).
+std::array<QPixmap, 3> MemberKindImages();
+
 } // namespace Icons

@@ -6,6 +6,7 @@
 #include "ClassesListDelegate.h"
 #include "Icons.h"
 #include "LanterraApplication.h"
+#include "MemberIndexLoader.h"
 #include "PackageListModel.h"
 #include "SearchSplitter.h"
 #include "WaitDialog.h"
@@ -85,6 +86,9 @@ TLanterraMainForm::TLanterraMainForm(std::vector<std::string> Arguments, QWidget
 
 TLanterraMainForm::~TLanterraMainForm() {
     qApp->removeEventFilter(this);
+    // A page that goes answers the scripts still running in it (the caption's title): it goes here,
+    // while the window is whole, and not among the children of a half-destroyed widget.
+    delete Browser;
 }
 
 void TLanterraMainForm::CreateControls() {
@@ -120,8 +124,12 @@ void TLanterraMainForm::CreateControls() {
     FClassesModel = new ClassListModel(this);
     ClassesList->setModel(FClassesModel);
     ImageList = Icons::KindImages();
-    ClassesList->setItemDelegate(new ClassesListDelegate(ImageList, kItemHeight, ClassesList));
+    auto* delegate = new ClassesListDelegate(ImageList, kItemHeight, ClassesList);
+    MemberImages = Icons::MemberKindImages();
+    delegate->SetMemberImages(MemberImages);
+    ClassesList->setItemDelegate(delegate);
     ClassesList->viewport()->installEventFilter(this);
+    FMemberLoader = new MemberIndexLoader(this);
 
     Splitter = new SearchSplitter(this);
 
@@ -171,6 +179,15 @@ void TLanterraMainForm::CreateControls() {
     connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChanged);
     connect(FBrowserPage, &QWebEnginePage::linkHovered, this, &TLanterraMainForm::BrowserStatusTextChange);
     connect(Splitter, &SearchSplitter::dragged, this, &TLanterraMainForm::SetSearchPaneWidth);
+    connect(FMemberLoader, &MemberIndexLoader::loaded, this,
+            [this] { RunHandler([this] { MembersLoaded(); }); });
+    connect(FMemberLoader, &MemberIndexLoader::failed, this, [this](const QString& error) {
+        LanterraApplication::ShowError(error);
+        if (!FPendingMemberName.empty()) { // the command-line member cannot be found: as for a class
+            FPendingMemberName.clear();
+            RunHandler([this] { ToTopPage->click(); });
+        }
+    });
 
     // One filter for the whole application sees every key before the focused control does.
     qApp->installEventFilter(this);
@@ -451,6 +468,9 @@ void TLanterraMainForm::LoadPackageList() {
     else
         QuickSearch->clear(); // raises the change, which refills the list
     FReference = javadoc::OpenReference(FManualPath);
+    FMemberLoader->Reset(); // the members of another reference
+    FMemberFilterValid = false;
+    FPendingMemberName.clear();
     if (!FReference->HasPackages())
         return;
     FPackageModel->Load(FReference->PackageListBytes());
@@ -488,8 +508,13 @@ void TLanterraMainForm::SetHelpPathClick() {
 // ---- Class finder -------------------------------------------------------------------------------
 
 void TLanterraMainForm::QuickSearchChange() {
+    const std::string text = ToAnsi(QuickSearch->text());
+    if (AsksForMembers(text)) {
+        MemberSearchChange(text);
+        return;
+    }
     std::vector<std::uint32_t> rows;
-    FClassFilter.Filter(ToAnsi(QuickSearch->text()), rows);
+    FClassFilter.Filter(text, rows);
     FClassesModel->Refill(FClassEntries, std::move(rows));
 }
 
@@ -497,12 +522,20 @@ void TLanterraMainForm::ClassesListDblClick() {
     std::string entry = GetSelectedText(*ClassesList);
     if (entry.empty()) // nothing selected
         return;
+    if (const javadoc::MemberEntry* member = FClassesModel->Member(ClassesList->currentIndex().row())) {
+        OpenPage(FReference->PagePath(true, {}, member->href), member->anchor);
+        return;
+    }
     const std::string href = CutToken(entry, '|', {});
     const int package = PackageList->currentIndex();
     OpenPage(FReference->PagePath(package <= 0, FPackageModel->ItemBytes(package), href));
 }
 
 void TLanterraMainForm::OpenClassByName(const std::string& Name) {
+    if (AsksForMembers(Name)) {
+        OpenMemberByName(Name);
+        return;
+    }
     const int row = FindClassByName(*FClassEntries, Name);
     if (row < 0) {
         ToTopPage->click();
@@ -512,13 +545,65 @@ void TLanterraMainForm::OpenClassByName(const std::string& Name) {
     ClassesListDblClick();
 }
 
+// ---- Member search ------------------------------------------------------------------------------
+
+void TLanterraMainForm::MemberSearchChange(const std::string& Text) {
+    if (!FMemberLoader->Loaded()) {
+        // Read on first use on a thread of its own; the list fills when MembersLoaded runs.
+        FMemberLoader->Start(FManualPath);
+        FClassesModel->RefillMembers(nullptr, {});
+        return;
+    }
+    const int package = PackageList->currentIndex();
+    if (!FMemberFilterValid || FMemberFilterPackage != package) {
+        FMemberFilter.Reset(*FMemberLoader->Entries(), package <= 0,
+                            package <= 0 ? std::string() : GetPackageFolder());
+        FMemberFilterValid = true;
+        FMemberFilterPackage = package;
+    }
+    std::vector<std::uint32_t> rows;
+    FMemberFilter.Filter(Text, rows);
+    FClassesModel->RefillMembers(FMemberLoader->Entries(), std::move(rows));
+}
+
+void TLanterraMainForm::MembersLoaded() {
+    FMemberFilterValid = false;
+    if (!FPendingMemberName.empty()) {
+        const std::string name = FPendingMemberName;
+        FPendingMemberName.clear();
+        OpenMemberByName(name);
+    }
+    if (AsksForMembers(ToAnsi(QuickSearch->text())))
+        QuickSearchChange();
+}
+
+void TLanterraMainForm::OpenMemberByName(const std::string& Name) {
+    if (!FMemberLoader->Loaded()) {
+        // Opened once the members are read, after the window has come up.
+        FPendingMemberName = Name;
+        FMemberLoader->Start(FManualPath);
+        return;
+    }
+    const std::vector<javadoc::MemberEntry>& members = *FMemberLoader->Entries();
+    const int row = FindMemberByName(members, Name);
+    if (row < 0) {
+        ToTopPage->click();
+        return;
+    }
+    const javadoc::MemberEntry& member = members[static_cast<std::size_t>(row)];
+    OpenPage(FReference->PagePath(true, {}, member.href), member.anchor);
+}
+
 // ---- Browser pane -------------------------------------------------------------------------------
 
-void TLanterraMainForm::OpenPage(const std::string& RelPath) {
+void TLanterraMainForm::OpenPage(const std::string& RelPath, const std::string& Anchor) {
     if (FManualPath.empty())
         return;
     FBrowserPage->SetReferenceFolder(FromAnsi(FManualPath));
-    Navigate(QUrl::fromLocalFile(FromAnsi(FManualPath + RelPath)));
+    QUrl url = QUrl::fromLocalFile(FromAnsi(FManualPath + RelPath));
+    if (!Anchor.empty())
+        url.setFragment(FromAnsi(Anchor), QUrl::TolerantMode); // the reference's escapes kept
+    Navigate(url);
 }
 
 void TLanterraMainForm::Navigate(const QUrl& url) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/index/ClassFilter.h"
+#include "app/index/MemberFilter.h"
 
 #include <QIcon>
 #include <QMargins>
@@ -17,6 +18,7 @@ namespace javadoc {
 class Reference;
 }
 class ClassListModel;
+class MemberIndexLoader;
 class PackageListModel;
 class QComboBox;
 class QGroupBox;
@@ -55,6 +57,7 @@ public:
     QStatusBar* StatusBar;
     QLabel* StatusPanel; // panel 0 of the status bar
     std::array<QPixmap, 3> ImageList;
+    std::array<QPixmap, 3> MemberImages; // method, field, constructor
     QWidget* TBPanel;
     QToolButton* ReloadPage;
     QToolButton* ToTopPage;
@@ -87,7 +90,8 @@ public:
 
     void LoadPackageList();
     std::string GetPackageFolder() const;
-    void OpenPage(const std::string& RelPath);
+    // With an anchor, the page opens at that place (a member's).
+    void OpenPage(const std::string& RelPath, const std::string& Anchor = {});
     void OpenClassByName(const std::string& Name);
 
 protected:
@@ -115,6 +119,11 @@ private:
     bool SelectFirstEntryOnArrow(int Key);
     void URLComboKeyDown(int Key);
 
+    // Member search: a quick-search text with "#" lists members, read on first use.
+    void MemberSearchChange(const std::string& Text);
+    void MembersLoaded();
+    void OpenMemberByName(const std::string& Name);
+
     std::vector<std::string> FArguments;
     std::string FManualPath;
     std::unique_ptr<javadoc::Reference>
@@ -129,4 +138,10 @@ private:
     QRect FPendingFrame; // frame still to be matched once the window manager's frame is known
     // The window manager's frame in the normal state; a maximized window's frame is another one.
     QMargins FNormalMargins;
+
+    MemberIndexLoader* FMemberLoader = nullptr;
+    MemberFilter FMemberFilter;
+    bool FMemberFilterValid = false; // FMemberFilter holds the loaded members of the package below
+    int FMemberFilterPackage = -1;
+    std::string FPendingMemberName; // the command-line member, opened once the members are read
 };

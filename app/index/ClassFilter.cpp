@@ -87,29 +87,37 @@ int KindIndex(const std::string& entry) {
 }
 
 void ClassFilter::Reset(const std::vector<std::string>& entries) {
-    leads_ = platform::LeadBytes();
-    const bool anyLeads = leads_.any();
+    Clear();
     std::size_t total = 0;
     for (const std::string& entry : entries)
         total += entry.size();
-    subjects_.clear();
     subjects_.reserve(total);
-    offsets_.assign(1, 0);
     offsets_.reserve(entries.size() + 1);
-    doubleByte_.clear();
-    if (anyLeads)
+    if (leads_.any())
         doubleByte_.reserve(entries.size());
-    for (const std::string& entry : entries) {
-        bool doubleByte = false;
-        for (std::size_t i = SubjectStart(entry, leads_); i < entry.size(); ++i) {
-            const unsigned char byte = static_cast<unsigned char>(entry[i]);
+    for (const std::string& entry : entries)
+        AddSubject({std::string_view(entry).substr(SubjectStart(entry, leads_))});
+}
+
+void ClassFilter::Clear() {
+    leads_ = platform::LeadBytes();
+    subjects_.clear();
+    offsets_.assign(1, 0);
+    doubleByte_.clear();
+}
+
+void ClassFilter::AddSubject(std::initializer_list<std::string_view> pieces) {
+    bool doubleByte = false;
+    for (std::string_view piece : pieces) {
+        for (const char c : piece) {
+            const unsigned char byte = static_cast<unsigned char>(c);
             doubleByte = doubleByte || leads_.test(byte);
             subjects_ += static_cast<char>(IsUpper(byte) ? byte + ('a' - 'A') : byte);
         }
-        offsets_.push_back(static_cast<std::uint32_t>(subjects_.size()));
-        if (anyLeads)
-            doubleByte_.push_back(doubleByte);
     }
+    offsets_.push_back(static_cast<std::uint32_t>(subjects_.size()));
+    if (leads_.any())
+        doubleByte_.push_back(doubleByte);
 }
 
 void ClassFilter::Filter(const std::string& text, std::vector<std::uint32_t>& out) const {

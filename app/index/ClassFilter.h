@@ -3,7 +3,9 @@
 #include "platform/CodePage.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The quick search over class entries: plain bytes, no GUI class.
@@ -34,6 +36,11 @@ int KindIndex(const std::string& entry);
 class ClassFilter {
 public:
     void Reset(const std::vector<std::string>& entries);
+
+    // Starts over with no subjects; AddSubject then appends one subject, taken whole (not cut at
+    // "/"), given in pieces. For lists whose subjects are not an entry's tail.
+    void Clear();
+    void AddSubject(std::initializer_list<std::string_view> pieces);
 
     // Positions of the entries whose subject contains the text, lowered for A-Z; an empty text
     // gives every position. Order kept. out is replaced.

@@ -3,12 +3,16 @@
 #include "ByteSearch.h"
 #include "FrameReference.h"
 #include "IndexPageReference.h"
+#include "JavadocScan.h"
 #include "LowerFrameReference.h"
 #include "SearchIndexReference.h"
+#include "ZipEntry.h"
 #include "platform/Files.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <unordered_map>
 
 namespace javadoc {
 
@@ -46,6 +50,28 @@ bool FileHolds(const std::string& path, std::string_view needle) {
     return in.eof() ? false : true;
 }
 
+// The first bytes of a file, or "" when it cannot be read.
+std::string FileStart(const std::string& path, std::size_t size) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(size, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
+}
+
+// javadoc 9 wrote HTML 4 pages whose anchors its search script spells its own way; 10 and later
+// write HTML5 pages whose anchors are the signatures themselves.
+AnchorStyle AnchorStyleOf(const std::string& base) {
+    std::string start = FileStart(base + "index.html", 256);
+    if (start.empty())
+        return AnchorStyle::Html5;
+    for (char& c : start)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - ('a' - 'A'));
+    const bool html4 = FindBytes(start, "<!DOCTYPE HTML PUBLIC") != std::string_view::npos;
+    return html4 ? AnchorStyle::Html4 : AnchorStyle::Html5;
+}
+
 } // namespace
 
 Reference::Reference(std::string manualPath, std::string root)
@@ -53,6 +79,61 @@ Reference::Reference(std::string manualPath, std::string root)
 
 std::string Reference::PagePath(bool allClasses, const std::string& package, const std::string& href) const {
     return allClasses ? root_ + href : root_ + PackageFolder(package) + "/" + href;
+}
+
+std::vector<MemberEntry> Reference::MemberEntries() const {
+    std::vector<MemberEntry> members;
+    const std::string base = manual_ + root_;
+    // javadoc 9 to 15 wrote the search index twice, as a script and zipped; the zip is read where
+    // the script is missing, and the index pages where neither can be read.
+    const bool script = platform::FileExists(base + "member-search-index.js");
+    std::string bytes;
+    if (script)
+        bytes = platform::ReadFileBytes(base + "member-search-index.js");
+    else if (platform::FileExists(base + "member-search-index.zip"))
+        bytes =
+            ZipEntry(platform::ReadFileBytes(base + "member-search-index.zip"), "member-search-index.json");
+    if (script || !bytes.empty()) {
+        // Module trees keep a package's pages in the module's folder where javadoc wrote one.
+        std::string list;
+        if (platform::FileExists(base + "element-list"))
+            list = platform::ReadFileBytes(base + "element-list");
+        else if (platform::FileExists(base + "package-list"))
+            list = platform::ReadFileBytes(base + "package-list");
+        std::unordered_map<std::string, std::string> modules;
+        for (const PackageElement& package : ReadPackageElements(list))
+            if (!package.module.empty())
+                modules.emplace(package.name, package.module);
+        auto folderOf = [&](std::string_view package, std::string_view module) {
+            const std::string name(package);
+            std::string inModule = module.empty() ? std::string() : std::string(module);
+            if (inModule.empty()) {
+                const auto found = modules.find(name);
+                if (found != modules.end())
+                    inModule = found->second;
+            }
+            if (!inModule.empty()) {
+                std::string folder = PackagePath(name, inModule);
+                if (platform::FileExists(base + folder + "/package-summary.html"))
+                    return folder;
+            }
+            return PackagePath(name);
+        };
+        ReadSearchIndexMembers(bytes, AnchorStyleOf(base), folderOf, members);
+        return members;
+    }
+    if (platform::FileExists(base + "index-all.html")) {
+        ReadIndexPageMembers(platform::ReadFileBytes(base + "index-all.html"), false, members);
+        return members;
+    }
+    // A split index: index-files/index-1.html, index-2.html, … in letter order.
+    for (int page = 1;; ++page) {
+        const std::string path = base + "index-files/index-" + std::to_string(page) + ".html";
+        if (!platform::FileExists(path))
+            break;
+        ReadIndexPageMembers(platform::ReadFileBytes(path), true, members);
+    }
+    return members;
 }
 
 std::unique_ptr<Reference> OpenReference(const std::string& manualPath) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MemberScan.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +47,13 @@ public:
 
     // The page of an entry's href, relative to the manual folder.
     std::string PagePath(bool allClasses, const std::string& package, const std::string& href) const;
+
+    // The members of every type in the reference's own index order, hrefs relative to the Javadoc
+    // root: from member-search-index.js (or its .zip) where it exists (javadoc 9 on), else from
+    // index-all.html or the pages of index-files/ (up to 8); none where the reference has no
+    // member index. Reads the files anew on each call and touches no state of the reference, so it
+    // may run on another thread than the one using the reference. Throws platform::FileError.
+    virtual std::vector<MemberEntry> MemberEntries() const;
 
     Reference(std::string manualPath, std::string root);
 

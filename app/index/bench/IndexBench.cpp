@@ -2,6 +2,7 @@
 // a plain pass over the same bytes that any implementation has to make.
 #include "app/index/ClassFilter.h"
 #include "app/index/ClassIndex.h"
+#include "app/index/MemberFilter.h"
 #include "app/index/Reference.h"
 #include "platform/Files.h"
 #include "testsupport/TestSupport.h"
@@ -269,6 +270,141 @@ void BM_KeystrokeRefillPainted(benchmark::State& state) {
 }
 #endif
 
+// ---- Members of a real reference
+
+// The JDK 17 API (Debian's openjdk-17-doc): LANTERRA_JDK17_DOC names the folder that holds its api/.
+std::string JdkManual(benchmark::State& state) {
+    const char* doc = std::getenv("LANTERRA_JDK17_DOC");
+    std::string manual = doc ? doc : "";
+    if (!manual.empty() && manual.back() != '/')
+        manual += '/';
+    if (manual.empty() || !platform::FileExists(manual + "api/member-search-index.js"))
+        state.SkipWithError("set LANTERRA_JDK17_DOC to the folder holding the JDK 17 API's api/");
+    return manual;
+}
+
+const std::shared_ptr<const std::vector<javadoc::MemberEntry>>& JdkMembers(const std::string& manual) {
+    static const auto members = std::make_shared<const std::vector<javadoc::MemberEntry>>(
+        javadoc::OpenReference(manual)->MemberEntries());
+    return members;
+}
+
+// Reading the member index as the window's loader does: the reference opened, the file read and
+// every member made.
+void BM_ReadMemberIndex(benchmark::State& state) {
+    const std::string manual = JdkManual(state);
+    if (manual.empty())
+        return;
+    std::size_t count = 0;
+    for (auto _ : state) {
+        const std::vector<javadoc::MemberEntry> members = javadoc::OpenReference(manual)->MemberEntries();
+        count = members.size();
+        benchmark::DoNotOptimize(members.data());
+    }
+    state.counters["members"] = static_cast<double>(count);
+    SetBytes(state, platform::ReadFileBytes(manual + "api/member-search-index.js").size());
+}
+
+// Floor: read the same bytes and count the objects with memchr.
+void BM_ReadMemberIndexFloor(benchmark::State& state) {
+    const std::string manual = JdkManual(state);
+    if (manual.empty())
+        return;
+    const std::string path = manual + "api/member-search-index.js";
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::string bytes = platform::ReadFileBytes(path);
+        size = bytes.size();
+        std::size_t objects = 0;
+        for (const char* p = bytes.data();
+             (p = static_cast<const char*>(std::memchr(p, '{', bytes.data() + bytes.size() - p))); ++p)
+            ++objects;
+        benchmark::DoNotOptimize(objects);
+    }
+    SetBytes(state, size);
+}
+
+const char* const kMemberQueries[] = {"#", "#get", "#computeifabsent|m", "string.html#format"};
+
+// The subjects of all members, made once after the index is read and after each package change.
+void BM_MemberFilterReset(benchmark::State& state) {
+    const std::string manual = JdkManual(state);
+    if (manual.empty())
+        return;
+    const auto& members = JdkMembers(manual);
+    for (auto _ : state) {
+        MemberFilter filter;
+        filter.Reset(*members, true, {});
+        benchmark::DoNotOptimize(&filter);
+    }
+}
+
+void BM_MemberFilter(benchmark::State& state) {
+    const std::string manual = JdkManual(state);
+    if (manual.empty())
+        return;
+    const auto& members = JdkMembers(manual);
+    const std::string query = kMemberQueries[state.range(0)];
+    MemberFilter filter;
+    filter.Reset(*members, true, {});
+    std::vector<std::uint32_t> rows;
+    for (auto _ : state) {
+        filter.Filter(query, rows);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetLabel("'" + query + "'");
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+
+// The command-line member: the first member of that type and name.
+void BM_FindMemberByName(benchmark::State& state) {
+    const std::string manual = JdkManual(state);
+    if (manual.empty())
+        return;
+    const auto& members = JdkMembers(manual);
+    int row = -1;
+    for (auto _ : state) {
+        row = FindMemberByName(*members, "String#format");
+        benchmark::DoNotOptimize(row);
+    }
+    state.counters["row"] = row;
+}
+
+#ifdef LANTERRA_BENCH_GUI
+// A keystroke in a member search: filter, refill the model in one reset and lay the list out.
+void BM_MemberKeystrokeRefill(benchmark::State& state) {
+    const std::string manual = JdkManual(state);
+    if (manual.empty())
+        return;
+    const auto& members = JdkMembers(manual);
+    const std::string query = kMemberQueries[state.range(0)];
+    MemberFilter filter;
+    filter.Reset(*members, true, {});
+    ClassListModel model;
+    QListView view;
+    view.setUniformItemSizes(true);
+    view.resize(300, 600);
+    view.setModel(&model);
+    view.show();
+    std::vector<std::uint32_t> rows;
+    filter.Filter("#", rows);
+    model.RefillMembers(members, std::move(rows));
+    QApplication::processEvents();
+    for (auto _ : state) {
+        rows = {};
+        filter.Filter(query, rows);
+        model.RefillMembers(members, std::move(rows));
+        view.doItemsLayout();
+    }
+    state.SetLabel("'" + query + "'");
+    state.counters["rows"] = static_cast<double>(model.rowCount());
+}
+#endif
+
+void MemberQueries(benchmark::internal::Benchmark* b) {
+    b->ArgName("query")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+}
+
 void LoadSizes(benchmark::internal::Benchmark* b) {
     b->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }
@@ -289,7 +425,13 @@ BENCHMARK(BM_OpenJdkReference)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJdkFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Filter)->Apply(KeystrokeSizes);
 BENCHMARK(BM_FilterFloor)->Apply(KeystrokeSizes);
+BENCHMARK(BM_ReadMemberIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadMemberIndexFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberFilterReset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberFilter)->Apply(MemberQueries);
+BENCHMARK(BM_FindMemberByName)->Unit(benchmark::kMillisecond);
 #ifdef LANTERRA_BENCH_GUI
+BENCHMARK(BM_MemberKeystrokeRefill)->Apply(MemberQueries);
 BENCHMARK(BM_KeystrokeRefill)->Apply(KeystrokeSizes);
 BENCHMARK(BM_KeystrokeRefillPainted)->Apply(KeystrokeSizes);
 #endif

@@ -1,0 +1,71 @@
+#include "MemberIndexLoader.h"
+
+#include "app/index/Reference.h"
+
+#include <QThread>
+#include <exception>
+
+MemberIndexLoader::MemberIndexLoader(QObject* parent) : QObject(parent) {}
+
+MemberIndexLoader::~MemberIndexLoader() {
+    if (thread_) {
+        thread_->wait();
+        delete thread_;
+    }
+}
+
+void MemberIndexLoader::Start(const std::string& manualPath) {
+    if (members_ || failed_)
+        return;
+    if (thread_) {
+        if (!wanted_) { // an older reference's read: this one follows it
+            requested_ = manualPath;
+            pending_ = true;
+        }
+        return;
+    }
+    auto result = std::make_shared<Members>();
+    auto error = std::make_shared<std::string>();
+    result_ = result;
+    error_ = error;
+    wanted_ = true;
+    // The thread opens a reference of its own: nothing is shared with the window's.
+    thread_ = QThread::create([manualPath, result, error] {
+        try {
+            *result = javadoc::OpenReference(manualPath)->MemberEntries();
+        } catch (const std::exception& e) {
+            *error = e.what();
+        }
+    });
+    connect(thread_, &QThread::finished, this, &MemberIndexLoader::Finished);
+    thread_->start(QThread::LowPriority);
+}
+
+void MemberIndexLoader::Reset() {
+    members_.reset();
+    failed_ = false;
+    wanted_ = false;
+    pending_ = false;
+}
+
+void MemberIndexLoader::Finished() {
+    thread_->wait();
+    thread_->deleteLater();
+    thread_ = nullptr;
+    const bool wanted = wanted_;
+    wanted_ = false;
+    if (pending_) {
+        pending_ = false;
+        Start(requested_);
+        return;
+    }
+    if (!wanted)
+        return;
+    if (!error_->empty()) {
+        failed_ = true;
+        emit failed(QString::fromLocal8Bit(error_->c_str()));
+        return;
+    }
+    members_ = std::move(result_);
+    emit loaded();
+}

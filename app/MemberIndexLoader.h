@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/index/MemberScan.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QThread;
+
+// Reads a reference's member index on a thread of its own, so that the window neither waits for it
+// at start nor stops answering while it is read. Only asked for when a member is looked for.
+class MemberIndexLoader : public QObject {
+    Q_OBJECT
+public:
+    using Members = std::vector<javadoc::MemberEntry>;
+
+    explicit MemberIndexLoader(QObject* parent = nullptr);
+    ~MemberIndexLoader() override; // waits for a read that is still running
+
+    // Starts reading the members of the reference in manualPath, unless they are read or being read,
+    // or reading them failed (asked again after Reset).
+    void Start(const std::string& manualPath);
+    // Forgets the members: the reference has changed. A read still running is not used.
+    void Reset();
+
+    bool Loaded() const { return members_ != nullptr; }
+    // The members once loaded, else null.
+    const std::shared_ptr<const Members>& Entries() const { return members_; }
+
+signals:
+    void loaded();
+    // The member index exists but could not be read: the text names the file and the reason.
+    void failed(const QString& error);
+
+private:
+    void Finished();
+
+    std::shared_ptr<const Members> members_;
+    QThread* thread_ = nullptr;
+    bool wanted_ = false;   // the running read's result is still wanted
+    std::string requested_; // the manual folder asked for while another read ran
+    bool pending_ = false;
+    bool failed_ = false;
+    // Filled by the thread, read once it has finished.
+    std::shared_ptr<Members> result_;
+    std::shared_ptr<std::string> error_;
+};

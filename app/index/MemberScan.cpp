@@ -1,0 +1,308 @@
+#include "MemberScan.h"
+
+#include "ByteSearch.h"
+#include "JavadocScan.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_map>
+
+namespace javadoc {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+std::size_t Find(std::string_view text, std::string_view needle, std::size_t from) {
+    if (from >= text.size())
+        return npos;
+    const std::size_t hit = FindBytes(text.substr(from), needle);
+    return hit == npos ? npos : from + hit;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t code) {
+    if (code == 0 || code > 0x10FFFF)
+        return;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The character reference at text[pos] == '&': its text is appended and pos moves past it. What is
+// no reference stays as it is.
+void AppendReference(std::string_view text, std::size_t& pos, std::string& out) {
+    static const std::pair<std::string_view, char> kNamed[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&nbsp;", ' '}};
+    for (const auto& [name, byte] : kNamed) {
+        if (text.compare(pos, name.size(), name) == 0) {
+            out += byte;
+            pos += name.size();
+            return;
+        }
+    }
+    if (pos + 2 < text.size() && text[pos + 1] == '#') {
+        const bool hex = text[pos + 2] == 'x' || text[pos + 2] == 'X';
+        std::size_t at = pos + (hex ? 3 : 2);
+        std::uint32_t code = 0;
+        const std::size_t digits = at;
+        for (; at < text.size() && at < digits + 8; ++at) {
+            const char c = text[at];
+            int d = -1;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            if (d < 0)
+                break;
+            code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+        }
+        if (at > digits && at < text.size() && text[at] == ';') {
+            AppendUtf8(out, code);
+            pos = at + 1;
+            return;
+        }
+    }
+    out += '&';
+    ++pos;
+}
+
+// The text of some markup: tags dropped, character references resolved, runs of blanks one space,
+// no blank at either end.
+std::string PlainText(std::string_view markup) {
+    std::string text;
+    std::size_t pos = 0;
+    while (pos < markup.size()) {
+        const char c = markup[pos];
+        if (c == '<') {
+            const std::size_t end = Find(markup, ">", pos);
+            pos = end == npos ? markup.size() : end + 1;
+        } else if (c == '&') {
+            AppendReference(markup, pos, text);
+        } else {
+            if (!IsBlank(c))
+                text += c;
+            else if (!text.empty() && text.back() != ' ')
+                text += ' ';
+            ++pos;
+        }
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+// The kind an index item's description names, or 0 for a type, a package or anything else.
+char KindOfDescription(std::string_view description) {
+    // The words before " in " / " for " name the kind: "Static method in class …".
+    std::size_t end = std::min(Find(description, " in ", 0), Find(description, " for ", 0));
+    std::string words(description.substr(0, std::min<std::size_t>(end, 40)));
+    std::transform(words.begin(), words.end(), words.begin(), LowerAscii);
+    auto has = [&](std::string_view word) { return FindBytes(words, word) != npos; };
+    if (has("constructor"))
+        return 'k';
+    if (has("method") || has("element"))
+        return 'm';
+    if (has("variable") || has("constant") || has("field"))
+        return 'f';
+    return 0;
+}
+
+// The first text after pos that is no markup, up to the next tag after it: where an index item
+// describes its link.
+std::string_view DescriptionAfter(std::string_view item, std::size_t pos) {
+    while (pos < item.size()) {
+        const char c = item[pos];
+        if (c == '<') {
+            const std::size_t end = Find(item, ">", pos);
+            pos = end == npos ? item.size() : end + 1;
+        } else if (IsBlank(c) || c == '-') {
+            ++pos;
+        } else {
+            break;
+        }
+    }
+    const std::size_t end = std::min(Find(item, "<", pos), item.size());
+    return pos < end ? item.substr(pos, end - pos) : std::string_view();
+}
+
+// The value start of the first href="…" or HREF="…" at or after from, or npos.
+std::size_t FindHrefValue(std::string_view text, std::size_t from) {
+    const std::size_t lower = Find(text, "href=\"", from);
+    const std::size_t upper = Find(text, "HREF=\"", from);
+    const std::size_t at = std::min(lower, upper);
+    return at == npos ? npos : at + 6;
+}
+
+// One <dt> item of an index page: its member, if it names one.
+void ReadIndexItem(std::string_view item, bool inFolder, std::vector<MemberEntry>& out) {
+    const std::size_t value = FindHrefValue(item, 0);
+    if (value == npos)
+        return;
+    const std::size_t quote = Find(item, "\"", value);
+    if (quote == npos)
+        return;
+    std::string_view href = item.substr(value, quote - value);
+    const std::size_t hash = href.find('#');
+    if (hash == npos)
+        return;
+    const std::size_t tagEnd = Find(item, ">", quote);
+    if (tagEnd == npos)
+        return;
+    const std::size_t close = std::min({Find(item, "</a>", tagEnd), Find(item, "</A>", tagEnd), item.size()});
+    const char kind = KindOfDescription(DescriptionAfter(item, close));
+    if (!kind)
+        return;
+    std::string_view page = href.substr(0, hash);
+    while (page.substr(0, 2) == "./")
+        page.remove_prefix(2);
+    if (inFolder && page.substr(0, 3) == "../")
+        page.remove_prefix(3);
+    MemberEntry member;
+    member.href.assign(page);
+    member.anchor.assign(href.substr(hash + 1));
+    member.label = PlainText(item.substr(tagEnd + 1, close - tagEnd - 1));
+    member.kind = kind;
+    out.push_back(std::move(member));
+}
+
+} // namespace
+
+void ReadIndexPageMembers(std::string_view bytes, bool inFolder, std::vector<MemberEntry>& out) {
+    // Items start at "<dt>" or "<DT>", whichever comes next; each runs to the next item.
+    std::size_t lower = Find(bytes, "<dt", 0);
+    std::size_t upper = Find(bytes, "<DT", 0);
+    auto next = [&](std::size_t from) {
+        for (;;) {
+            if (lower < from)
+                lower = Find(bytes, "<dt", from);
+            if (upper < from)
+                upper = Find(bytes, "<DT", from);
+            const std::size_t at = std::min(lower, upper);
+            if (at == npos || (at + 3 < bytes.size() && (bytes[at + 3] == '>' || IsBlank(bytes[at + 3]))))
+                return at;
+            from = at + 3; // "<dtd…" or the like: no item
+        }
+    };
+    std::size_t at = next(0);
+    while (at != npos) {
+        const std::size_t following = next(at + 3);
+        const std::size_t end = std::min(following, bytes.size());
+        ReadIndexItem(bytes.substr(at, end - at), inFolder, out);
+        at = following;
+    }
+}
+
+std::string AnchorOfLabel(std::string_view label, AnchorStyle style) {
+    std::string anchor;
+    anchor.reserve(label.size() + 4);
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const char c = label[i];
+        if (style == AnchorStyle::Html5) {
+            if (c != ' ')
+                anchor += c;
+            continue;
+        }
+        // As javadoc 9's search script names its pages' anchors.
+        switch (c) {
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+        case ',':
+            anchor += '-';
+            break;
+        case ' ':
+        case '[':
+            break;
+        case ']':
+            anchor += ":A";
+            break;
+        case '$':
+            if (i == 0)
+                anchor += "Z:Z";
+            anchor += ":D";
+            break;
+        case '_':
+            if (i == 0)
+                anchor += "Z:Z";
+            anchor += c;
+            break;
+        default:
+            anchor += c;
+        }
+    }
+    return anchor;
+}
+
+char KindOfLabel(std::string_view label, std::string_view type) {
+    const std::size_t paren = label.find('(');
+    if (paren == npos)
+        return 'f';
+    const std::size_t dot = type.rfind('.');
+    const std::string_view simple = dot == npos ? type : type.substr(dot + 1);
+    return label.substr(0, paren) == simple ? 'k' : 'm';
+}
+
+void ReadSearchIndexMembers(
+    std::string_view bytes, AnchorStyle style,
+    const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
+    std::vector<MemberEntry>& out) {
+    // Folder of each package (and module) seen, asked once.
+    std::unordered_map<std::string, std::string> folders;
+    std::string key;
+    out.reserve(out.size() + bytes.size() / 100); // an item takes about a hundred bytes
+    ReadSearchIndex(bytes, [&](const SearchItem& item) {
+        if (item.c.empty() || item.l.empty())
+            return;
+        MemberEntry member;
+        if (!item.p.empty() && item.p != "<Unnamed>") {
+            key.assign(item.p);
+            key += '\n';
+            key += item.m;
+            auto found = folders.find(key);
+            if (found == folders.end())
+                found = folders.emplace(key, folderOf(item.p, item.m)).first;
+            member.href.reserve(found->second.size() + item.c.size() + 6);
+            member.href += found->second;
+            if (!member.href.empty())
+                member.href += '/';
+        }
+        member.href += item.c;
+        member.href += ".html";
+        member.kind = KindOfLabel(item.l, item.c);
+        if (!item.u.empty()) {
+            member.anchor.assign(item.u);
+        } else if (member.kind == 'k' && style == AnchorStyle::Html5) {
+            // HTML5 pages name a constructor "<init>(…)".
+            member.anchor = "<init>" + AnchorOfLabel(item.l.substr(item.l.find('(')), style);
+        } else {
+            member.anchor = AnchorOfLabel(item.l, style);
+        }
+        member.label.assign(item.l);
+        out.push_back(std::move(member));
+    });
+}
+
+} // namespace javadoc

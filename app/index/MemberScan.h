@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace javadoc {
+
+// One member of a type as a reference's member index lists it: a method, a field or enum constant,
+// or a constructor. Plain bytes, no GUI class.
+struct MemberEntry {
+    std::string href;   // the type's page, relative to the Javadoc root
+    std::string anchor; // the member's place in that page, as the reference writes it (escapes kept)
+    std::string label;  // the signature as the reference writes it: "computeIfAbsent(K, Function<…>)"
+    char kind = 'm';    // 'm' method, 'f' field or enum constant, 'k' constructor
+
+    bool operator==(const MemberEntry& other) const {
+        return href == other.href && anchor == other.anchor && label == other.label && kind == other.kind;
+    }
+};
+
+// The members of one index page of javadoc up to 8 (index-all.html, or a page of index-files/ when
+// inFolder): every <dt> item whose first link points into a type page ("…html#…"), of the kind its
+// description names ("Method in …", "Static variable in …", "Constructor for …", "Enum constant in …",
+// "Element in …"). Items of types and packages have no "#" and are left out. Appended in page order;
+// hrefs lose their leading "./" (and "../" of a page in index-files/). Broken markup gives what can
+// be read.
+void ReadIndexPageMembers(std::string_view bytes, bool inFolder, std::vector<MemberEntry>& out);
+
+// How a member's anchor follows from its label where the search index gives no "url"/"u".
+enum class AnchorStyle {
+    Html4, // javadoc 9: "()<>," become "-", blanks and "[" go, "]" becomes ":A"
+    Html5, // javadoc 10 and later: the label without blanks
+};
+
+// The anchor javadoc's pages give a member of that label, in the given style.
+std::string AnchorOfLabel(std::string_view label, AnchorStyle style);
+
+// 'k' when the label is a constructor of the type (its name is the type's simple name), 'm' for
+// another label with parameters, 'f' for one without.
+char KindOfLabel(std::string_view label, std::string_view type);
+
+// The members of a member-search-index.js, in its order. folderOf gives the folder of a package's
+// pages below the Javadoc root (module given where the item names one); the type page is that folder
+// and the item's type name. Items without a type or label are left out.
+void ReadSearchIndexMembers(
+    std::string_view bytes, AnchorStyle style,
+    const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
+    std::vector<MemberEntry>& out);
+
+} // namespace javadoc

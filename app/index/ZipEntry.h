@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace javadoc {
+
+// The bytes of the named file in a zip archive (stored or deflated), or "" when the archive is
+// broken, holds no such file or would unpack to more than limit bytes. Plain bytes; never reads
+// outside the archive's bytes. javadoc 9 to 15 wrote its search indexes into zip files as well.
+std::string ZipEntry(std::string_view zip, std::string_view name, std::size_t limit = std::size_t(1) << 28);
+
+} // namespace javadoc

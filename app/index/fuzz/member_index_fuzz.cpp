@@ -1,0 +1,291 @@
+// Member indexes of any bytes:
+// - ReadIndexPageMembers gives what a second, plain reading of the index-page rules gives: items from
+//   each "<dt"/"<DT" (followed by ">" or a blank) to the next, the first href with "#", the kind its
+//   description names, the link text without markup;
+// - ReadSearchIndexMembers on the bytes up to any cut gives a prefix of what it gives on them all, each
+//   member with a type page, a kind from its label and an anchor from "u" or the label;
+// - a zipped search index unpacks within its limit, to the same bytes under any limit it fits in;
+// - the member quick search keeps what a plain substring test on each member's subject keeps, and the
+//   command-line lookup finds the first member a plain test finds.
+#include "app/index/MemberFilter.h"
+#include "app/index/MemberScan.h"
+#include "app/index/ZipEntry.h"
+#include "platform/CodePage.h"
+#include "util/fuzz/FuzzCheck.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using javadoc::MemberEntry;
+
+bool Blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::string Utf8(std::uint32_t code) {
+    std::string out;
+    if (code == 0 || code > 0x10FFFF)
+        return out;
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+// The text of markup: tags out, references resolved, blank runs one space, trailing spaces gone.
+std::string Text(const std::string& markup) {
+    std::string text;
+    std::size_t i = 0;
+    while (i < markup.size()) {
+        if (markup[i] == '<') {
+            const std::size_t end = markup.find('>', i);
+            i = end == std::string::npos ? markup.size() : end + 1;
+            continue;
+        }
+        if (markup[i] == '&') {
+            bool done = false;
+            for (const auto& [name, byte] : {std::pair<std::string, char>{"&lt;", '<'},
+                                             {"&gt;", '>'},
+                                             {"&amp;", '&'},
+                                             {"&quot;", '"'},
+                                             {"&apos;", '\''},
+                                             {"&nbsp;", ' '}}) {
+                if (!done && markup.compare(i, name.size(), name) == 0) {
+                    text += byte;
+                    i += name.size();
+                    done = true;
+                }
+            }
+            if (!done && i + 2 < markup.size() && markup[i + 1] == '#') {
+                const bool hex = markup[i + 2] == 'x' || markup[i + 2] == 'X';
+                const std::size_t first = i + (hex ? 3 : 2);
+                std::size_t j = first;
+                std::uint32_t code = 0;
+                while (j < markup.size() && j < first + 8 &&
+                       (std::isdigit(static_cast<unsigned char>(markup[j])) ||
+                        (hex && std::isxdigit(static_cast<unsigned char>(markup[j]))))) {
+                    code = code * (hex ? 16 : 10) +
+                           static_cast<std::uint32_t>(std::stoul(markup.substr(j, 1), nullptr, 16));
+                    ++j;
+                }
+                if (j > first && j < markup.size() && markup[j] == ';') {
+                    text += Utf8(code);
+                    i = j + 1;
+                    done = true;
+                }
+            }
+            if (!done) {
+                text += '&';
+                ++i;
+            }
+            continue;
+        }
+        if (!Blank(markup[i]))
+            text += markup[i];
+        else if (!text.empty() && text.back() != ' ')
+            text += ' ';
+        ++i;
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+char KindOf(const std::string& item, std::size_t close) {
+    std::size_t i = close;
+    while (i < item.size()) {
+        if (item[i] == '<') {
+            const std::size_t end = item.find('>', i);
+            i = end == std::string::npos ? item.size() : end + 1;
+        } else if (Blank(item[i]) || item[i] == '-') {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    std::string description = i < item.size() ? item.substr(i, item.find('<', i) - i) : std::string();
+    std::size_t words = std::min(description.find(" in "), description.find(" for "));
+    description = Lower(description.substr(0, std::min<std::size_t>(words, 40)));
+    if (description.find("constructor") != std::string::npos)
+        return 'k';
+    if (description.find("method") != std::string::npos || description.find("element") != std::string::npos)
+        return 'm';
+    for (const char* word : {"variable", "constant", "field"})
+        if (description.find(word) != std::string::npos)
+            return 'f';
+    return 0;
+}
+
+std::vector<MemberEntry> IndexPageByRules(const std::string& page, bool inFolder) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i + 3 < page.size(); ++i)
+        if ((page.compare(i, 3, "<dt") == 0 || page.compare(i, 3, "<DT") == 0) &&
+            (page[i + 3] == '>' || Blank(page[i + 3])))
+            starts.push_back(i);
+    std::vector<MemberEntry> members;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const std::size_t end = k + 1 < starts.size() ? starts[k + 1] : page.size();
+        const std::string item = page.substr(starts[k], end - starts[k]);
+        const std::size_t href = std::min(item.find("href=\""), item.find("HREF=\""));
+        if (href == std::string::npos)
+            continue;
+        const std::size_t quote = item.find('"', href + 6);
+        if (quote == std::string::npos)
+            continue;
+        const std::string value = item.substr(href + 6, quote - href - 6);
+        const std::size_t hash = value.find('#');
+        const std::size_t tagEnd = item.find('>', quote);
+        if (hash == std::string::npos || tagEnd == std::string::npos)
+            continue;
+        const std::size_t close =
+            std::min({item.find("</a>", tagEnd), item.find("</A>", tagEnd), item.size()});
+        const char kind = KindOf(item, close);
+        if (!kind)
+            continue;
+        std::string href2 = value.substr(0, hash);
+        while (href2.rfind("./", 0) == 0)
+            href2.erase(0, 2);
+        if (inFolder && href2.rfind("../", 0) == 0)
+            href2.erase(0, 3);
+        members.push_back(
+            {href2, value.substr(hash + 1), Text(item.substr(tagEnd + 1, close - tagEnd - 1)), kind});
+    }
+    return members;
+}
+
+void CheckIndexPage(const std::string& bytes, bool inFolder) {
+    std::vector<MemberEntry> members;
+    javadoc::ReadIndexPageMembers(bytes, inFolder, members);
+    FUZZ_CHECK(members == IndexPageByRules(bytes, inFolder));
+    for (const MemberEntry& member : members) {
+        FUZZ_CHECK(member.kind == 'm' || member.kind == 'f' || member.kind == 'k');
+        FUZZ_CHECK(member.href.find('#') == std::string::npos && member.href.find('"') == std::string::npos);
+        FUZZ_CHECK(member.anchor.find('"') == std::string::npos);
+    }
+}
+
+std::vector<MemberEntry> SearchIndex(std::string_view bytes, javadoc::AnchorStyle style) {
+    std::vector<MemberEntry> members;
+    javadoc::ReadSearchIndexMembers(
+        bytes, style,
+        [](std::string_view package, std::string_view module) {
+            return (module.empty() ? std::string() : std::string(module) + "/") + std::string(package);
+        },
+        members);
+    return members;
+}
+
+void CheckSearchIndex(const std::string& bytes, std::size_t cut, javadoc::AnchorStyle style) {
+    const std::vector<MemberEntry> whole = SearchIndex(bytes, style);
+    for (const MemberEntry& member : whole) {
+        FUZZ_CHECK(member.href.size() > 5 && member.href.compare(member.href.size() - 5, 5, ".html") == 0);
+        FUZZ_CHECK(!member.label.empty());
+        FUZZ_CHECK(member.kind == (member.label.find('(') == std::string::npos ? 'f' : member.kind));
+        FUZZ_CHECK(member.kind != 'f' || member.label.find('(') == std::string::npos);
+    }
+    const std::vector<MemberEntry> before = SearchIndex(std::string_view(bytes).substr(0, cut), style);
+    FUZZ_CHECK(before.size() <= whole.size());
+    FUZZ_CHECK(std::equal(before.begin(), before.end(), whole.begin()));
+}
+
+void CheckFilter(const std::vector<MemberEntry>& members, const std::string& query) {
+    MemberFilter filter;
+    filter.Reset(members, true, {});
+    std::vector<std::uint32_t> rows;
+    filter.Filter(query, rows);
+    std::vector<std::uint32_t> expected;
+    const std::string lowered = Lower(query);
+    const std::size_t bar = lowered.rfind('|');
+    for (std::uint32_t i = 0; i < members.size(); ++i) {
+        const std::string subject = Lower(MemberSubject(members[i]));
+        const bool kept =
+            bar == std::string::npos
+                ? lowered.empty() || (!subject.empty() && subject.find(lowered) != std::string::npos)
+                : (bar == 0 || subject.find(lowered.substr(0, bar)) != std::string::npos) &&
+                      (std::string("|") + Lower(std::string(1, members[i].kind))).find(lowered.substr(bar)) ==
+                          0;
+        if (kept)
+            expected.push_back(i);
+    }
+    FUZZ_CHECK(rows == expected);
+
+    const int first = FindMemberByName(members, query);
+    const std::size_t hash = query.find('#');
+    std::string pattern =
+        hash == std::string::npos ? query : query.substr(0, hash) + ".html" + query.substr(hash);
+    std::transform(pattern.begin(), pattern.end(), pattern.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    int plain = -1;
+    for (std::size_t i = 0; i < members.size() && plain < 0; ++i) {
+        std::string subject = MemberSubject(members[i]);
+        std::transform(subject.begin(), subject.end(), subject.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+        if (!subject.empty() && subject.find(pattern) != std::string::npos)
+            plain = static_cast<int>(i);
+    }
+    FUZZ_CHECK(first == plain);
+}
+
+void CheckZip(const std::string& bytes) {
+    const std::string entry = javadoc::ZipEntry(bytes, "member-search-index.json");
+    if (entry.empty())
+        return;
+    FUZZ_CHECK(javadoc::ZipEntry(bytes, "member-search-index.json", entry.size()) == entry);
+    FUZZ_CHECK(javadoc::ZipEntry(bytes, "member-search-index.json", entry.size() - 1).empty());
+    FUZZ_CHECK(javadoc::ZipEntry(bytes, "other.json").empty() ||
+               bytes.find("other.json") != std::string::npos);
+    CheckSearchIndex(entry, entry.size() / 2, javadoc::AnchorStyle::Html5);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+    platform::SetCodePage("UTF-8");
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    CheckIndexPage(bytes, size % 3 == 0);
+    const auto style = size % 2 ? javadoc::AnchorStyle::Html4 : javadoc::AnchorStyle::Html5;
+    CheckSearchIndex(bytes, size ? data[0] * size / 256 : 0, style);
+    CheckZip(bytes);
+
+    std::vector<MemberEntry> members;
+    javadoc::ReadIndexPageMembers(bytes, false, members);
+    for (MemberEntry& member : SearchIndex(bytes, style))
+        members.push_back(std::move(member));
+    // A query from the members' own text, so that it is found now and then.
+    std::string query;
+    if (!members.empty()) {
+        const std::string subject = MemberSubject(members[size % members.size()]);
+        const std::size_t from = size % (subject.size() + 1);
+        query = subject.substr(from, size ? data[size - 1] % 12 : 0);
+    } else if (size > 1) {
+        query = bytes.substr(1, data[0] % 8);
+    }
+    CheckFilter(members, query);
+    CheckFilter(members, "#" + query);
+    return 0;
+}

@@ -1,0 +1,370 @@
+#include "app/index/JavadocScan.h"
+#include "app/index/MemberFilter.h"
+#include "app/index/Reference.h"
+#include "platform/Files.h"
+#include "testsupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using javadoc::MemberEntry;
+
+const std::string kFixtures = LANTERRA_FIXTURES;
+
+std::string PercentDecoded(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Every anchor a page defines (name="…", NAME="…", id="…"), with &lt; &gt; &amp; resolved: the names
+// a browser scrolls to.
+std::set<std::string> PageAnchors(const std::string& page) {
+    std::set<std::string> anchors;
+    for (const std::string attribute : {" name=\"", " NAME=\"", " id=\""}) {
+        for (std::size_t at = 0; (at = page.find(attribute, at)) != std::string::npos;) {
+            at += attribute.size();
+            const std::size_t end = page.find('"', at);
+            if (end == std::string::npos)
+                break;
+            std::string value = page.substr(at, end - at);
+            for (const auto& [entity, byte] :
+                 {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+                for (std::size_t p; (p = value.find(entity)) != std::string::npos;)
+                    value.replace(p, entity.size(), byte);
+            anchors.insert(value);
+            at = end;
+        }
+    }
+    return anchors;
+}
+
+// The labels a filter keeps for a query, in order.
+std::vector<std::string> Labels(const std::vector<MemberEntry>& members, const MemberFilter& filter,
+                                const std::string& query) {
+    std::vector<std::uint32_t> rows;
+    filter.Filter(query, rows);
+    std::vector<std::string> labels;
+    for (std::uint32_t row : rows)
+        labels.push_back(MemberShownName(members[row]) + "|" + members[row].kind);
+    return labels;
+}
+
+// ---- One named member of every generation ----
+
+struct NamedMember {
+    const char* fixture;
+    const char* page;  // the type's page below the Javadoc root
+    const char* label; // as the reference writes it
+    char kind;
+};
+
+class GenerationMembers : public ::testing::TestWithParam<NamedMember> {};
+
+TEST_P(GenerationMembers, NamedMemberIsListedWithItsKindAndItsAnchorIsInItsPage) {
+    const NamedMember& named = GetParam();
+    const std::string manual = kFixtures + "/" + named.fixture + "/";
+    const auto reference = javadoc::OpenReference(manual);
+    const std::vector<MemberEntry> members = reference->MemberEntries();
+
+    const auto found = std::find_if(members.begin(), members.end(), [&](const MemberEntry& member) {
+        return member.href == named.page && member.label == named.label;
+    });
+    ASSERT_NE(found, members.end()) << named.page << "#" << named.label << " among " << members.size();
+    EXPECT_EQ(found->kind, named.kind);
+
+    // The quick search lists it for its type and name.
+    const std::string file = std::string(named.page).substr(std::string(named.page).rfind('/') + 1);
+    const std::string type = file.substr(0, file.size() - 5);
+    MemberFilter filter;
+    filter.Reset(members, true, {});
+    const std::string query = file + "#" + named.label + "|" + named.kind;
+    const std::vector<std::string> listed = Labels(members, filter, query);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), type + "#" + named.label + "|" + named.kind),
+              listed.end())
+        << query;
+
+    // Its page opens at a place the page defines.
+    const std::string page = manual + reference->PagePath(true, {}, found->href);
+    ASSERT_TRUE(platform::FileExists(page)) << page;
+    EXPECT_TRUE(PageAnchors(platform::ReadFileBytes(page)).count(PercentDecoded(found->anchor)))
+        << page << "#" << found->anchor;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, GenerationMembers,
+    ::testing::Values(
+        NamedMember{"jgoodies-looks-2003", "com/jgoodies/plaf/plastic/PlasticTheme.html", "BLACK", 'f'},
+        NamedMember{"javadoc-1.5-junit-4.11", "org/hamcrest/Condition.Step.html", "apply(I, Description)",
+                    'm'},
+        NamedMember{"javadoc-1.6-junit-4.13.2", "org/junit/validator/AnnotationsValidator.html",
+                    "AnnotationsValidator()", 'k'},
+        NamedMember{"javadoc-1.7-stringtemplate-4.2", "org/stringtemplate/v4/debug/AddAttributeEvent.html",
+                    "AddAttributeEvent(String, Object)", 'k'},
+        NamedMember{"jcifs-1.3.19", "jcifs/smb/NtlmPasswordAuthentication.html", "ANONYMOUS", 'f'},
+        NamedMember{"javadoc-1.8-dalesbred-1.3.4",
+                    "org/dalesbred/internal/instantiation/NamedTypeList.Builder.html", "add(String, Type)",
+                    'm'},
+        NamedMember{"javadoc-9-asyncutil-0.0.2", "com/ibm/asyncutil/locks/FairAsyncLock.html",
+                    "acquireLock()", 'm'},
+        NamedMember{"javadoc-10-joml-1.9.12", "org/joml/sampling/BestCandidateSampling.html",
+                    "BestCandidateSampling()", 'k'},
+        NamedMember{"javadoc-11-csveed-0.7.1", "org/csveed/token/ParseState.html", "COMMENT_LINE", 'f'},
+        NamedMember{"javadoc-17-dalesbred-1.3.5", "org/dalesbred/transaction/AbstractTransactionManager.html",
+                    "AbstractTransactionManager()", 'k'},
+        NamedMember{"javadoc-21-csveed-0.8.3-modules",
+                    "com.github.hazendaz.parent/org/csveed/token/EncounteredSymbol.html", "BOM_SYMBOL", 'f'},
+        NamedMember{"mixed-11-over-1.8-stringtemplate-4.3.4", "org/stringtemplate/v4/STErrorListener.html",
+                    "compileTimeError(STMessage)", 'm'}),
+    [](const ::testing::TestParamInfo<NamedMember>& info) {
+        std::string name = info.param.fixture;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+            '_');
+        return name;
+    });
+
+// Every member of the fixtures whose page was kept opens at an anchor of that page: the anchor
+// rules hold for the whole index, not for one member.
+TEST(MemberIndex, EveryKeptPageDefinesItsMembersAnchors) {
+    for (const char* fixture :
+         {"jgoodies-looks-2003", "javadoc-1.5-junit-4.11", "javadoc-1.7-stringtemplate-4.2",
+          "javadoc-1.8-dalesbred-1.3.4", "javadoc-9-asyncutil-0.0.2", "javadoc-10-joml-1.9.12",
+          "javadoc-11-csveed-0.7.1", "javadoc-17-dalesbred-1.3.5", "javadoc-21-csveed-0.8.3-modules"}) {
+        const std::string manual = kFixtures + "/" + fixture + "/";
+        const auto reference = javadoc::OpenReference(manual);
+        std::map<std::string, std::set<std::string>> anchors;
+        int checked = 0;
+        for (const MemberEntry& member : reference->MemberEntries()) {
+            const std::string page = manual + reference->PagePath(true, {}, member.href);
+            if (!platform::FileExists(page))
+                continue; // the fixture keeps some type pages only
+            auto known = anchors.find(page);
+            if (known == anchors.end())
+                known = anchors.emplace(page, PageAnchors(platform::ReadFileBytes(page))).first;
+            EXPECT_TRUE(known->second.count(PercentDecoded(member.anchor))) << page << "#" << member.anchor;
+            ++checked;
+        }
+        EXPECT_GT(checked, 20) << fixture;
+    }
+}
+
+// ---- Index pages ----
+
+TEST(MemberIndex, SplitIndexPagesAreReadInNumberOrderWithTheirFolderLeftOut) {
+    testsupport::TempDir dir;
+    std::filesystem::create_directories(dir.file("api/index-files"));
+    testsupport::WriteFile(dir.file("api/package-list"), "p\n");
+    testsupport::WriteFile(dir.file("api/allclasses-frame.html"), "<A HREF=\"p/A.html\">A</A>\n");
+    testsupport::WriteFile(
+        dir.file("api/index-files/index-1.html"),
+        "<DL>\n<DT><A HREF=\"../p/A.html\"><B>A</B></A> - Class in p\n"
+        "<DT><A HREF=\"../p/A.html#A()\"><B>A()</B></A> - \nConstructor for class p.A\n"
+        "<DT><A HREF=\"../p/A.html#add(java.util.List)\"><B>add(List&lt;T&gt;)</B></A> - \n"
+        "Method in class p.<A HREF=\"../p/A.html\">A</A>\n</DL>\n");
+    testsupport::WriteFile(dir.file("api/index-files/index-2.html"),
+                           "<dl><dt><span class=\"strong\"><a href=\"../p/A.html#ZERO\">ZERO</a></span> - "
+                           "Static variable in class p.<a href=\"../p/A.html\">A</a></dt></dl>");
+    testsupport::WriteFile(dir.file("api/index-files/index-4.html"), // after a gap: not part of the index
+                           "<dt><a href=\"../p/A.html#x\">x</a> - Method in class p.A</dt>");
+    const std::vector<MemberEntry> members = javadoc::OpenReference(dir.file(""))->MemberEntries();
+    const std::vector<MemberEntry> expected{{"p/A.html", "A()", "A()", 'k'},
+                                            {"p/A.html", "add(java.util.List)", "add(List<T>)", 'm'},
+                                            {"p/A.html", "ZERO", "ZERO", 'f'}};
+    EXPECT_EQ(members, expected);
+}
+
+TEST(MemberIndex, IndexItemKindsFollowTheirDescription) {
+    const struct {
+        const char* description;
+        char kind; // 0: no member
+    } cases[] = {
+        {"Method in class p.A", 'm'},
+        {"Static method in interface p.A", 'm'},
+        {"Element in annotation type p.A", 'm'},
+        {"Constructor for exception class p.A", 'k'},
+        {"Variable in class p.A", 'f'},
+        {"Static variable in class p.A", 'f'},
+        {"Enum constant in enum class p.A", 'f'},
+        {"Class in p", 0},
+        {"Search tag in class p.A", 0},
+        {"Method", 'm'}, // cut short: still a method
+    };
+    for (const auto& c : cases) {
+        const std::string page = std::string("<dt><a href=\"p/A.html#m\">m</a> - ") + c.description + "</dt>";
+        std::vector<MemberEntry> members;
+        javadoc::ReadIndexPageMembers(page, false, members);
+        ASSERT_EQ(members.size(), c.kind ? 1u : 0u) << c.description;
+        if (c.kind) {
+            EXPECT_EQ(members[0].kind, c.kind) << c.description;
+        }
+    }
+}
+
+// ---- Search index ----
+
+TEST(MemberIndex, SearchIndexAnchorsFollowEachGenerationsRule) {
+    const struct {
+        const char* label;
+        const char* html4; // javadoc 9
+        const char* html5; // 10 and later
+    } cases[] = {
+        {"acquire()", "acquire--", "acquire()"},
+        {"allOf(Collection<? extends CompletionStage<?>>)", "allOf-Collection-?extendsCompletionStage-?---",
+         "allOf(Collection<?extendsCompletionStage<?>>)"},
+        {"toArray(T[])", "toArray-T:A-", "toArray(T[])"},
+        {"$init()", "Z:Z:Dinit--", "$init()"},
+        {"_exec(Writer, int)", "Z:Z_exec-Writer-int-", "_exec(Writer,int)"},
+        {"MAX_VALUE", "MAX_VALUE", "MAX_VALUE"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(javadoc::AnchorOfLabel(c.label, javadoc::AnchorStyle::Html4), c.html4) << c.label;
+        EXPECT_EQ(javadoc::AnchorOfLabel(c.label, javadoc::AnchorStyle::Html5), c.html5) << c.label;
+    }
+    EXPECT_EQ(javadoc::KindOfLabel("Builder()", "NamedTypeList.Builder"), 'k');
+    EXPECT_EQ(javadoc::KindOfLabel("build()", "NamedTypeList.Builder"), 'm');
+    EXPECT_EQ(javadoc::KindOfLabel("Builder", "NamedTypeList.Builder"), 'f');
+}
+
+TEST(MemberIndex, CutOrBrokenSearchIndexGivesTheMembersBeforeTheCut) {
+    const std::string path = kFixtures + "/javadoc-17-dalesbred-1.3.5/api/member-search-index.js";
+    const std::string bytes = platform::ReadFileBytes(path);
+    auto folder = [](std::string_view package, std::string_view) {
+        return javadoc::PackagePath(std::string(package));
+    };
+    std::vector<MemberEntry> whole;
+    javadoc::ReadSearchIndexMembers(bytes, javadoc::AnchorStyle::Html5, folder, whole);
+    ASSERT_EQ(whole.size(), 339u);
+    for (const std::size_t cut : {bytes.size() / 3, bytes.size() / 2 + 7, bytes.size() - 30}) {
+        std::vector<MemberEntry> part;
+        javadoc::ReadSearchIndexMembers(std::string_view(bytes).substr(0, cut), javadoc::AnchorStyle::Html5,
+                                        folder, part);
+        ASSERT_LT(part.size(), whole.size());
+        EXPECT_GT(part.size(), 0u);
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin())) << "cut at " << cut;
+    }
+    // A broken object is passed over; the objects after it are read.
+    std::vector<MemberEntry> members;
+    javadoc::ReadSearchIndexMembers(
+        R"js(memberSearchIndex = [{"p":"p","c":"A","l":"a()"
+},{"p":"p","c":"A","l":"b()",42},{"p":"p","c":"A","l":"c"}])js",
+        javadoc::AnchorStyle::Html5, folder, members);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0], (MemberEntry{"p/A.html", "a()", "a()", 'm'}));
+    EXPECT_EQ(members[1], (MemberEntry{"p/A.html", "c", "c", 'f'}));
+}
+
+// javadoc 9 to 15 zipped the search index beside the script: without the script the zip gives the
+// same members; a broken zip leaves the index page to read.
+TEST(MemberIndex, ZippedSearchIndexStandsInForAMissingScript) {
+    for (const char* fixture :
+         {"javadoc-9-asyncutil-0.0.2", "javadoc-10-joml-1.9.12", "javadoc-11-csveed-0.7.1"}) {
+        testsupport::TempDir dir;
+        testsupport::CopyTree(kFixtures + "/" + fixture, dir.file("ref"));
+        const std::vector<MemberEntry> fromScript = javadoc::OpenReference(dir.file("ref/"))->MemberEntries();
+        std::remove(dir.file("ref/api/member-search-index.js").c_str());
+        const std::vector<MemberEntry> fromZip = javadoc::OpenReference(dir.file("ref/"))->MemberEntries();
+        EXPECT_FALSE(fromZip.empty()) << fixture;
+        EXPECT_EQ(fromZip, fromScript) << fixture;
+
+        const std::string zip = platform::ReadFileBytes(dir.file("ref/api/member-search-index.zip"));
+        testsupport::WriteFile(dir.file("ref/api/member-search-index.zip"), zip.substr(0, zip.size() / 2));
+        std::vector<MemberEntry> fromPage;
+        if (platform::FileExists(dir.file("ref/api/index-all.html")))
+            javadoc::ReadIndexPageMembers(platform::ReadFileBytes(dir.file("ref/api/index-all.html")), false,
+                                          fromPage);
+        EXPECT_EQ(javadoc::OpenReference(dir.file("ref/"))->MemberEntries(), fromPage) << fixture;
+    }
+}
+
+TEST(MemberIndex, ReferenceWithoutMemberIndexHasNoMembers) {
+    testsupport::TempDir dir;
+    testsupport::CopyTree(kFixtures + "/javadoc-17-dalesbred-1.3.5", dir.file("ref"));
+    std::remove(dir.file("ref/api/member-search-index.js").c_str());
+    std::remove(dir.file("ref/api/index-all.html").c_str());
+    const auto reference = javadoc::OpenReference(dir.file("ref/"));
+    EXPECT_TRUE(reference->MemberEntries().empty());
+    EXPECT_FALSE(reference->ClassEntries(true, {})->empty()); // the types are still there
+}
+
+// ---- The quick search over members ----
+
+TEST(MemberFilter, QueriesMatchTypePageSignatureAndKindWithoutCase) {
+    const std::string manual = kFixtures + "/javadoc-17-dalesbred-1.3.5/";
+    const auto reference = javadoc::OpenReference(manual);
+    const std::vector<MemberEntry> members = reference->MemberEntries();
+    MemberFilter filter;
+    filter.Reset(members, true, {});
+
+    // A plain substring test over "Page.html#label|kind", A-Z lowered on both sides.
+    auto expected = [&](const std::string& query, const std::string& folder) {
+        std::vector<std::string> labels;
+        for (const MemberEntry& member : members) {
+            if (!folder.empty() && member.href.rfind(folder + "/", 0) != 0)
+                continue;
+            if (!folder.empty() && member.href.find('/', folder.size() + 1) != std::string::npos)
+                continue;
+            // Before the last "|" within the subject, from it within "|" and the kind.
+            const std::string subject = LowerAscii(MemberSubject(member));
+            const std::string lowered = LowerAscii(query);
+            const std::size_t bar = lowered.rfind('|');
+            const bool found = bar == std::string::npos
+                                   ? subject.find(lowered) != std::string::npos
+                                   : subject.find(lowered.substr(0, bar)) != std::string::npos &&
+                                         (std::string("|") + member.kind).find(lowered.substr(bar)) == 0;
+            if (found)
+                labels.push_back(MemberShownName(member) + "|" + member.kind);
+        }
+        return labels;
+    };
+    for (const std::string query : {"#", "#find", "#FIND", "database.html#find", "#|f", "#|k", "(String",
+                                    "html#", "#nothing-like-this"})
+        EXPECT_EQ(Labels(members, filter, query), expected(query, "")) << query;
+    EXPECT_FALSE(Labels(members, filter, "#|f").empty());
+    EXPECT_FALSE(Labels(members, filter, "#find|m").empty());
+    EXPECT_TRUE(Labels(members, filter, "#nothing-like-this").empty());
+
+    // With a package chosen, only the members of its types.
+    const std::string folder = reference->PackageFolder("org.dalesbred.transaction");
+    filter.Reset(members, false, folder);
+    const std::vector<std::string> inPackage = Labels(members, filter, "#");
+    EXPECT_EQ(inPackage, expected("#", folder));
+    EXPECT_FALSE(inPackage.empty());
+    EXPECT_LT(inPackage.size(), members.size());
+}
+
+TEST(MemberFilter, NameWithHashFindsTheFirstMemberOfThatTypeAndName) {
+    const std::vector<MemberEntry> members{
+        {"a/AbstractString.html", "format(String)", "format(String)", 'm'},
+        {"java/lang/String.html", "formatted(Object...)", "formatted(Object...)", 'm'},
+        {"java/lang/String.html", "format(java.lang.String,java.lang.Object...)", "format(String, Object...)",
+         'm'},
+        {"java/lang/String.html", "CASE_INSENSITIVE_ORDER", "CASE_INSENSITIVE_ORDER", 'f'},
+    };
+    EXPECT_EQ(FindMemberByName(members, "String#format"), 0); // contained, as for classes: first wins
+    EXPECT_EQ(FindMemberByName(members, "lang/String#format"), -1);
+    EXPECT_EQ(FindMemberByName(members, "String#format("), 0);
+    EXPECT_EQ(FindMemberByName(members, "string#FORMAT(String,"), 2);
+    EXPECT_EQ(FindMemberByName(members, "String#case_insensitive_order"), 3);
+    EXPECT_EQ(FindMemberByName(members, "String#nothing"), -1);
+    EXPECT_EQ(FindMemberByName({}, "String#format"), -1);
+}
+
+} // namespace
