@@ -1,72 +1,48 @@
 #include "BrowserPage.h"
 
-#include <QDir>
+#include "ReferenceRequestPolicy.h"
+#include "ReferenceScheme.h"
+
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
 
-// A downloaded reference is someone else's content: its scripts must not read the user's files.
-// Chromium's own switch for that (LocalContentCanAccessFileUrls off) also stops a local page from
-// loading its stylesheets, scripts and images, so the reads are refused here instead: script
-// requests for local files, and frames that would show a local file outside the reference (a frame
-// of another local file is readable from the page's script).
-class ReferenceRequestPolicy : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+namespace {
 
-    QString referenceFolder;
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const QUrl target = info.requestUrl();
-        if (!target.isLocalFile() || !info.firstPartyUrl().isLocalFile())
-            return;
-        switch (info.resourceType()) {
-        case QWebEngineUrlRequestInfo::ResourceTypeXhr:
-        case QWebEngineUrlRequestInfo::ResourceTypePing:
-            info.block(true);
-            break;
-        case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
-        case QWebEngineUrlRequestInfo::ResourceTypeObject:
-        case QWebEngineUrlRequestInfo::ResourceTypePluginResource:
-            if (!Inside(target, referenceFolder) && !Inside(target, FolderOf(info.firstPartyUrl())))
-                info.block(true);
-            break;
-        default:
-            break;
-        }
-    }
-
-private:
-    static QString FolderOf(const QUrl& page) {
-        const QString path = QDir::cleanPath(page.toLocalFile());
-        return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-    }
-
-    static bool Inside(const QUrl& target, QString folder) {
-        if (folder.isEmpty())
-            return false;
-        folder = QDir::cleanPath(folder);
-        if (!folder.endsWith(QLatin1Char('/')))
-            folder += QLatin1Char('/');
-        return QDir::cleanPath(target.toLocalFile()).startsWith(folder);
-    }
-};
-
-BrowserPage::BrowserPage(QObject* parent)
-    : QWebEnginePage(parent), FPolicy(new ReferenceRequestPolicy(this)) {
-    // Nor may a local page reach remote addresses from script.
-    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    setUrlRequestInterceptor(FPolicy);
+// A profile of the page's own, kept in memory only: nothing a page stores outlives the window,
+// and the policy covers every request the profile makes, workers included.
+QWebEngineProfile* MakeProfile() {
+    auto* profile = new QWebEngineProfile();
+    profile->settings()->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    return profile;
 }
 
-BrowserPage::~BrowserPage() {
-    setUrlRequestInterceptor(nullptr);
+} // namespace
+
+BrowserPage::BrowserPage(QObject* parent)
+    : QWebEnginePage(MakeProfile(), parent), FScheme(new ReferenceScheme(this)) {
+    // The profile goes with the page, after it.
+    profile()->setParent(this);
+    profile()->setUrlRequestInterceptor(new ReferenceRequestPolicy(profile()));
+    profile()->installUrlSchemeHandler(ReferenceScheme::kScheme, FScheme);
 }
 
 void BrowserPage::SetReferenceFolder(const QString& folder) {
-    FPolicy->referenceFolder = folder;
+    FReferenceFolder = folder;
+}
+
+QUrl BrowserPage::LoadUrl(const QUrl& url) {
+    return FScheme->ReferenceUrl(url, FReferenceFolder);
+}
+
+QUrl BrowserPage::ShownUrl(const QUrl& url) const {
+    return FScheme->FileUrl(url);
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool) {
-    emit beforeNavigate(url);
-    return true;
+    emit beforeNavigate(ShownUrl(url));
+    // The window hands every file address over as a reference address, so a file: navigation
+    // comes from a page; it would show a file with file: rights.
+    return !url.isLocalFile();
 }

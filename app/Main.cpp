@@ -161,9 +161,12 @@ void TLanterraMainForm::CreateControls() {
     connect(SetHelpPath, &QToolButton::clicked, this, [this] { RunHandler([this] { SetHelpPathClick(); }); });
     connect(URLCombo, &QComboBox::activated, this, [this] { RunHandler([this] { URLComboClick(); }); });
     connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
-    connect(Browser, &QWebEngineView::urlChanged, this, &TLanterraMainForm::BrowserNavigateComplete2);
+    connect(Browser, &QWebEngineView::urlChanged, this,
+            [this](const QUrl& url) { BrowserNavigateComplete2(FBrowserPage->ShownUrl(url)); });
     connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChanged);
-    connect(FBrowserPage, &QWebEnginePage::linkHovered, this, &TLanterraMainForm::BrowserStatusTextChange);
+    connect(FBrowserPage, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
+        BrowserStatusTextChange(link.isEmpty() ? link : FBrowserPage->ShownUrl(QUrl(link)).toString());
+    });
     connect(Splitter, &SearchSplitter::dragged, this, &TLanterraMainForm::SetSearchPaneWidth);
 
     // One filter for the whole application sees every key before the focused control does.
@@ -455,7 +458,7 @@ void TLanterraMainForm::OpenPage(const std::string& RelPath) {
 }
 
 void TLanterraMainForm::Navigate(const QUrl& url) {
-    Browser->load(url);
+    Browser->load(FBrowserPage->LoadUrl(url));
 }
 
 void TLanterraMainForm::ToTopPageClick() {

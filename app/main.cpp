@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "BrowserEngineSetup.h"
 #include "LanterraApplication.h"
 #include "platform/CodePage.h"
 
@@ -7,6 +8,7 @@
 
 int main(int argc, char* argv[]) {
     platform::InitCodePageFromLocale();
+    PrepareBrowserEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the browser needs it before the app exists
     LanterraApplication app(argc, argv);
 
