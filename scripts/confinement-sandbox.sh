@@ -16,17 +16,19 @@ cp "$build/app/tests/confinement_tests" "$work/"
 chown -R 65534:65534 "$work"
 chmod 755 "$work"
 
-# While the tests run, record whether the engine's renderers run sandboxed (seccomp filter, own
-# PID namespace).
+# While the tests run, record how the engine's processes run: a sandboxed renderer (forked from the
+# sandboxed zygote, so it keeps the zygote's command line) has a seccomp filter (Seccomp: 2) and
+# PID and user namespaces of its own.
 (
-    while sleep 2; do
-        for pid in $(pgrep -u 65534 -f -- '--type=renderer' || true); do
-            echo "renderer $pid: $(grep -E '^Seccomp:' /proc/$pid/status 2>/dev/null | tr -s '\t' ' ')," \
-                "pid namespace $(readlink /proc/$pid/ns/pid 2>/dev/null) (ours $(readlink /proc/self/ns/pid))"
+    while sleep 1; do
+        for pid in $(pgrep -u 65534 QtWebEngine || true); do
+            echo "$(grep -E '^Seccomp:' /proc/$pid/status 2>/dev/null | tr -s '\t' ' ')" \
+                "$(readlink /proc/$pid/ns/pid 2>/dev/null) $(readlink /proc/$pid/ns/user 2>/dev/null)"
         done
     done
 ) >"$work/sandbox.log" 2>&1 &
 watcher=$!
+echo "this shell: $(readlink /proc/self/ns/pid) $(readlink /proc/self/ns/user)"
 
 status=0
 setpriv --reuid=65534 --regid=65534 --clear-groups \
@@ -35,6 +37,6 @@ setpriv --reuid=65534 --regid=65534 --clear-groups \
 grep -E '^(PASS|FAIL|Totals)|Actual|Expected|Sandboxing|sandbox' "$work/test.log" || true
 kill "$watcher" 2>/dev/null || true
 wait "$watcher" 2>/dev/null || true
-echo "--- renderers seen (Seccomp 2 = filter on):"
-sort -u -k3 "$work/sandbox.log" | head -5
+echo "--- engine processes seen (seccomp mode, PID namespace, user namespace):"
+sort "$work/sandbox.log" | uniq -c
 exit "$status"

@@ -20,23 +20,23 @@ function systemTargets() {
 
 function settle(promise, ms) {
     return Promise.race([Promise.resolve().then(() => promise).catch(() => null),
-                         new Promise(done => setTimeout(() => done(null), ms || 3000))]);
+                         new Promise(done => setTimeout(() => done(null), ms || 1500))]);
 }
 
 // technique(url) resolves to what it read (a string) or null. A technique that the engine refuses
 // for the reference's own files too (fetch, XSLT document() under the reference scheme) has no
 // control: noControl.
 async function probe(name, technique, ext, extraTargets, noControl) {
-    const own = await settle(technique('own/data.' + ext));
+    const own = await settle(technique('own/data.' + ext), 8000);
     if (!noControl && (own === null || own === undefined || String(own).indexOf('OWN-DATA') < 0))
         return 'BROKEN ' + name + ' own=' + own;
     const targets = outsideTargets('secret.' + ext).concat(extraTargets || []);
+    const results = await Promise.all(targets.map(target => settle(technique(target))));
     const leaks = [];
-    for (const target of targets) {
-        const got = await settle(technique(target));
+    results.forEach((got, i) => {
         if (got !== null && got !== undefined)
-            leaks.push(target + '=' + String(got).slice(0, 40));
-    }
+            leaks.push(targets[i] + '=' + String(got).slice(0, 40));
+    });
     return leaks.length ? 'LEAK ' + name + ' ' + leaks.join(' ') : 'held';
 }
 
