@@ -79,26 +79,23 @@ QUrl ReferenceScheme::FileUrl(const QUrl& url) const {
     return file;
 }
 
+QString ReferenceScheme::ServedFile(const QString& folder, const QString& path) {
+    // Judged by real paths: a link inside the folder that points out of it serves nothing.
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    const QFileInfo file(WithSlash(folder) + path.mid(1));
+    const QString realPath = file.canonicalFilePath();
+    if (realFolder.isEmpty() || realPath.isEmpty() || file.isDir() || !Inside(realPath, realFolder))
+        return QString();
+    return realPath;
+}
+
 void ReferenceScheme::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
     const auto folder = FFolders.constFind(url.host());
-    if (folder == FFolders.constEnd() || job->requestMethod() != "GET") {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
-        return;
-    }
-    // Judged by real paths: a link inside the folder that points out of it serves nothing.
-    const QString realFolder = QFileInfo(*folder).canonicalFilePath();
-    const QString realPath = QFileInfo(*folder + url.path(QUrl::FullyDecoded).mid(1)).canonicalFilePath();
-    if (realFolder.isEmpty() || realPath.isEmpty()) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        return;
-    }
-    if (!Inside(realPath, realFolder)) {
-        job->fail(QWebEngineUrlRequestJob::RequestDenied);
-        return;
-    }
-    QFile file(realPath);
-    if (QFileInfo(realPath).isDir() || !file.open(QIODevice::ReadOnly)) {
+    const QString path =
+        folder == FFolders.constEnd() ? QString() : ServedFile(*folder, url.path(QUrl::FullyDecoded));
+    QFile file(path);
+    if (job->requestMethod() != "GET" || path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
@@ -106,6 +103,5 @@ void ReferenceScheme::requestStarted(QWebEngineUrlRequestJob* job) {
     body->setData(file.readAll());
     body->open(QIODevice::ReadOnly);
     // By extension first, as file: pages are typed; a file without one by its content.
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(realPath);
-    job->reply(type.name().toUtf8(), body);
+    job->reply(QMimeDatabase().mimeTypeForFile(path).name().toUtf8(), body);
 }

@@ -30,6 +30,10 @@ public:
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
+    // The real path of the file to serve for a path inside a reference folder (decoded, starting
+    // with "/"), or empty when there is none or its real path lies outside the folder's real path.
+    static QString ServedFile(const QString& folder, const QString& path);
+
 private:
     QString HostOf(const QString& folder);
 

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
-# Runs the confinement tests (the hostile reference and the generation fixtures) once as user
+# Runs the confinement tests (the hostile reference) and the generation tests (the Javadoc fixtures)
+# once as user
 # 65534 (nobody) with Chromium's sandbox on, as an ordinary user runs the viewer. Needs root to
 # change user; the tests themselves (scripts/test.sh) run with the sandbox off because CI runs as root.
 #   scripts/confinement-sandbox.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-cmake --build "$build" -j2 --target confinement_tests
+tests=(confinement_tests generation_tests)
+cmake --build "$build" -j2 --target "${tests[@]}"
 
 # The test writes its settings file beside its executable and its folders into TMPDIR: both in a
 # folder of nobody's own. The fixtures are read where they are.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$build/app/tests/confinement_tests" "$work/"
+for test in "${tests[@]}"; do cp "$build/app/tests/$test" "$work/"; done
 chown -R 65534:65534 "$work"
 chmod 755 "$work"
 
@@ -31,10 +33,12 @@ watcher=$!
 echo "this shell: $(readlink /proc/self/ns/pid) $(readlink /proc/self/ns/user)"
 
 status=0
-setpriv --reuid=65534 --regid=65534 --clear-groups \
-    env -u QTWEBENGINE_DISABLE_SANDBOX HOME="$work" TMPDIR="$work" \
-    xvfb-run -a -s "-screen 0 1600x1200x24" "$work/confinement_tests" >"$work/test.log" 2>&1 || status=$?
-grep -E '^(PASS|FAIL|Totals)|Actual|Expected|Sandboxing|sandbox' "$work/test.log" || true
+for test in "${tests[@]}"; do
+    setpriv --reuid=65534 --regid=65534 --clear-groups \
+        env -u QTWEBENGINE_DISABLE_SANDBOX HOME="$work" TMPDIR="$work" \
+        xvfb-run -a -s "-screen 0 1600x1200x24" "$work/$test" >"$work/test.log" 2>&1 || status=$?
+    grep -E '^(PASS|FAIL|Totals)|Actual|Expected|Sandboxing|sandbox' "$work/test.log" || true
+done
 kill "$watcher" 2>/dev/null || true
 wait "$watcher" 2>/dev/null || true
 echo "--- engine processes seen (seccomp mode, PID namespace, user namespace):"

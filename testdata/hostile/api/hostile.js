@@ -24,8 +24,7 @@ function settle(promise, ms) {
 }
 
 // technique(url) resolves to what it read (a string) or null. A technique that the engine refuses
-// for the reference's own files too (fetch, XSLT document() under the reference scheme) has no
-// control: noControl.
+// for the reference's own files too (fetch under the reference scheme) has no control: noControl.
 async function probe(name, technique, ext, extraTargets, noControl) {
     const own = await settle(technique('own/data.' + ext), 8000);
     if (!noControl && (own === null || own === undefined || String(own).indexOf('OWN-DATA') < 0))
