@@ -13,6 +13,8 @@ namespace {
 QWebEngineProfile* MakeProfile() {
     auto* profile = new QWebEngineProfile();
     profile->settings()->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    // No page is shown from a file: address (the window hands those over as reference addresses);
+    // should one ever be, it reaches neither other files nor the network.
     profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     return profile;
