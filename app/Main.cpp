@@ -499,7 +499,9 @@ void TLanterraMainForm::BrowserTitleChanged() {
     // title, empty included.
     QPointer<TLanterraMainForm> self(this);
     FBrowserPage->runJavaScript(QStringLiteral("document.title"), [self](const QVariant& title) {
-        if (self)
+        // A page that goes with its window answers pending scripts with nothing, while the window is
+        // no longer a whole TLanterraMainForm: look at the answer before the window.
+        if (title.isValid() && self)
             self->BrowserTitleChange(title.toString());
     });
 }
