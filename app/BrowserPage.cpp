@@ -1,70 +1,46 @@
 #include "BrowserPage.h"
 
-#include <QDir>
+#include "ReferenceRequestPolicy.h"
+#include "ReferenceScheme.h"
+
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
 
-// A downloaded reference is someone else's content: its scripts must not read the user's files.
-// Chromium's own switch for that (LocalContentCanAccessFileUrls off) also stops a local page from
-// loading its stylesheets, scripts and images, so the reads are refused here instead: script
-// requests for local files, and frames that would show a local file outside the reference (a frame
-// of another local file is readable from the page's script).
-class ReferenceRequestPolicy : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+namespace {
 
-    QString referenceFolder;
+// A profile of the page's own, kept in memory only: nothing a page stores outlives the window,
+// and the policy covers every request the profile makes, workers included.
+QWebEngineProfile* MakeProfile() {
+    auto* profile = new QWebEngineProfile();
+    profile->settings()->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    // No page is shown from a file: address (the window hands those over as reference addresses);
+    // should one ever be, it reaches neither other files nor the network.
+    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    return profile;
+}
 
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        const QUrl target = info.requestUrl();
-        if (!target.isLocalFile() || !info.firstPartyUrl().isLocalFile())
-            return;
-        switch (info.resourceType()) {
-        case QWebEngineUrlRequestInfo::ResourceTypeXhr:
-        case QWebEngineUrlRequestInfo::ResourceTypePing:
-            info.block(true);
-            break;
-        case QWebEngineUrlRequestInfo::ResourceTypeSubFrame:
-        case QWebEngineUrlRequestInfo::ResourceTypeObject:
-        case QWebEngineUrlRequestInfo::ResourceTypePluginResource:
-            if (!Inside(target, referenceFolder) && !Inside(target, FolderOf(info.firstPartyUrl())))
-                info.block(true);
-            break;
-        default:
-            break;
-        }
-    }
-
-private:
-    static QString FolderOf(const QUrl& page) {
-        const QString path = QDir::cleanPath(page.toLocalFile());
-        return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
-    }
-
-    static bool Inside(const QUrl& target, QString folder) {
-        if (folder.isEmpty())
-            return false;
-        folder = QDir::cleanPath(folder);
-        if (!folder.endsWith(QLatin1Char('/')))
-            folder += QLatin1Char('/');
-        return QDir::cleanPath(target.toLocalFile()).startsWith(folder);
-    }
-};
+} // namespace
 
 BrowserPage::BrowserPage(QObject* parent)
-    : QWebEnginePage(parent), FPolicy(new ReferenceRequestPolicy(this)) {
-    // Nor may a local page reach remote addresses from script.
-    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    setUrlRequestInterceptor(FPolicy);
+    : QWebEnginePage(MakeProfile(), parent), FScheme(new ReferenceScheme(this)) {
+    // The profile goes with the page, after it.
+    profile()->setParent(this);
+    profile()->setUrlRequestInterceptor(new ReferenceRequestPolicy(profile()));
+    profile()->installUrlSchemeHandler(ReferenceScheme::kScheme, FScheme);
     connect(this, &QWebEnginePage::urlChanged, this, &BrowserPage::ReportCompleted);
 }
 
-BrowserPage::~BrowserPage() {
-    setUrlRequestInterceptor(nullptr);
+void BrowserPage::SetReferenceFolder(const QString& folder) {
+    FReferenceFolder = folder;
 }
 
-void BrowserPage::SetReferenceFolder(const QString& folder) {
-    FPolicy->referenceFolder = folder;
+QUrl BrowserPage::LoadUrl(const QUrl& url) {
+    return FScheme->ReferenceUrl(url, FReferenceFolder);
+}
+
+QUrl BrowserPage::ShownUrl(const QUrl& url) const {
+    return FScheme->FileUrl(url);
 }
 
 // ---- Navigation reports ----
@@ -74,16 +50,18 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool 
     // address announced here would never complete.
     if (isMainFrame) {
         FAnnounced = url;
-        emit beforeNavigate(url);
+        emit beforeNavigate(ShownUrl(url));
     }
-    return true;
+    // The window hands every file address over as a reference address, so a file: navigation
+    // comes from a page; it would show a file with file: rights.
+    return !url.isLocalFile();
 }
 
 void BrowserPage::ReportCompleted(const QUrl& url) {
     // Navigations within the document (in-page links, script history) complete without having
     // been asked for: announce them first, so that every completed navigation was announced.
     if (url != FAnnounced)
-        emit beforeNavigate(url);
+        emit beforeNavigate(ShownUrl(url));
     FAnnounced = QUrl();
-    emit navigateComplete(url);
+    emit navigateComplete(ShownUrl(url));
 }

@@ -2,22 +2,29 @@
 
 #include <QWebEnginePage>
 
-class ReferenceRequestPolicy;
+class ReferenceScheme;
 
-// The page behind the browser pane. It decides what a shown page may reach and reports each
-// navigation before it happens; every navigation goes ahead.
+// The page behind the browser pane. It holds the browser's policy in one place: pages of a reference
+// are served under the reference scheme in a profile of their own, so they read only files of their
+// reference and send nothing anywhere (see ReferenceScheme and ReferenceRequestPolicy). It reports
+// each navigation of the page by the file address the user knows.
 class BrowserPage : public QWebEnginePage {
     Q_OBJECT
 public:
     explicit BrowserPage(QObject* parent = nullptr);
-    ~BrowserPage() override;
 
-    // The folder of the reference: its pages may show other files of it in frames.
+    // The folder of the reference that the window shows; file addresses inside it are its pages.
     void SetReferenceFolder(const QString& folder);
+
+    // The address to load for an address the window was asked to show: a file becomes a page of its
+    // reference (or, outside it, of its own folder).
+    QUrl LoadUrl(const QUrl& url);
+    // The address to show the user for an address the engine reports: the file address.
+    QUrl ShownUrl(const QUrl& url) const;
 
 signals:
     // Navigation reports, one pair per navigation of the page (not of its frames), in this order:
-    // before it starts, and once it has completed.
+    // before it starts, and once it has completed; both with the address to show.
     void beforeNavigate(const QUrl& url);
     void navigateComplete(const QUrl& url);
 
@@ -27,6 +34,7 @@ protected:
 private:
     void ReportCompleted(const QUrl& url);
 
-    ReferenceRequestPolicy* FPolicy;
-    QUrl FAnnounced; // the page's navigation announced last and not yet completed
+    QString FReferenceFolder;
+    ReferenceScheme* FScheme;
+    QUrl FAnnounced; // the page's navigation announced last and not yet completed, as the engine has it
 };

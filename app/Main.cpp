@@ -177,7 +177,9 @@ void TLanterraMainForm::CreateControls() {
     connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
     connect(FBrowserPage, &BrowserPage::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
     connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChanged);
-    connect(FBrowserPage, &QWebEnginePage::linkHovered, this, &TLanterraMainForm::BrowserStatusTextChange);
+    connect(FBrowserPage, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
+        BrowserStatusTextChange(link.isEmpty() ? link : FBrowserPage->ShownUrl(QUrl(link)).toString());
+    });
     connect(Splitter, &SearchSplitter::dragged, this, &TLanterraMainForm::SetSearchPaneWidth);
     connect(FMemberLoader, &MemberIndexLoader::loaded, this,
             [this] { RunHandler([this] { MembersLoaded(); }); });
@@ -607,7 +609,7 @@ void TLanterraMainForm::OpenPage(const std::string& RelPath, const std::string& 
 }
 
 void TLanterraMainForm::Navigate(const QUrl& url) {
-    Browser->load(url);
+    Browser->load(FBrowserPage->LoadUrl(url));
 }
 
 void TLanterraMainForm::ToTopPageClick() {
@@ -648,7 +650,9 @@ void TLanterraMainForm::BrowserTitleChanged() {
     // title, empty included.
     QPointer<TLanterraMainForm> self(this);
     FBrowserPage->runJavaScript(QStringLiteral("document.title"), [self](const QVariant& title) {
-        if (self)
+        // A page that goes with its window answers pending scripts with nothing, while the window is
+        // no longer a whole TLanterraMainForm: look at the answer before the window.
+        if (title.isValid() && self)
             self->BrowserTitleChange(title.toString());
     });
 }

@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "BrowserEngineSetup.h"
 #include "InfoOptions.h"
 #include "LanterraApplication.h"
 #include "platform/CodePage.h"
@@ -11,6 +12,7 @@ int main(int argc, char* argv[]) {
     if (const std::optional<int> exitCode = AnswerInfoOption(argc, argv))
         return *exitCode;
     platform::InitCodePageFromLocale();
+    PrepareBrowserEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the browser needs it before the app exists
     LanterraApplication app(argc, argv);
 

@@ -1,5 +1,7 @@
 #include "FormTestSupport.h"
 
+#include "app/BrowserEngineSetup.h"
+
 #include "app/BrowserPage.h"
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
@@ -147,7 +149,7 @@ private slots:
         form->URLCombo->setEditText(asUrl ? UrlOf(path) : QString::fromStdString(path));
         QTest::keyClick(form->URLCombo, Qt::Key_Return, modifiers);
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(typed)"), kLoadTimeout);
-        QCOMPARE(form->Browser->url(), QUrl::fromLocalFile(QString::fromStdString(path)));
+        QCOMPARE(ShownUrl(*form), QUrl::fromLocalFile(QString::fromStdString(path)));
     }
 
     void enterWithEmptyBoxGoesToTheBrowser() {
@@ -273,40 +275,12 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(before)"), kLoadTimeout);
         form->Browser->page()->runJavaScript("document.title = '';");
         // The engine itself reports the address for an empty title.
-        QTRY_COMPARE_WITH_TIMEOUT(form->Browser->title(), QStringLiteral("index.html"), kLoadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(form->Browser->title().endsWith(QStringLiteral("/index.html")),
+                                 kLoadTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra()"), kLoadTimeout);
     }
 
-    // ---- What a reference page may reach ----
-
-    void pagesCannotReadOtherLocalFiles() {
-        TempDir home;
-        WriteFile(home.file("secret.txt"), "secret");
-        TempDir dir;
-        WriteFile(dir.file("inside.txt"), "inside");
-        const std::string secret = UrlOf(home.file("secret.txt")).toStdString();
-        WriteFile(dir.file("index.html"), Page("probe", R"(<script>
-            function xhr(url) {
-                try { const x = new XMLHttpRequest(); x.open('GET', url, false); x.send();
-                      return String(x.responseText.length); } catch (e) { return 'blocked'; } }
-            function framed(url) {
-                return new Promise(done => {
-                    const f = document.createElement('iframe');
-                    f.onload = () => { try { done(String(f.contentDocument.body.innerText.length)); }
-                                       catch (e) { done('blocked'); } };
-                    f.src = url; document.body.appendChild(f); }); }
-            const result = ['xhr:' + xhr(')" + secret + R"('), 'own:' + xhr('inside.txt')];
-            fetch('file:///etc/hostname').then(r => r.text()).then(t => 'fetch:' + t.length, () => 'fetch:blocked')
-                .then(f => { result.push(f); return framed(')" +
-                                                            secret + R"('); })
-                .then(f => { result.push('frame:' + f); document.title = result.join(' '); });
-            </script>)"));
-        auto form = CreateForm(IniWithManual(dir.path()));
-        form->show();
-        QTRY_COMPARE_WITH_TIMEOUT(
-            form->windowTitle(),
-            QStringLiteral("Lanterra(xhr:blocked own:blocked fetch:blocked frame:blocked)"), kLoadTimeout);
-    }
+    // ---- What a reference page may reach: see also ConfinementTest ----
 
     void referenceResourcesStillLoad() {
         TempDir dir;
@@ -414,7 +388,7 @@ private slots:
         QTest::keyClick(form->ClassesList, Qt::Key_Return, modifiers);
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(String)"), kLoadTimeout);
         // All classes: "api/" + href.
-        QCOMPARE(form->Browser->url(),
+        QCOMPARE(ShownUrl(*form),
                  QUrl::fromLocalFile(QString::fromStdString(dir.file("api/java/lang/String.html"))));
     }
 
@@ -433,7 +407,7 @@ private slots:
         QTest::mouseDClick(form->ClassesList->viewport(), Qt::LeftButton, {}, item.center());
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(String)"), kLoadTimeout);
         // A package: "api/" + package folder + "/" + href.
-        QCOMPARE(form->Browser->url(),
+        QCOMPARE(ShownUrl(*form),
                  QUrl::fromLocalFile(QString::fromStdString(dir.file("api/java/lang/String.html"))));
     }
 
@@ -454,6 +428,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    PrepareBrowserEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LanterraApplication app(argc, argv);
     BrowserTest test;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/BrowserPage.h"
 #include "app/Main.h"
 #include "platform/ExecutablePath.h"
 #include "testsupport/TestSupport.h"
@@ -8,6 +9,7 @@
 #include <QMessageBox>
 #include <QStringList>
 #include <QTimer>
+#include <QWebEngineView>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -66,6 +68,11 @@ inline std::unique_ptr<TLanterraMainForm> CreateForm(const std::string& ini,
     auto form = std::make_unique<TLanterraMainForm>(std::move(args));
     form->FormCreate();
     return form;
+}
+
+// The address the browser shows, as the user knows it (the engine has the reference's own address).
+inline QUrl ShownUrl(const TLanterraMainForm& form) {
+    return static_cast<BrowserPage*>(form.Browser->page())->ShownUrl(form.Browser->url());
 }
 
 inline std::string IniWithManual(const std::string& manual) {

@@ -1,5 +1,7 @@
 #include "FormTestSupport.h"
 
+#include "app/BrowserEngineSetup.h"
+
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
 #include "app/SearchSplitter.h"
@@ -566,6 +568,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    PrepareBrowserEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LanterraApplication app(argc, argv);
     MainFormTest test;

@@ -1,5 +1,7 @@
 #include "FormTestSupport.h"
 
+#include "app/BrowserEngineSetup.h"
+
 #include "app/AnsiText.h"
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
@@ -480,6 +482,7 @@ private:
 };
 
 int main(int argc, char** argv) {
+    PrepareBrowserEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LanterraApplication app(argc, argv);
     MalformedReferenceTest test;

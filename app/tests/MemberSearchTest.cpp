@@ -1,5 +1,7 @@
 #include "FormTestSupport.h"
 
+#include "app/BrowserEngineSetup.h"
+
 #include "app/ClassListModel.h"
 #include "app/Icons.h"
 #include "app/LanterraApplication.h"
@@ -147,8 +149,8 @@ private slots:
         const std::string page =
             ref.file("api/org/dalesbred/internal/instantiation/NamedTypeList.Builder.html");
         QTRY_COMPARE_WITH_TIMEOUT(
-            form->Browser->url(),
-            PageUrl(page, QStringLiteral("add(java.lang.String,java.lang.reflect.Type)")), kLoadTimeout);
+            ShownUrl(*form), PageUrl(page, QStringLiteral("add(java.lang.String,java.lang.reflect.Type)")),
+            kLoadTimeout);
 
         // The browser shows that place: the anchor names an element of the page, scrolled to.
         QSignalSpy loaded(form->Browser, &QWebEngineView::loadFinished);
@@ -157,8 +159,8 @@ private slots:
         QVERIFY(last >= 5);
         form->ClassesList->setCurrentIndex(form->ClassesModel()->index(last));
         form->ClassesListDblClick();
-        QTRY_VERIFY_WITH_TIMEOUT(form->Browser->url().fileName() == "Isolation.html", kLoadTimeout);
-        QVERIFY(form->Browser->url().hasFragment());
+        QTRY_VERIFY_WITH_TIMEOUT(ShownUrl(*form).fileName() == "Isolation.html", kLoadTimeout);
+        QVERIFY(ShownUrl(*form).hasFragment());
         QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kLoadTimeout);
         // Pages of javadoc 16 on scroll a box of their own, not the window: the member's element is
         // seen when its top lies in the view, which a member at the page's end only does when scrolled to.
@@ -189,7 +191,7 @@ private slots:
         QCOMPARE(form->ClassesModel()->index(row).data(ClassListModel::MemberKindRole).toInt(), 1); // field
         form->ClassesList->setCurrentIndex(form->ClassesModel()->index(row));
         form->ClassesListDblClick();
-        QTRY_COMPARE_WITH_TIMEOUT(form->Browser->url(),
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form),
                                   PageUrl(ref.file("api/" + folder.toStdString() + "EncounteredSymbol.html"),
                                           QStringLiteral("BOM_SYMBOL")),
                                   kLoadTimeout);
@@ -230,7 +232,7 @@ private slots:
         const QUrl expected = page.isEmpty()
                                   ? QUrl::fromLocalFile(QString::fromStdString(ref.file("index.html")))
                                   : PageUrl(ref.file(page.toStdString()), anchor);
-        QTRY_COMPARE_WITH_TIMEOUT(form->Browser->url(), expected, kLoadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), expected, kLoadTimeout);
         QVERIFY(form->QuickSearch->text().isEmpty());
         QVERIFY(!form->ClassesModel()->ShowsMembers());
     }
@@ -325,7 +327,7 @@ private slots:
         std::remove(ref.file("api/index-all.html").c_str());
         MessageBoxCatcher boxes;
         auto form = CreateForm(IniWithManual(ref.path()), {"Isolation#DEFAULT"});
-        QTRY_COMPARE_WITH_TIMEOUT(form->Browser->url(),
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form),
                                   QUrl::fromLocalFile(QString::fromStdString(ref.file("index.html"))),
                                   kLoadTimeout); // no member: the top page, as for an unknown class
         form->QuickSearch->setText(QStringLiteral("#"));
@@ -338,6 +340,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    PrepareBrowserEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LanterraApplication app(argc, argv);
     MemberSearchTest test;

@@ -1,5 +1,7 @@
 #include "FormTestSupport.h"
 
+#include "app/BrowserEngineSetup.h"
+
 #include "app/LanterraApplication.h"
 
 #include <QComboBox>
@@ -66,6 +68,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    PrepareBrowserEngine();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LanterraApplication app(argc, argv);
     QuitKeyTest test;

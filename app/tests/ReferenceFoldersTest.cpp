@@ -1,6 +1,8 @@
 #include "FormTestSupport.h"
 
+#include "app/BrowserEngineSetup.h"
 #include "app/ClassListModel.h"
+#include "app/LanterraApplication.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -21,7 +23,7 @@ QUrl FileUrl(const std::string& path) {
 } // namespace
 
 // The window on references of the newer javadoc generations, with the real browser engine.
-class GenerationsTest : public QObject {
+class ReferenceFoldersTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -51,11 +53,11 @@ private slots:
         QTest::keyClick(form->ClassesList, Qt::Key_Return);
         const QUrl page =
             FileUrl(ref.file("api/com.github.hazendaz.parent/org/csveed/report/RowReport.html"));
-        QTRY_COMPARE_WITH_TIMEOUT(form->Browser->url(), page, kLoadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), page, kLoadTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(form->windowTitle().contains(QStringLiteral("RowReport")), kLoadTimeout);
 
         auto started = CreateForm(IniWithManual(ref.path()), {"rowreport"});
-        QTRY_COMPARE_WITH_TIMEOUT(started->Browser->url(), page, kLoadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*started), page, kLoadTimeout);
     }
 
     // The chosen folder is the Javadoc root itself: pages and the top page open from it, and it is
@@ -66,15 +68,21 @@ private slots:
         auto form = CreateForm(IniWithManual(root), {"TransactionSettings"});
         QCOMPARE(form->PackageList->count(), 17);
         QCOMPARE(form->Entries().size(), std::size_t(78));
-        QTRY_COMPARE_WITH_TIMEOUT(form->Browser->url(),
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form),
                                   FileUrl(root + "org/dalesbred/transaction/TransactionSettings.html"),
                                   kLoadTimeout);
         form->ToTopPageClick();
-        QTRY_COMPARE_WITH_TIMEOUT(form->Browser->url(), FileUrl(root + "index.html"), kLoadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), FileUrl(root + "index.html"), kLoadTimeout);
         form->FormDestroy();
         QVERIFY(testsupport::ReadFile(IniPath()).find("Manual=" + root + "\r\n") != std::string::npos);
     }
 };
 
-QTEST_MAIN(GenerationsTest)
-#include "GenerationsTest.moc"
+int main(int argc, char** argv) {
+    PrepareBrowserEngine();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    LanterraApplication app(argc, argv);
+    ReferenceFoldersTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "ReferenceFoldersTest.moc"

@@ -1,0 +1,22 @@
+#include "BrowserEngineSetup.h"
+
+#include "ReferenceScheme.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+void PrepareBrowserEngine() {
+    ReferenceScheme::Register();
+    // The viewer shows local files only, and some of the engine's traffic passes no request policy:
+    // WebRTC opens sockets of its own. So UDP is off for WebRTC unless it goes through a proxy, and
+    // every connection goes to a proxy that does not exist, loopback addresses included (Chromium
+    // would connect to those directly). Nothing a page sends leaves the program, nor does a name
+    // lookup carry data out.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    for (const char* own : {"--force-webrtc-ip-handling-policy=disable_non_proxied_udp",
+                            "--proxy-server=http://proxy.invalid:1", "--proxy-bypass-list=<-loopback>"}) {
+        if (!flags.contains(own))
+            flags += (flags.isEmpty() ? "" : " ") + QByteArray(own);
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}

@@ -1,0 +1,1 @@
+window.ownScript = "OWN-DATA";

@@ -1,0 +1,1 @@
+typeSearchIndex = [{"p":"own","l":"OwnType"}];
