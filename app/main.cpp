@@ -1,3 +1,4 @@
+#include "GraphicsMode.h"
 #include "Main.h"
 #include "LanterraApplication.h"
 #include "platform/CodePage.h"
@@ -6,8 +7,8 @@
 #include <vector>
 
 int main(int argc, char* argv[]) {
+    ChooseGraphicsMode();
     platform::InitCodePageFromLocale();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the browser needs it before the app exists
     LanterraApplication app(argc, argv);
 
     // Qt has taken its own options out of argv by now.
