@@ -8,6 +8,7 @@
 #include "LanterraApplication.h"
 #include "PackageListModel.h"
 #include "SearchSplitter.h"
+#include "StartupMode.h"
 #include "WaitDialog.h"
 #include "app/index/ClassIndex.h"
 #include "platform/Files.h"
@@ -26,6 +27,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QWebEngineView>
@@ -38,6 +40,7 @@ const char* const kPackageList = "api/package-list";
 const char* const kAllClassesFrame = "api/allclasses-frame.html";
 const int kItemHeight = 12;
 const int kHistorySize = 10;
+const int kBrowserStartLatest = 1000; // ms
 
 QRect ToQRect(const TRect& r) {
     return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
@@ -134,9 +137,18 @@ void TLanterraMainForm::CreateControls() {
     URLCombo->setCompleter(nullptr); // typed text goes to the browser exactly as typed
     URLCombo->setDuplicatesEnabled(true);
 
+    // The view stays hidden until its page exists: showing it would make a page and start the
+    // browser engine, which waits until the window has shown its first frame. Meanwhile the panel
+    // shows the white of a blank page, under a tool bar of the window's colour.
     Browser = new QWebEngineView(BrowsingPanel);
-    FBrowserPage = new BrowserPage(Browser);
-    Browser->setPage(FBrowserPage);
+    Browser->hide();
+    QPalette blank = BrowsingPanel->palette();
+    blank.setColor(QPalette::Base, Qt::white);
+    BrowsingPanel->setPalette(blank);
+    BrowsingPanel->setBackgroundRole(QPalette::Base);
+    BrowsingPanel->setAutoFillBackground(true);
+    TBPanel->setBackgroundRole(QPalette::Button);
+    TBPanel->setAutoFillBackground(true);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setFont(QApplication::font("QStatusBar")); // the bar keeps the system's font
@@ -160,16 +172,23 @@ void TLanterraMainForm::CreateControls() {
     connect(ToTopPage, &QToolButton::clicked, this, [this] { RunHandler([this] { ToTopPageClick(); }); });
     connect(SetHelpPath, &QToolButton::clicked, this, [this] { RunHandler([this] { SetHelpPathClick(); }); });
     connect(URLCombo, &QComboBox::activated, this, [this] { RunHandler([this] { URLComboClick(); }); });
-    connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
-    connect(Browser, &QWebEngineView::urlChanged, this, &TLanterraMainForm::BrowserNavigateComplete2);
-    connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChanged);
-    connect(FBrowserPage, &QWebEnginePage::linkHovered, this, &TLanterraMainForm::BrowserStatusTextChange);
     connect(Splitter, &SearchSplitter::dragged, this, &TLanterraMainForm::SetSearchPaneWidth);
 
     // One filter for the whole application sees every key before the focused control does.
     qApp->installEventFilter(this);
 
     SetFrameBounds(QRect(377, 307, 634, 424));
+
+    if (DrawsWithGpu()) {
+        // A view shown later would make the window give way to one that OpenGL can draw.
+        StartBrowser();
+        return;
+    }
+    // The browser engine starts once the window has shown its first frame; a window that is not
+    // drawn by then (hidden, minimized) gets it a little later.
+    connect(&FBrowserStart, &QTimer::timeout, this, &TLanterraMainForm::StartBrowser);
+    FBrowserStart.setSingleShot(true);
+    FBrowserStart.start(kBrowserStartLatest);
 }
 
 // ---- Layout -------------------------------------------------------------------------------------
@@ -283,6 +302,8 @@ void TLanterraMainForm::FormCreate() {
     setWindowTitle(QApplication::applicationName());
     FClassEntries = std::make_shared<ClassEntries>();
     FClassFilter.Reset(*FClassEntries);
+    // The first page is asked for here as always; the engine takes the request once it runs.
+    const QScopedValueRollback<bool> startingUp(FStartingUp, true);
     LoadPackageList();
     if (FArguments.size() == 1)
         OpenClassByName(FArguments[0]);
@@ -306,6 +327,8 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
         ApplyPendingFrame();
         return false;
     }
+    if (watched == this && event->type() == QEvent::Paint && FBrowserStart.isActive())
+        FBrowserStart.start(0); // runs once this frame is on the screen
     if (watched == APISearchBox && event->type() == QEvent::Shortcut) {
         // The access key goes to the pane's first control, not to the one focused last.
         if (CanFocus(PackageList))
@@ -450,12 +473,44 @@ void TLanterraMainForm::OpenClassByName(const std::string& Name) {
 void TLanterraMainForm::OpenPage(const std::string& RelPath) {
     if (FManualPath.empty())
         return;
-    FBrowserPage->SetReferenceFolder(FromAnsi(FManualPath));
-    Navigate(QUrl::fromLocalFile(FromAnsi(FManualPath + RelPath)));
+    const QString folder = FromAnsi(FManualPath);
+    const QUrl url = QUrl::fromLocalFile(FromAnsi(FManualPath + RelPath));
+    if (FStartingUp && !FBrowserPage) {
+        FFirstFolder = folder;
+        FFirstPage = url;
+        return;
+    }
+    Page()->SetReferenceFolder(folder);
+    Navigate(url);
 }
 
 void TLanterraMainForm::Navigate(const QUrl& url) {
+    Page();
     Browser->load(url);
+}
+
+BrowserPage* TLanterraMainForm::Page() {
+    if (!FBrowserPage)
+        StartBrowser();
+    return FBrowserPage;
+}
+
+void TLanterraMainForm::StartBrowser() {
+    FBrowserStart.stop();
+    if (FBrowserPage)
+        return;
+    FBrowserPage = new BrowserPage(Browser);
+    Browser->setPage(FBrowserPage);
+    Browser->show();
+    connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
+    connect(Browser, &QWebEngineView::urlChanged, this, &TLanterraMainForm::BrowserNavigateComplete2);
+    connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChanged);
+    connect(FBrowserPage, &QWebEnginePage::linkHovered, this, &TLanterraMainForm::BrowserStatusTextChange);
+    if (FFirstPage.isEmpty())
+        return;
+    FBrowserPage->SetReferenceFolder(FFirstFolder);
+    Browser->load(FFirstPage);
+    FFirstPage.clear();
 }
 
 void TLanterraMainForm::ToTopPageClick() {
@@ -463,6 +518,7 @@ void TLanterraMainForm::ToTopPageClick() {
 }
 
 void TLanterraMainForm::ReloadPageClick() {
+    Page();
     Browser->reload();
 }
 

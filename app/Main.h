@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QRect>
+#include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -96,6 +98,8 @@ private:
     void LayoutSearchPane();
     void LayoutBrowsingPanel();
     void Navigate(const QUrl& url);
+    BrowserPage* Page();
+    void StartBrowser();
     void ApplyPendingFrame();
     void BrowserTitleChanged();
 
@@ -111,7 +115,11 @@ private:
     ClassFilter FClassFilter;
     ClassListModel* FClassesModel = nullptr;
     PackageListModel* FPackageModel = nullptr;
-    BrowserPage* FBrowserPage = nullptr;
+    BrowserPage* FBrowserPage = nullptr; // made on first use, or once the first frame is shown
+    QTimer FBrowserStart;
+    bool FStartingUp = false;
+    QUrl FFirstPage; // the page asked for at start-up, until the engine runs
+    QString FFirstFolder;
     int FLeftWidth = 177;
     bool FShown = false;
     QRect FPendingFrame; // frame still to be matched once the window manager's frame is known

@@ -1,4 +1,4 @@
-#include "GraphicsMode.h"
+#include "StartupMode.h"
 #include "Main.h"
 #include "LanterraApplication.h"
 #include "platform/CodePage.h"
@@ -7,7 +7,7 @@
 #include <vector>
 
 int main(int argc, char* argv[]) {
-    ChooseGraphicsMode();
+    ChooseStartupMode();
     platform::InitCodePageFromLocale();
     LanterraApplication app(argc, argv);
 

@@ -4,11 +4,11 @@
 //   caption        when the main window's caption first changes after the window was mapped
 //   memory         resident memory of the program's whole process group at a fixed time after start
 //
-//   startup_watch [--sample-ms N] [--timeout-ms N] [--shot file.ppm] -- program [arguments...]
+//   startup_watch [--sample-ms N] [--timeout-ms N] [--shot file.ppm] [--first-shot file.ppm] -- program [arguments...]
 //
 // Prints one line: "first_content_ms caption_ms rss_kB pss_kB processes" ("-" for what did not
 // happen), then ends the process group. --shot writes what the main window shows when the memory
-// is sampled. Times count from just before the program is started.
+// is sampled, --first-shot what it showed as its first content. Times count from just before the program is started.
 // The main window is a top-level window of the program's process group whose type is normal.
 
 #include <xcb/damage.h>
@@ -104,6 +104,7 @@ public:
 
     double firstContent = -1;
     double caption = -1;
+    const char* firstShot = nullptr; // where to write the first content, when asked
 
     void Handle(const xcb_generic_event_t* event, double at) {
         const uint8_t type = event->response_type & 0x7f;
@@ -117,8 +118,11 @@ public:
             const auto* e = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
             xcb_damage_subtract(c_, e->damage, XCB_NONE, XCB_NONE);
             auto it = topOf_.find(e->drawable);
-            if (firstContent < 0 && it != topOf_.end() && IsMainWindow(it->second) && ShowsContent(it->second))
+            if (firstContent < 0 && it != topOf_.end() && IsMainWindow(it->second) && ShowsContent(it->second)) {
                 firstContent = at - start_;
+                if (firstShot && !WriteShot(firstShot))
+                    std::fprintf(stderr, "startup_watch: cannot write %s\n", firstShot);
+            }
         } else if (type == XCB_MAP_NOTIFY) {
             const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
             if (!shownCaption_.count(e->window) && IsMainWindow(e->window))
@@ -179,35 +183,35 @@ public:
 
     // Whether the window's pixels on screen hold more than one colour.
     bool ShowsContent(xcb_window_t window) {
-        std::vector<uint32_t> pixels;
-        GrabPixels(window, pixels);
-        for (std::size_t i = 1; i < pixels.size(); ++i)
-            if ((pixels[i] ^ pixels[0]) & 0xffffffu)
+        GrabPixels(window, pixels_);
+        for (std::size_t i = 1; i < pixels_.size(); ++i)
+            if ((pixels_[i] ^ pixels_[0]) & 0xffffffu)
                 return true;
         return false;
     }
 
     // Writes what the main window shows now as a binary PPM file.
     bool WriteShot(const char* path) {
-        for (const auto& [window, main] : mainWindow_) {
-            std::vector<uint32_t> pixels;
-            if (!main || !GrabPixels(window, pixels))
-                continue;
-            std::FILE* out = std::fopen(path, "wb");
-            if (!out)
-                return false;
-            std::fprintf(out, "P6\n%d %d\n255\n", shotWidth_, shotHeight_);
-            for (uint32_t p : pixels) {
-                const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                                              static_cast<unsigned char>(p)};
-                std::fwrite(rgb, 1, 3, out);
-            }
-            return std::fclose(out) == 0;
-        }
+        for (const auto& [window, main] : mainWindow_)
+            if (main && GrabPixels(window, pixels_))
+                return WritePixels(path);
         return false;
     }
 
 private:
+    bool WritePixels(const char* path) const {
+        std::FILE* out = std::fopen(path, "wb");
+        if (!out)
+            return false;
+        std::fprintf(out, "P6\n%d %d\n255\n", shotWidth_, shotHeight_);
+        for (uint32_t p : pixels_) {
+            const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                          static_cast<unsigned char>(p)};
+            std::fwrite(rgb, 1, 3, out);
+        }
+        return std::fclose(out) == 0;
+    }
+
     bool GrabPixels(xcb_window_t window, std::vector<uint32_t>& pixels) {
         auto geometry = Own(xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr));
         if (!geometry || geometry->width == 0 || geometry->height == 0)
@@ -236,12 +240,13 @@ private:
     double start_ = 0;
     std::map<xcb_window_t, xcb_window_t> topOf_; // every window seen, and the top-level it was made in
     std::map<xcb_window_t, bool> mainWindow_;
+    std::vector<uint32_t> pixels_; // the window grabbed last
     int shotWidth_ = 0, shotHeight_ = 0;
     std::map<xcb_window_t, std::string> shownCaption_; // main windows mapped, with their caption then
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: startup_watch [--sample-ms N] [--timeout-ms N] [--shot file.ppm] -- program [arguments...]\n");
+    std::fprintf(stderr, "usage: startup_watch [--sample-ms N] [--timeout-ms N] [--shot file.ppm] [--first-shot file.ppm] -- program [arguments...]\n");
     return 2;
 }
 
@@ -250,6 +255,7 @@ int Usage() {
 int main(int argc, char** argv) {
     double sampleMs = 3000, timeoutMs = 30000;
     const char* shot = nullptr;
+    const char* firstShot = nullptr;
     int first = 1;
     for (; first < argc && std::strcmp(argv[first], "--") != 0; ++first) {
         if (first + 1 >= argc)
@@ -260,6 +266,8 @@ int main(int argc, char** argv) {
             timeoutMs = std::atof(argv[++first]);
         else if (std::strcmp(argv[first], "--shot") == 0)
             shot = argv[++first];
+        else if (std::strcmp(argv[first], "--first-shot") == 0)
+            firstShot = argv[++first];
         else
             return Usage();
     }
@@ -279,6 +287,7 @@ int main(int argc, char** argv) {
     std::free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
     Watch watch(c);
     watch.SetDamageEvent(damage->first_event);
+    watch.firstShot = firstShot;
     // Everything asked for so far is in force before the program starts.
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 

@@ -2,6 +2,7 @@
 
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
+#include "app/StartupMode.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -420,7 +421,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ChooseStartupMode(); // as the program starts
     LanterraApplication app(argc, argv);
     BrowserTest test;
     return QTest::qExec(&test, argc, argv);

@@ -2,6 +2,7 @@
 
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
+#include "app/StartupMode.h"
 #include "app/SearchSplitter.h"
 #include "app/index/ClassIndex.h"
 #include "util/stdVCLCtrl.h"
@@ -566,7 +567,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ChooseStartupMode(); // as the program starts
     LanterraApplication app(argc, argv);
     MainFormTest test;
     return QTest::qExec(&test, argc, argv);

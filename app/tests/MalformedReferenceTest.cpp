@@ -3,6 +3,7 @@
 #include "app/AnsiText.h"
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
+#include "app/StartupMode.h"
 #include "app/index/ClassIndex.h"
 
 #include <QComboBox>
@@ -480,7 +481,7 @@ private:
 };
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ChooseStartupMode(); // as the program starts
     LanterraApplication app(argc, argv);
     MalformedReferenceTest test;
     return QTest::qExec(&test, argc, argv);

@@ -1,6 +1,7 @@
 #include "FormTestSupport.h"
 
 #include "app/LanterraApplication.h"
+#include "app/StartupMode.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -66,7 +67,7 @@ private slots:
 };
 
 int main(int argc, char** argv) {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ChooseStartupMode(); // as the program starts
     LanterraApplication app(argc, argv);
     QuitKeyTest test;
     return QTest::qExec(&test, argc, argv);
