@@ -265,10 +265,11 @@ void TLanterraMainForm::SetFrameBounds(const QRect& frame) {
     resize(std::max(0, frame.width() - margins.left() - margins.right()),
            std::max(0, frame.height() - margins.top() - margins.bottom()));
     move(frame.topLeft()); // a window's position is that of its frame
-    // Before a window manager has framed the window its frame is unknown: match it once known.
-    if (!isVisible() && margins.isNull() && FPendingFrame.isNull())
+    // Until a window manager has framed the window on screen its frame is not certain (the margins
+    // it reports before may not be the ones it draws): match the frame once the window is exposed.
+    if (!isVisible() && FPendingFrame.isNull())
         windowHandle()->installEventFilter(this);
-    FPendingFrame = !isVisible() && margins.isNull() ? frame : QRect();
+    FPendingFrame = !isVisible() ? frame : QRect();
     LayoutWindow();
 }
 
@@ -283,9 +284,11 @@ void TLanterraMainForm::ApplyPendingFrame() {
     const QMargins margins = windowHandle()->frameMargins();
     if (margins.isNull())
         return;
-    resize(std::max(0, frame.width() - margins.left() - margins.right()),
-           std::max(0, frame.height() - margins.top() - margins.bottom()));
-    move(frame.topLeft());
+    // The client area inside that frame, set as such: a frame position given before the frame was
+    // known can land off by the margins.
+    const QRect client = frame.marginsRemoved(margins);
+    if (geometry() != client)
+        setGeometry(client.x(), client.y(), std::max(0, client.width()), std::max(0, client.height()));
     frameGeometry(); // keeps this frame for FrameBounds after the window is hidden
 }
 

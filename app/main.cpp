@@ -1,6 +1,6 @@
-#include "StartupMode.h"
 #include "Main.h"
 #include "LanterraApplication.h"
+#include "StartupMode.h"
 #include "platform/CodePage.h"
 
 #include <string>

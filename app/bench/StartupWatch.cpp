@@ -4,12 +4,13 @@
 //   caption        when the main window's caption first changes after the window was mapped
 //   memory         resident memory of the program's whole process group at a fixed time after start
 //
-//   startup_watch [--sample-ms N] [--timeout-ms N] [--shot file.ppm] [--first-shot file.ppm] -- program [arguments...]
+//   startup_watch [--sample-ms N] [--timeout-ms N] [--shot file.ppm] [--first-shot file.ppm] -- program
+//   [arguments...]
 //
 // Prints one line: "first_content_ms caption_ms rss_kB pss_kB processes" ("-" for what did not
 // happen), then ends the process group. --shot writes what the main window shows when the memory
-// is sampled, --first-shot what it showed as its first content. Times count from just before the program is started.
-// The main window is a top-level window of the program's process group whose type is normal.
+// is sampled, --first-shot what it showed as its first content. Times count from just before the program is
+// started. The main window is a top-level window of the program's process group whose type is normal.
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -118,7 +119,8 @@ public:
             const auto* e = reinterpret_cast<const xcb_damage_notify_event_t*>(event);
             xcb_damage_subtract(c_, e->damage, XCB_NONE, XCB_NONE);
             auto it = topOf_.find(e->drawable);
-            if (firstContent < 0 && it != topOf_.end() && IsMainWindow(it->second) && ShowsContent(it->second)) {
+            if (firstContent < 0 && it != topOf_.end() && IsMainWindow(it->second) &&
+                ShowsContent(it->second)) {
                 firstContent = at - start_;
                 if (firstShot && !WriteShot(firstShot))
                     std::fprintf(stderr, "startup_watch: cannot write %s\n", firstShot);
@@ -130,7 +132,8 @@ public:
         } else if (type == XCB_PROPERTY_NOTIFY) {
             const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
             auto it = shownCaption_.find(e->window);
-            if (e->atom == netNameAtom_ && caption < 0 && it != shownCaption_.end() && Caption(e->window) != it->second)
+            if (e->atom == netNameAtom_ && caption < 0 && it != shownCaption_.end() &&
+                Caption(e->window) != it->second)
                 caption = at - start_;
         }
     }
@@ -205,8 +208,8 @@ private:
             return false;
         std::fprintf(out, "P6\n%d %d\n255\n", shotWidth_, shotHeight_);
         for (uint32_t p : pixels_) {
-            const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
-                                          static_cast<unsigned char>(p)};
+            const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16),
+                                          static_cast<unsigned char>(p >> 8), static_cast<unsigned char>(p)};
             std::fwrite(rgb, 1, 3, out);
         }
         return std::fclose(out) == 0;
@@ -246,7 +249,8 @@ private:
 };
 
 int Usage() {
-    std::fprintf(stderr, "usage: startup_watch [--sample-ms N] [--timeout-ms N] [--shot file.ppm] [--first-shot file.ppm] -- program [arguments...]\n");
+    std::fprintf(stderr, "usage: startup_watch [--sample-ms N] [--timeout-ms N] [--shot file.ppm] "
+                         "[--first-shot file.ppm] -- program [arguments...]\n");
     return 2;
 }
 
@@ -342,10 +346,12 @@ int main(int argc, char** argv) {
     killpg(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
-    auto show = [](double v) { return v < 0 ? std::string("-") : std::to_string(static_cast<long>(v + 0.5)); };
+    auto show = [](double v) {
+        return v < 0 ? std::string("-") : std::to_string(static_cast<long>(v + 0.5));
+    };
     std::printf("%s %s %s %s %zu\n", show(watch.firstContent).c_str(), show(watch.caption).c_str(),
-                rssKb < 0 ? "-" : std::to_string(rssKb).c_str(), pssKb < 0 ? "-" : std::to_string(pssKb).c_str(),
-                processes);
+                rssKb < 0 ? "-" : std::to_string(rssKb).c_str(),
+                pssKb < 0 ? "-" : std::to_string(pssKb).c_str(), processes);
     xcb_disconnect(c);
     return watch.firstContent >= 0 ? 0 : 3;
 }

@@ -80,6 +80,50 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(History(*form), QStringList{UrlOf(dir.file("index.html"))}, kLoadTimeout);
     }
 
+    // The engine starts after the window's first frame; these are the ways that could go wrong.
+
+    void windowNeverShownStillGetsTheFirstPage() {
+        TempDir dir;
+        WriteFile(dir.file("index.html"), Page("Top page"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Top page)"), kLoadTimeout);
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->URLCombo->currentText(), UrlOf(dir.file("index.html")));
+    }
+
+    void laterRequestsFollowTheFirstPage_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("class page opened") << "open";
+        QTest::newRow("address typed") << "address";
+        QTest::newRow("reload") << "reload";
+    }
+
+    void laterRequestsFollowTheFirstPage() {
+        // Asked for before the engine runs (no event has been handled since start-up): the start-up
+        // page must not arrive after them and replace what they show.
+        QFETCH(QString, action);
+        TempDir dir;
+        WriteStringReference(dir);
+        WriteFile(dir.file("typed.html"), Page("typed"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        QString expected = QStringLiteral("Lanterra(Top)");
+        if (action == "open") {
+            form->ClassesList->setCurrentIndex(form->ClassesModel()->index(1));
+            form->ClassesListDblClick();
+            expected = QStringLiteral("Lanterra(String)");
+        } else if (action == "address") {
+            form->URLCombo->setEditText(QString::fromStdString(dir.file("typed.html")));
+            form->URLComboClick();
+            expected = QStringLiteral("Lanterra(typed)");
+        } else {
+            form->ReloadPageClick();
+        }
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), expected, kLoadTimeout);
+        QTest::qWait(500);
+        QCOMPARE(form->windowTitle(), expected);
+    }
+
     void emptyManualFolderOpensNothing() {
         auto form = CreateForm("");
         form->show();

@@ -2,8 +2,8 @@
 
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
-#include "app/StartupMode.h"
 #include "app/SearchSplitter.h"
+#include "app/StartupMode.h"
 #include "app/index/ClassIndex.h"
 #include "util/stdVCLCtrl.h"
 
@@ -222,6 +222,9 @@ private slots:
         TLanterraMainForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
+        // The browser joins the tab order once its engine has made the page's surface, which starts
+        // just after the first frame.
+        QTRY_VERIFY(form.Browser->focusProxy());
         QCOMPARE(QApplication::focusWidget(), form.PackageList);
         const QList<QWidget*> order = {form.QuickSearch, form.ClassesList, form.URLCombo};
         for (QWidget* next : order) {

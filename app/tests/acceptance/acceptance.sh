@@ -3,7 +3,7 @@
 # window manager that draws frames. Keys go in through XTEST; what is checked is what a user sees
 # (the window's frame on screen, its caption, message boxes) and the settings file it leaves.
 #
-#   acceptance.sh <lanterra executable> <reference folder (the JGoodies Looks fixture)>
+#   acceptance.sh <lanterra executable> <reference folder (the JGoodies Looks fixture)> <startup_watch>
 #
 # Each scenario runs its own copy of the program, so each has its own lanterra.ini beside it.
 set -uo pipefail
@@ -12,8 +12,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source-path=SCRIPTDIR
 source "$here/desktop.sh"
 
-program=$(readlink -f "${1:?usage: acceptance.sh <lanterra> <reference folder>}")
-reference=$(readlink -f "${2:?usage: acceptance.sh <lanterra> <reference folder>}")
+usage="usage: acceptance.sh <lanterra> <reference folder> <startup_watch>"
+program=$(readlink -f "${1:?$usage}")
+reference=$(readlink -f "${2:?$usage}")
+watch=$(readlink -f "${3:?$usage}")
 
 absent=$(desktop_missing_tools setpriv)
 if [[ -n $absent ]]; then
@@ -261,6 +263,40 @@ scenario_unreadable_package_list() {
     check_eq "stored Manual" "Manual=$folder/ref/" "$(grep '^Manual=' "$folder/lanterra.ini" | tr -d '\r')"
 }
 
+# Which OpenGL pieces the running program has loaded: Qt's GLX integration, Mesa's drivers.
+opengl_loaded() { grep -oE 'libqxcb-glx-integration\.so|[a-z0-9_]+_dri\.so|libLLVM[^/ ]*\.so' "/proc/$1/maps" | sort -u | tr '\n' ' '; }
+
+scenario_drawing() {
+    echo "drawing: no OpenGL unless LANTERRA_GPU=1; a class page looks the same both ways"
+    local folder mode line
+    folder=$(new_copy drawing reference)
+    write_ini "$folder" "[General]" "Manual=$folder/ref/"
+    for mode in software gpu; do
+        local vars=() gpu=()
+        [[ $mode == gpu ]] && vars=(LANTERRA_GPU=1) && gpu=(env LANTERRA_GPU=1 --)
+        start_and_wait "$folder" "${gpu[@]}" PlasticLookAndFeel || return
+        check_caption "$window" "Lanterra(PlasticLookAndFeel)" 20
+        local loaded
+        loaded=$(opengl_loaded "$app_pid")
+        if [[ $mode == software ]]; then
+            check_eq "OpenGL pieces loaded by default" "" "$loaded"
+        else
+            [[ $loaded == *libqxcb-glx-integration.so* ]] && pass "LANTERRA_GPU=1 loads OpenGL: $loaded" ||
+                fail "LANTERRA_GPU=1 did not load Qt's GLX integration: '$loaded'"
+        fi
+        escape_ends_program || return
+        # A picture of the window once the page has long been drawn (the watcher starts the program).
+        line=$(cd "$folder" && env "${vars[@]}" "$watch" --sample-ms 4000 --shot "$work/$mode.ppm" -- \
+            "$folder/lanterra" PlasticLookAndFeel 2>>"$folder/watch.log")
+        [[ -s $work/$mode.ppm ]] || { fail "no picture of the window ($mode): $line" && return; }
+    done
+    if cmp -s "$work/software.ppm" "$work/gpu.ppm"; then
+        pass "the window shows the same pixels drawn in software and with OpenGL"
+    else
+        fail "the window differs between software and OpenGL drawing ($work/software.ppm, $work/gpu.ppm)"
+    fi
+}
+
 if ! desktop_start "$work"; then
     echo "FAIL: could not start the X server and window manager"
     exit 1
@@ -269,7 +305,7 @@ echo "X server $DISPLAY with openbox; program $program"
 
 started=$(now_ms)
 for scenario in scenario_first_start scenario_stored_bounds scenario_class_argument scenario_quick_search \
-    scenario_address_box scenario_unreadable_package_list; do
+    scenario_address_box scenario_unreadable_package_list scenario_drawing; do
     before=$failures
     scenario_started=$(now_ms)
     $scenario
