@@ -4,13 +4,15 @@
 //   caption        when the main window's caption first changes after the window was mapped
 //   memory         resident memory of the program's whole process group at a fixed time after start
 //
-//   startup_watch [--sample-ms N] [--timeout-ms N] [--shot file.ppm] [--first-shot file.ppm] -- program
-//   [arguments...]
+//   startup_watch [--sample-ms N] [--timeout-ms N] [--shot file.ppm] [--first-shot file.ppm]
+//                 -- program [arguments...]
 //
-// Prints one line: "first_content_ms caption_ms rss_kB pss_kB processes" ("-" for what did not
-// happen), then ends the process group. --shot writes what the main window shows when the memory
-// is sampled, --first-shot what it showed as its first content. Times count from just before the program is
-// started. The main window is a top-level window of the program's process group whose type is normal.
+// Prints one line, "first_content_ms caption_ms rss_kB pss_kB processes" ("-" for what did not
+// happen), then ends the process group. Times count from just before the program is started; the
+// program finds that moment in STARTUP_WATCH_START_MS (CLOCK_MONOTONIC, ms), so that a build that
+// logs its own steps can count from it too. The main window is a top-level window of the program's
+// process group whose type is normal. --shot writes a picture of the main window when the memory is
+// sampled, --first-shot one of its first content.
 
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -303,6 +305,9 @@ int main(int argc, char** argv) {
     }
     if (child == 0) {
         setpgid(0, 0);
+        // The start on the CLOCK_MONOTONIC clock, in ms: a build that logs its own steps can count
+        // from the same moment.
+        setenv("STARTUP_WATCH_START_MS", std::to_string(start).c_str(), 1);
         execvp(argv[first + 1], argv + first + 1);
         std::perror("startup_watch: exec");
         _exit(127);
