@@ -184,11 +184,9 @@ void TLanterraMainForm::CreateControls() {
         StartBrowser();
         return;
     }
-    // The browser engine starts once the window has shown its first frame; a window that is not
-    // drawn by then (hidden, minimized) gets it a little later.
+    // The browser engine starts once the window has shown its first frame (or when first needed).
     connect(&FBrowserStart, &QTimer::timeout, this, &TLanterraMainForm::StartBrowser);
     FBrowserStart.setSingleShot(true);
-    FBrowserStart.start(kBrowserStartLatest);
 }
 
 // ---- Layout -------------------------------------------------------------------------------------
@@ -198,6 +196,10 @@ void TLanterraMainForm::showEvent(QShowEvent* event) {
     if (!FShown) {
         FShown = true;
         PackageList->setFocus(); // the first control in tab order takes the focus
+        // The first frame starts the browser engine; a window shown but not drawn (minimized) gets
+        // it a little later all the same.
+        if (!FBrowserPage)
+            FBrowserStart.start(kBrowserStartLatest);
     }
 }
 

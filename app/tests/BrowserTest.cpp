@@ -82,12 +82,14 @@ private slots:
 
     // The engine starts after the window's first frame; these are the ways that could go wrong.
 
-    void windowNeverShownStillGetsTheFirstPage() {
+    void windowShownButNotDrawnStillGetsTheFirstPage() {
+        // As a window started minimized: shown, but no frame is drawn.
         TempDir dir;
         WriteFile(dir.file("index.html"), Page("Top page"));
         auto form = CreateForm(IniWithManual(dir.path()));
+        form->setUpdatesEnabled(false);
+        form->show();
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Top page)"), kLoadTimeout);
-        QVERIFY(!form->isVisible());
         QCOMPARE(form->URLCombo->currentText(), UrlOf(dir.file("index.html")));
     }
 
