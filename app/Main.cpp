@@ -33,6 +33,7 @@
 #include <QWebEngineView>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -87,6 +88,9 @@ TLanterraMainForm::TLanterraMainForm(std::vector<std::string> Arguments, QWidget
 
 TLanterraMainForm::~TLanterraMainForm() {
     qApp->removeEventFilter(this);
+    // Going, the page answers its pending script calls and reports its last changes: they must
+    // find this window whole, not a widget half taken down.
+    delete std::exchange(FBrowserPage, nullptr);
 }
 
 void TLanterraMainForm::CreateControls() {
@@ -555,9 +559,11 @@ void TLanterraMainForm::BrowserTitleChange(const QString& Text) {
 void TLanterraMainForm::BrowserTitleChanged() {
     // The engine reports a page without a title by its address; the caption wants the page's own
     // title, empty included.
+    if (!FBrowserPage)
+        return;
     QPointer<TLanterraMainForm> self(this);
     FBrowserPage->runJavaScript(QStringLiteral("document.title"), [self](const QVariant& title) {
-        if (self)
+        if (self && title.isValid()) // no answer comes from a page that is going
             self->BrowserTitleChange(title.toString());
     });
 }
