@@ -280,9 +280,10 @@ scenario_drawing() {
         loaded=$(opengl_loaded "$app_pid")
         if [[ $mode == software ]]; then
             check_eq "OpenGL pieces loaded by default" "" "$loaded"
+        elif [[ $loaded == *libqxcb-glx-integration.so* ]]; then
+            pass "LANTERRA_GPU=1 loads OpenGL: $loaded"
         else
-            [[ $loaded == *libqxcb-glx-integration.so* ]] && pass "LANTERRA_GPU=1 loads OpenGL: $loaded" ||
-                fail "LANTERRA_GPU=1 did not load Qt's GLX integration: '$loaded'"
+            fail "LANTERRA_GPU=1 did not load Qt's GLX integration: '$loaded'"
         fi
         escape_ends_program || return
         # A picture of the window once the page has long been drawn (the watcher starts the program).
