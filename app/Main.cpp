@@ -9,6 +9,7 @@
 #include "MemberIndexLoader.h"
 #include "PackageListModel.h"
 #include "SearchSplitter.h"
+#include "StartupMode.h"
 #include "WaitDialog.h"
 #include "app/index/FrameReference.h"
 #include "platform/Files.h"
@@ -28,16 +29,19 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QWebEngineView>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 const int kItemHeight = 12;
 const int kHistorySize = 10;
+const int kBrowserStartLatest = 1000; // ms
 
 QRect ToQRect(const TRect& r) {
     return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
@@ -86,8 +90,9 @@ TLanterraMainForm::TLanterraMainForm(std::vector<std::string> Arguments, QWidget
 
 TLanterraMainForm::~TLanterraMainForm() {
     qApp->removeEventFilter(this);
-    // A page that goes answers the scripts still running in it (the caption's title): it goes here,
-    // while the window is whole, and not among the children of a half-destroyed widget.
+    // Going, the page answers its pending script calls and reports its last changes: they must
+    // find this window whole, not a widget half taken down.
+    delete std::exchange(FBrowserPage, nullptr);
     delete Browser;
 }
 
@@ -148,9 +153,18 @@ void TLanterraMainForm::CreateControls() {
     QObject::disconnect(URLCombo->lineEdit(), SIGNAL(editingFinished()), URLCombo, nullptr);
     URLCombo->setDuplicatesEnabled(true);
 
+    // The view stays hidden until its page exists: showing it would make a page and start the
+    // browser engine, which waits until the window has shown its first frame. Meanwhile the panel
+    // shows the white of a blank page, under a tool bar of the window's colour.
     Browser = new QWebEngineView(BrowsingPanel);
-    FBrowserPage = new BrowserPage(Browser);
-    Browser->setPage(FBrowserPage);
+    Browser->hide();
+    QPalette blank = BrowsingPanel->palette();
+    blank.setColor(QPalette::Base, Qt::white);
+    BrowsingPanel->setPalette(blank);
+    BrowsingPanel->setBackgroundRole(QPalette::Base);
+    BrowsingPanel->setAutoFillBackground(true);
+    TBPanel->setBackgroundRole(QPalette::Button);
+    TBPanel->setAutoFillBackground(true);
 
     StatusBar = new QStatusBar(this);
     StatusBar->setFont(QApplication::font("QStatusBar")); // the bar keeps the system's font
@@ -174,12 +188,6 @@ void TLanterraMainForm::CreateControls() {
     connect(ToTopPage, &QToolButton::clicked, this, [this] { RunHandler([this] { ToTopPageClick(); }); });
     connect(SetHelpPath, &QToolButton::clicked, this, [this] { RunHandler([this] { SetHelpPathClick(); }); });
     connect(URLCombo, &QComboBox::activated, this, [this] { RunHandler([this] { URLComboClick(); }); });
-    connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
-    connect(FBrowserPage, &BrowserPage::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
-    connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChanged);
-    connect(FBrowserPage, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
-        BrowserStatusTextChange(link.isEmpty() ? link : FBrowserPage->ShownUrl(QUrl(link)).toString());
-    });
     connect(Splitter, &SearchSplitter::dragged, this, &TLanterraMainForm::SetSearchPaneWidth);
     connect(FMemberLoader, &MemberIndexLoader::loaded, this,
             [this] { RunHandler([this] { MembersLoaded(); }); });
@@ -195,6 +203,15 @@ void TLanterraMainForm::CreateControls() {
     qApp->installEventFilter(this);
 
     SetFrameBounds(QRect(377, 307, 634, 424));
+
+    if (DrawsWithGpu()) {
+        // A view shown later would make the window give way to one that OpenGL can draw.
+        StartBrowser();
+        return;
+    }
+    // The browser engine starts once the window has shown its first frame (or when first needed).
+    connect(&FBrowserStart, &QTimer::timeout, this, &TLanterraMainForm::StartBrowser);
+    FBrowserStart.setSingleShot(true);
 }
 
 // ---- Layout -------------------------------------------------------------------------------------
@@ -205,6 +222,10 @@ void TLanterraMainForm::showEvent(QShowEvent* event) {
         FShown = true;
         PackageList->setFocus(); // the first control in tab order takes the focus
         KeepCurrentEntryInSight();
+        // The first frame starts the browser engine; a window shown but not drawn (minimized) gets
+        // it a little later all the same.
+        if (!FBrowserPage)
+            FBrowserStart.start(kBrowserStartLatest);
     }
 }
 
@@ -302,10 +323,11 @@ void TLanterraMainForm::SetFrameBounds(const QRect& frame) {
     resize(std::max(0, frame.width() - margins.left() - margins.right()),
            std::max(0, frame.height() - margins.top() - margins.bottom()));
     move(frame.topLeft()); // a window's position is that of its frame
-    // Before a window manager has framed the window its frame is unknown: match it once known.
-    if (!isVisible() && margins.isNull() && FPendingFrame.isNull())
+    // Until a window manager has framed the window on screen its frame is not certain (the margins
+    // it reports before may not be the ones it draws): match the frame once the window is exposed.
+    if (!isVisible() && FPendingFrame.isNull())
         windowHandle()->installEventFilter(this);
-    FPendingFrame = !isVisible() && margins.isNull() ? frame : QRect();
+    FPendingFrame = !isVisible() ? frame : QRect();
     LayoutWindow();
 }
 
@@ -320,9 +342,11 @@ void TLanterraMainForm::ApplyPendingFrame() {
     const QMargins margins = windowHandle()->frameMargins();
     if (margins.isNull())
         return;
-    resize(std::max(0, frame.width() - margins.left() - margins.right()),
-           std::max(0, frame.height() - margins.top() - margins.bottom()));
-    move(frame.topLeft());
+    // The client area inside that frame, set as such: a frame position given before the frame was
+    // known can land off by the margins.
+    const QRect client = frame.marginsRemoved(margins);
+    if (geometry() != client)
+        setGeometry(client.x(), client.y(), std::max(0, client.width()), std::max(0, client.height()));
     frameGeometry(); // keeps this frame for FrameBounds after the window is hidden
     NoteNormalFrameMargins();
     KeepCurrentEntryInSight();
@@ -341,6 +365,8 @@ void TLanterraMainForm::FormCreate() {
     setWindowTitle(QApplication::applicationName());
     FClassEntries = std::make_shared<ClassEntries>();
     FClassFilter.Reset(*FClassEntries);
+    // The first page is asked for here as always; the engine takes the request once it runs.
+    const QScopedValueRollback<bool> startingUp(FStartingUp, true);
     LoadPackageList();
     if (FArguments.size() == 1)
         OpenClassByName(FArguments[0]);
@@ -375,6 +401,8 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
     }
+    if (watched == this && event->type() == QEvent::Paint && FBrowserStart.isActive())
+        FBrowserStart.start(0); // runs once this frame is on the screen
     if (watched == APISearchBox && event->type() == QEvent::Shortcut) {
         // The access key goes to the pane's first control, not to the one focused last.
         if (CanFocus(PackageList))
@@ -601,15 +629,47 @@ void TLanterraMainForm::OpenMemberByName(const std::string& Name) {
 void TLanterraMainForm::OpenPage(const std::string& RelPath, const std::string& Anchor) {
     if (FManualPath.empty())
         return;
-    FBrowserPage->SetReferenceFolder(FromAnsi(FManualPath));
+    const QString folder = FromAnsi(FManualPath);
     QUrl url = QUrl::fromLocalFile(FromAnsi(FManualPath + RelPath));
     if (!Anchor.empty())
         url.setFragment(FromAnsi(Anchor), QUrl::TolerantMode); // the reference's escapes kept
+    if (FStartingUp && !FBrowserPage) {
+        FFirstFolder = folder;
+        FFirstPage = url;
+        return;
+    }
+    Page()->SetReferenceFolder(folder);
     Navigate(url);
 }
 
 void TLanterraMainForm::Navigate(const QUrl& url) {
-    Browser->load(FBrowserPage->LoadUrl(url));
+    Browser->load(Page()->LoadUrl(url));
+}
+
+BrowserPage* TLanterraMainForm::Page() {
+    if (!FBrowserPage)
+        StartBrowser();
+    return FBrowserPage;
+}
+
+void TLanterraMainForm::StartBrowser() {
+    FBrowserStart.stop();
+    if (FBrowserPage)
+        return;
+    FBrowserPage = new BrowserPage(Browser);
+    Browser->setPage(FBrowserPage);
+    Browser->show();
+    connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
+    connect(FBrowserPage, &BrowserPage::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
+    connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChanged);
+    connect(FBrowserPage, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
+        BrowserStatusTextChange(link.isEmpty() ? link : FBrowserPage->ShownUrl(QUrl(link)).toString());
+    });
+    if (FFirstPage.isEmpty())
+        return;
+    FBrowserPage->SetReferenceFolder(FFirstFolder);
+    Browser->load(FBrowserPage->LoadUrl(FFirstPage));
+    FFirstPage.clear();
 }
 
 void TLanterraMainForm::ToTopPageClick() {
@@ -617,6 +677,7 @@ void TLanterraMainForm::ToTopPageClick() {
 }
 
 void TLanterraMainForm::ReloadPageClick() {
+    Page();
     Browser->reload();
 }
 
@@ -648,6 +709,8 @@ void TLanterraMainForm::BrowserTitleChange(const QString& Text) {
 void TLanterraMainForm::BrowserTitleChanged() {
     // The engine reports a page without a title by its address; the caption wants the page's own
     // title, empty included.
+    if (!FBrowserPage)
+        return;
     QPointer<TLanterraMainForm> self(this);
     FBrowserPage->runJavaScript(QStringLiteral("document.title"), [self](const QVariant& title) {
         // A page that goes with its window answers pending scripts with nothing, while the window is

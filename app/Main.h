@@ -7,6 +7,8 @@
 #include <QMargins>
 #include <QPixmap>
 #include <QRect>
+#include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -106,6 +108,8 @@ private:
     void LayoutSearchPane();
     void LayoutBrowsingPanel();
     void Navigate(const QUrl& url);
+    BrowserPage* Page();
+    void StartBrowser();
     void ApplyPendingFrame();
     void NoteNormalFrameMargins();
     void KeepCurrentEntryInSight();
@@ -132,7 +136,11 @@ private:
     ClassFilter FClassFilter;
     ClassListModel* FClassesModel = nullptr;
     PackageListModel* FPackageModel = nullptr;
-    BrowserPage* FBrowserPage = nullptr;
+    BrowserPage* FBrowserPage = nullptr; // made on first use, or once the first frame is shown
+    QTimer FBrowserStart;
+    bool FStartingUp = false;
+    QUrl FFirstPage; // the page asked for at start-up, until the engine runs
+    QString FFirstFolder;
     int FLeftWidth = 177;
     bool FShown = false;
     QRect FPendingFrame; // frame still to be matched once the window manager's frame is known

@@ -2,6 +2,7 @@
 #include "BrowserEngineSetup.h"
 #include "InfoOptions.h"
 #include "LanterraApplication.h"
+#include "StartupMode.h"
 #include "platform/CodePage.h"
 
 #include <optional>
@@ -11,9 +12,9 @@
 int main(int argc, char* argv[]) {
     if (const std::optional<int> exitCode = AnswerInfoOption(argc, argv))
         return *exitCode;
+    ChooseStartupMode();
     platform::InitCodePageFromLocale();
     PrepareBrowserEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the browser needs it before the app exists
     LanterraApplication app(argc, argv);
 
     // Qt has taken its own options out of argv by now.

@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth openbox xdotool x11-utils
+    xvfb xauth openbox xdotool x11-utils libxcb-damage0-dev
     fonts-ipafont-gothic
     desktop-file-utils appstream dpkg-dev file
 )

@@ -1,39 +1,64 @@
 #!/usr/bin/env bash
-# Start-up benchmark of the real program. Under an X server and window manager of its own, starts
-# the release program several times on a copy of the JGoodies Looks reference, with one argument
-# naming a class so that a real page loads, and prints the medians of
-#   window   exec to the main window mapped (the index is loaded before the window is first shown)
-#   page     exec to the caption naming the class's page
-#   VmRSS / VmHWM of the program's own process once the page is shown, and VmRSS of the program
-#            with its browser processes
-# After one unmeasured start that warms the disk cache and creates the browser's profile.
+# Start-up benchmark of the real program next to its peer Zeal (another Qt WebEngine documentation
+# browser), both started in turn on one X server with a window manager of this script's own.
+# Each start is watched from the X server's side by startup_watch (app/bench/), which starts the
+# program and reports, without polling:
+#   first   ms from exec until the main window first shows content (more than one colour)
+#   caption ms until the main window's caption first changes after it was mapped (Lanterra: the
+#           page's title has arrived)
+#   rss/pss resident memory (kB) of the program's whole process group 3 s after start, browser
+#           engine processes included
+# Rounds alternate the programs (and swap their order every round), after one unmeasured start of
+# each; then the medians and the ratios Lanterra / Zeal are printed.
 #
-#   scripts/startup-bench.sh [-n runs] [--program path/to/lanterra] [--class name]
+#   scripts/startup-bench.sh [-n rounds] [--program path/to/lanterra] [--baseline path/to/lanterra]
+#                            [--manual folder] [--class name | --no-class] [--no-zeal]
 #
-# Without --program it builds the release program in build/ first. Timings mean most on a quiet
-# machine; the polling adds up to about 10 ms to each time.
+#   --program   the program to measure; without it the release program is built in build/
+#   --baseline  an older build measured in the same rounds, for a before/after table
+#   --manual    the manual folder (the folder that holds api/); default a copy of testdata/jgoodies-looks-2003
+#   --class     the class named on the command line (default PlasticLookAndFeel); --no-class opens the top page
+#
+# Zeal is installed with apt-get when missing (it is only a peer for this measurement). Timings mean
+# most on a quiet machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-runs=10
+rounds=7
 program=""
+baseline=""
+manual=""
 class=PlasticLookAndFeel
+zeal=yes
 while (($#)); do
     case $1 in
-    -n) runs=$2 && shift 2 ;;
+    -n) rounds=$2 && shift 2 ;;
     --program) program=$(readlink -f "$2") && shift 2 ;;
+    --baseline) baseline=$(readlink -f "$2") && shift 2 ;;
+    --manual) manual=$(readlink -f "$2") && shift 2 ;;
     --class) class=$2 && shift 2 ;;
-    *) echo "usage: $0 [-n runs] [--program path/to/lanterra] [--class name]" >&2 && exit 2 ;;
+    --no-class) class="" && shift ;;
+    --no-zeal) zeal="" && shift ;;
+    *)
+        echo "usage: $0 [-n rounds] [--program lanterra] [--baseline lanterra] [--manual folder] [--class name | --no-class] [--no-zeal]" >&2
+        exit 2
+        ;;
     esac
 done
 
-if [[ -z $program ]]; then
-    bash scripts/setup.sh
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build -j2 --target lanterra
-    program=$root/build/app/lanterra
+bash scripts/setup.sh
+if [[ -n $zeal ]] && ! command -v zeal >/dev/null; then
+    sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo="sudo"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends zeal
 fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+targets=(startup_watch)
+[[ -n $program ]] || targets+=(lanterra)
+cmake --build build -j2 --target "${targets[@]}"
+watch=$root/build/app/bench/startup_watch
+[[ -n $program ]] || program=$root/build/app/lanterra
 
 # shellcheck source=app/tests/acceptance/desktop.sh
 source "$root/app/tests/acceptance/desktop.sh"
@@ -41,83 +66,92 @@ source "$root/app/tests/acceptance/desktop.sh"
 absent=$(desktop_missing_tools)
 [[ -z $absent ]] || { echo "not installed: $absent (scripts/setup.sh installs them)" >&2 && exit 1; }
 
-# Chromium refuses to start as root with its sandbox on; this run (never the program) turns it off.
+# Chromium refuses to start as root with its sandbox on; these runs (never the program) turn it off,
+# for both programs alike.
 if [[ $(id -u) -eq 0 ]]; then
     echo "Running as root: the browser's sandbox is off for these runs (QTWEBENGINE_DISABLE_SANDBOX=1)."
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
 export QT_QPA_PLATFORM=xcb
-unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
+unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME LANTERRA_GPU QT_XCB_GL_INTEGRATION QT_QUICK_BACKEND
 
 work=$(mktemp -d /tmp/lanterra-startup.XXXXXX)
 trap 'desktop_stop; rm -rf "$work"' EXIT
-mkdir "$work/home"
-export HOME="$work/home"
 
-folder="$work/run"
-mkdir "$folder"
-cp "$program" "$folder/lanterra"
-cp -R "$root/testdata/jgoodies-looks-2003" "$folder/ref"
-chmod -R u+w "$folder/ref"
-printf '[General]\r\nManual=%s/ref/\r\n' "$folder" >"$folder/lanterra.ini"
+# Each program runs from a folder of its own with the settings file beside it.
+if [[ -z $manual ]]; then
+    cp -R "$root/testdata/jgoodies-looks-2003" "$work/ref"
+    chmod -R u+w "$work/ref"
+    manual=$work/ref
+fi
+prepare() { # prepare <name> <program>
+    mkdir -p "$work/$1/home"
+    cp "$2" "$work/$1/lanterra"
+    printf '[General]\r\nManual=%s/\r\n' "$manual" >"$work/$1/lanterra.ini"
+}
+subjects=(lanterra)
+prepare lanterra "$program"
+if [[ -n $baseline ]]; then
+    subjects+=(baseline)
+    prepare baseline "$baseline"
+fi
+if [[ -n $zeal ]]; then
+    subjects+=(zeal)
+    mkdir -p "$work/zeal/home"
+fi
 
 desktop_start "$work"
+echo "On $DISPLAY: manual $manual, argument ${class:-(none)}; $rounds rounds"
 
-# The page's title as the browser gives it: the text of <TITLE>, blanks collapsed.
-page=$(grep -o 'HREF="[^"]*"' "$folder/ref/api/allclasses-frame.html" | sed 's/^HREF="//; s/"$//' |
-    awk -F/ -v name="$(tr '[:lower:]' '[:upper:]' <<<"$class.html")" '!found && index(toupper($NF), name) {found = 1; print}')
-[[ -n $page ]] || { echo "no class matches $class" >&2 && exit 1; }
-title=$(tr '\r\n' '  ' <"$folder/ref/api/$page" | sed -n 's/.*<[Tt][Ii][Tt][Ll][Ee]>\([^<]*\)<.*/\1/p' |
-    tr -s ' \t' ' ' | sed 's/^ //; s/ $//')
-caption="Lanterra($title)"
-echo "Program $program on $DISPLAY, argument $class: page api/$page, caption $caption"
-
-tree_rss_kb() { # VmRSS of a process and all its descendants
-    local pid=$1 total child
-    total=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo 0)
-    for child in $(pgrep -P "$pid"); do
-        total=$((total + $(tree_rss_kb "$child")))
-    done
-    echo "${total:-0}"
+one_run() { # one_run <subject>: prints "first caption rss pss processes"
+    local subject=$1 command
+    if [[ $subject == zeal ]]; then
+        command=(zeal)
+    else
+        command=("$work/$subject/lanterra")
+        [[ -z $class ]] || command+=("$class")
+    fi
+    (cd "$work/$subject" && HOME="$work/$subject/home" "$watch" -- "${command[@]}" 2>>"$work/$subject/err.log")
 }
 
-one_run() { # prints "window_ms page_ms rss_kb hwm_kb tree_rss_kb"
-    local start window w_ms p_ms rss hwm tree deadline
-    start=$(now_ms)
-    app_start "$folder" "$class"
-    deadline=$((start + 60000))
-    until window=$(main_window_of "$app_pid") && [[ -n $window ]]; do
-        (($(now_ms) < deadline)) || { echo "no window within 60 s" >&2 && return 1; }
-        sleep 0.01
-    done
-    w_ms=$(($(now_ms) - start))
-    until [[ $(caption_of "$window") == "$caption" ]]; do
-        (($(now_ms) < deadline)) || { echo "caption not $caption within 60 s" >&2 && return 1; }
-        sleep 0.01
-    done
-    p_ms=$(($(now_ms) - start))
-    rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$app_pid/status")
-    hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$app_pid/status")
-    tree=$(tree_rss_kb "$app_pid")
-    activate "$window"
-    xdotool key Escape
-    app_wait_exit "$app_pid" 20 || { echo "program did not end after Esc" >&2 && return 1; }
-    echo "$w_ms $p_ms $rss $hwm $tree"
-}
+for s in "${subjects[@]}"; do one_run "$s" >/dev/null || true; done # warm-up: disk cache, profiles
 
-median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-
-one_run >/dev/null # warm-up
-results="$work/results"
+results=$work/results
 : >"$results"
-printf '%-4s %10s %10s %10s %10s %14s\n' run window_ms page_ms VmRSS_kB VmHWM_kB with_browser_kB
-for ((i = 1; i <= runs; i++)); do
-    line=$(one_run)
-    echo "$line" >>"$results"
-    # shellcheck disable=SC2086
-    printf '%-4s %10s %10s %10s %10s %14s\n' "$i" $line
+printf '%-6s %-9s %8s %10s %10s %10s %6s\n' round program first_ms caption_ms rss_kB pss_kB procs
+for ((i = 1; i <= rounds; i++)); do
+    order=("${subjects[@]}")
+    if ((i % 2 == 0)); then # swap the order every other round
+        order=()
+        for ((k = ${#subjects[@]} - 1; k >= 0; k--)); do order+=("${subjects[k]}"); done
+    fi
+    for s in "${order[@]}"; do
+        line=$(one_run "$s") || { echo "$s: no first content (see $work/$s/err.log)" >&2 && tail -5 "$work/$s/err.log" >&2 && exit 1; }
+        echo "$s $line" >>"$results"
+        # shellcheck disable=SC2086
+        printf '%-6s %-9s %8s %10s %10s %10s %6s\n' "$i" "$s" $line
+    done
 done
-printf '%-4s %10s %10s %10s %10s %14s\n' median \
-    "$(cut -d' ' -f1 "$results" | median)" "$(cut -d' ' -f2 "$results" | median)" \
-    "$(cut -d' ' -f3 "$results" | median)" "$(cut -d' ' -f4 "$results" | median)" \
-    "$(cut -d' ' -f5 "$results" | median)"
+
+median() { # median <subject> <column>: over the numeric values of one column
+    awk -v s="$1" -v c="$2" '$1 == s && $c ~ /^[0-9]+$/ {print $c}' "$results" | sort -n |
+        awk '{v[NR] = $1} END {if (NR == 0) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+
+echo
+printf '%-9s %8s %10s %10s %10s\n' median first_ms caption_ms rss_kB pss_kB
+for s in "${subjects[@]}"; do
+    printf '%-9s %8s %10s %10s %10s\n' "$s" "$(median "$s" 2)" "$(median "$s" 3)" "$(median "$s" 4)" "$(median "$s" 5)"
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.2f", a / b}'; }
+verdict() { awk -v r="$1" -v g="$2" 'BEGIN {if (r == "-") print ""; else print (r <= g) ? "met" : "not met"}'; }
+if [[ -n $zeal ]]; then
+    first=$(ratio "$(median lanterra 2)" "$(median zeal 2)")
+    memory=$(ratio "$(median lanterra 4)" "$(median zeal 4)")
+    echo
+    echo "Lanterra / Zeal: first content $first (goal <= 0.60: $(verdict "$first" 0.60)), memory at 3 s $memory (goal <= 0.70: $(verdict "$memory" 0.70))"
+fi
+if [[ -n $baseline ]]; then
+    echo "Lanterra / baseline: first content $(ratio "$(median lanterra 2)" "$(median baseline 2)"), caption $(ratio "$(median lanterra 3)" "$(median baseline 3)"), memory at 3 s $(ratio "$(median lanterra 4)" "$(median baseline 4)")"
+fi

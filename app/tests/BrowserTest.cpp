@@ -5,6 +5,7 @@
 #include "app/BrowserPage.h"
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
+#include "app/StartupMode.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -80,6 +81,52 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Top page)"), kLoadTimeout);
         QCOMPARE(form->URLCombo->currentText(), UrlOf(dir.file("index.html")));
         QTRY_COMPARE_WITH_TIMEOUT(History(*form), QStringList{UrlOf(dir.file("index.html"))}, kLoadTimeout);
+    }
+
+    // The engine starts after the window's first frame; these are the ways that could go wrong.
+
+    void windowShownButNotDrawnStillGetsTheFirstPage() {
+        // As a window started minimized: shown, but no frame is drawn.
+        TempDir dir;
+        WriteFile(dir.file("index.html"), Page("Top page"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->setUpdatesEnabled(false);
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Top page)"), kLoadTimeout);
+        QCOMPARE(form->URLCombo->currentText(), UrlOf(dir.file("index.html")));
+    }
+
+    void laterRequestsFollowTheFirstPage_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("class page opened") << "open";
+        QTest::newRow("address typed") << "address";
+        QTest::newRow("reload") << "reload";
+    }
+
+    void laterRequestsFollowTheFirstPage() {
+        // Asked for before the engine runs (no event has been handled since start-up): the start-up
+        // page must not arrive after them and replace what they show.
+        QFETCH(QString, action);
+        TempDir dir;
+        WriteStringReference(dir);
+        WriteFile(dir.file("typed.html"), Page("typed"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        QString expected = QStringLiteral("Lanterra(Top)");
+        if (action == "open") {
+            form->ClassesList->setCurrentIndex(form->ClassesModel()->index(1));
+            form->ClassesListDblClick();
+            expected = QStringLiteral("Lanterra(String)");
+        } else if (action == "address") {
+            form->URLCombo->setEditText(QString::fromStdString(dir.file("typed.html")));
+            form->URLComboClick();
+            expected = QStringLiteral("Lanterra(typed)");
+        } else {
+            form->ReloadPageClick();
+        }
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), expected, kLoadTimeout);
+        QTest::qWait(500);
+        QCOMPARE(form->windowTitle(), expected);
     }
 
     void emptyManualFolderOpensNothing() {
@@ -222,17 +269,18 @@ private slots:
         TempDir dir;
         WriteFile(dir.file("index.html"), Page("doc", "<p id=\"a\">a</p>"));
         auto form = CreateForm(IniWithManual(dir.path()));
-        auto* page = qobject_cast<BrowserPage*>(form->Browser->page());
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(doc)"), kLoadTimeout);
+        const QString top = UrlOf(dir.file("index.html"));
+        QTRY_COMPARE_WITH_TIMEOUT(History(*form), QStringList{top}, kLoadTimeout);
+        // The engine starts with the window's first frame; its page is there now.
+        auto* page = form->Browser->findChild<BrowserPage*>();
         QVERIFY(page);
         QStringList reports;
         connect(page, &BrowserPage::beforeNavigate, form.get(),
                 [&](const QUrl& url) { reports << "before " + url.toString(); });
         connect(page, &BrowserPage::navigateComplete, form.get(),
                 [&](const QUrl& url) { reports << "complete " + url.toString(); });
-        form->show();
-        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(doc)"), kLoadTimeout);
-        const QString top = UrlOf(dir.file("index.html"));
-        QTRY_COMPARE_WITH_TIMEOUT(reports, QStringList({"before " + top, "complete " + top}), kLoadTimeout);
 
         // An in-page link and a script's history entry: the engine asks for neither in advance.
         reports.clear();
@@ -428,8 +476,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    ChooseStartupMode(); // as the program starts
     PrepareBrowserEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LanterraApplication app(argc, argv);
     BrowserTest test;
     return QTest::qExec(&test, argc, argv);

@@ -6,6 +6,7 @@
 #include "app/BrowserEngineSetup.h"
 #include "app/BrowserPage.h"
 #include "app/LanterraApplication.h"
+#include "app/StartupMode.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -196,8 +197,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    ChooseStartupMode(); // as the program starts
     PrepareBrowserEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LanterraApplication app(argc, argv);
     ConfinementTest test;
     return QTest::qExec(&test, argc, argv);

@@ -71,8 +71,10 @@ inline std::unique_ptr<TLanterraMainForm> CreateForm(const std::string& ini,
 }
 
 // The address the browser shows, as the user knows it (the engine has the reference's own address).
+// Nothing while the browser engine has not started (it starts with the window's first frame).
 inline QUrl ShownUrl(const TLanterraMainForm& form) {
-    return static_cast<BrowserPage*>(form.Browser->page())->ShownUrl(form.Browser->url());
+    const auto* page = form.Browser->findChild<BrowserPage*>();
+    return page ? page->ShownUrl(page->url()) : QUrl();
 }
 
 inline std::string IniWithManual(const std::string& manual) {

@@ -4,6 +4,7 @@
 
 #include "app/BrowserEngineSetup.h"
 #include "app/LanterraApplication.h"
+#include "app/StartupMode.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>
@@ -114,8 +115,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    ChooseStartupMode(); // as the program starts
     PrepareBrowserEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LanterraApplication app(argc, argv);
     GenerationTest test;
     return QTest::qExec(&test, argc, argv);

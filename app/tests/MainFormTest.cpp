@@ -5,6 +5,7 @@
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
 #include "app/SearchSplitter.h"
+#include "app/StartupMode.h"
 #include "app/index/ClassIndex.h"
 #include "util/stdVCLCtrl.h"
 
@@ -223,6 +224,9 @@ private slots:
         TLanterraMainForm form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
+        // The browser joins the tab order once its engine has made the page's surface, which starts
+        // just after the first frame.
+        QTRY_VERIFY(form.Browser->focusProxy());
         QCOMPARE(QApplication::focusWidget(), form.PackageList);
         const QList<QWidget*> order = {form.QuickSearch, form.ClassesList, form.URLCombo};
         for (QWidget* next : order) {
@@ -568,8 +572,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    ChooseStartupMode(); // as the program starts
     PrepareBrowserEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LanterraApplication app(argc, argv);
     MainFormTest test;
     return QTest::qExec(&test, argc, argv);

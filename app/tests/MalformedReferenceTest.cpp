@@ -5,6 +5,7 @@
 #include "app/AnsiText.h"
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
+#include "app/StartupMode.h"
 #include "app/index/ClassIndex.h"
 
 #include <QComboBox>
@@ -482,8 +483,8 @@ private:
 };
 
 int main(int argc, char** argv) {
+    ChooseStartupMode(); // as the program starts
     PrepareBrowserEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LanterraApplication app(argc, argv);
     MalformedReferenceTest test;
     return QTest::qExec(&test, argc, argv);

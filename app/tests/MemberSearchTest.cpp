@@ -1,6 +1,7 @@
 #include "FormTestSupport.h"
 
 #include "app/BrowserEngineSetup.h"
+#include "app/StartupMode.h"
 
 #include "app/ClassListModel.h"
 #include "app/Icons.h"
@@ -340,8 +341,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    ChooseStartupMode(); // as the program starts
     PrepareBrowserEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LanterraApplication app(argc, argv);
     MemberSearchTest test;
     return QTest::qExec(&test, argc, argv);

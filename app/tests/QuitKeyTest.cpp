@@ -3,6 +3,7 @@
 #include "app/BrowserEngineSetup.h"
 
 #include "app/LanterraApplication.h"
+#include "app/StartupMode.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -68,8 +69,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    ChooseStartupMode(); // as the program starts
     PrepareBrowserEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LanterraApplication app(argc, argv);
     QuitKeyTest test;
     return QTest::qExec(&test, argc, argv);

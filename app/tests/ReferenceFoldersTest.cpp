@@ -3,6 +3,7 @@
 #include "app/BrowserEngineSetup.h"
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
+#include "app/StartupMode.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -57,6 +58,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(form->windowTitle().contains(QStringLiteral("RowReport")), kLoadTimeout);
 
         auto started = CreateForm(IniWithManual(ref.path()), {"rowreport"});
+        started->show();
         QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*started), page, kLoadTimeout);
     }
 
@@ -66,6 +68,7 @@ private slots:
         Reference ref("javadoc-1.8-dalesbred-1.3.4");
         const std::string root = ref.file("api/");
         auto form = CreateForm(IniWithManual(root), {"TransactionSettings"});
+        form->show();
         QCOMPARE(form->PackageList->count(), 17);
         QCOMPARE(form->Entries().size(), std::size_t(78));
         QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form),
@@ -79,8 +82,8 @@ private slots:
 };
 
 int main(int argc, char** argv) {
+    ChooseStartupMode(); // as the program starts
     PrepareBrowserEngine();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     LanterraApplication app(argc, argv);
     ReferenceFoldersTest test;
     return QTest::qExec(&test, argc, argv);

@@ -5,7 +5,7 @@
 # clipboard) and the settings file it leaves.
 #
 #   acceptance.sh <lanterra executable> <reference folder (the JGoodies Looks fixture)>
-#                 <x_probe executable> <hold_open preload library>
+#                 <x_probe executable> <hold_open preload library> <startup_watch executable>
 #
 # Each scenario runs its own copy of the program, so each has its own lanterra.ini beside it.
 set -uo pipefail
@@ -14,11 +14,12 @@ here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source-path=SCRIPTDIR
 source "$here/desktop.sh"
 
-usage="usage: acceptance.sh <lanterra> <reference folder> <x_probe> <hold_open library>"
+usage="usage: acceptance.sh <lanterra> <reference folder> <x_probe> <hold_open library> <startup_watch>"
 program=$(readlink -f "${1:?$usage}")
 reference=$(readlink -f "${2:?$usage}")
 probe=$(readlink -f "${3:?$usage}")
 hold_open=$(readlink -f "${4:?$usage}")
+watch=$(readlink -f "${5:?$usage}")
 
 absent=$(desktop_missing_tools setpriv)
 if [[ -n $absent ]]; then
@@ -555,6 +556,41 @@ HTML
     escape_ends_program
 }
 
+# Which OpenGL pieces the running program has loaded: Qt's GLX integration, Mesa's drivers.
+opengl_loaded() { grep -oE 'libqxcb-glx-integration\.so|[a-z0-9_]+_dri\.so|libLLVM[^/ ]*\.so' "/proc/$1/maps" | sort -u | tr '\n' ' '; }
+
+scenario_drawing() {
+    echo "drawing: no OpenGL unless LANTERRA_GPU=1; a class page looks the same both ways"
+    local folder mode line
+    folder=$(new_copy drawing reference)
+    write_ini "$folder" "[General]" "Manual=$folder/ref/"
+    for mode in software gpu; do
+        local vars=() gpu=()
+        [[ $mode == gpu ]] && vars=(LANTERRA_GPU=1) && gpu=(env LANTERRA_GPU=1 --)
+        start_and_wait "$folder" "${gpu[@]}" PlasticLookAndFeel || return
+        check_caption "$window" "Lanterra(PlasticLookAndFeel)" 20
+        local loaded
+        loaded=$(opengl_loaded "$app_pid")
+        if [[ $mode == software ]]; then
+            check_eq "OpenGL pieces loaded by default" "" "$loaded"
+        elif [[ $loaded == *libqxcb-glx-integration.so* ]]; then
+            pass "LANTERRA_GPU=1 loads OpenGL: $loaded"
+        else
+            fail "LANTERRA_GPU=1 did not load Qt's GLX integration: '$loaded'"
+        fi
+        escape_ends_program || return
+        # A picture of the window once the page has long been drawn (the watcher starts the program).
+        line=$(cd "$folder" && env "${vars[@]}" "$watch" --sample-ms 4000 --shot "$work/$mode.ppm" -- \
+            "$folder/lanterra" PlasticLookAndFeel 2>>"$folder/watch.log")
+        [[ -s $work/$mode.ppm ]] || { fail "no picture of the window ($mode): $line" && return; }
+    done
+    if cmp -s "$work/software.ppm" "$work/gpu.ppm"; then
+        pass "the window shows the same pixels drawn in software and with OpenGL"
+    else
+        fail "the window differs between software and OpenGL drawing ($work/software.ppm, $work/gpu.ppm)"
+    fi
+}
+
 if ! desktop_start "$work"; then
     echo "FAIL: could not start the X server and window manager"
     exit 1
@@ -564,9 +600,9 @@ echo "X server $DISPLAY with openbox; program $program"
 started=$(now_ms)
 scenarios=(scenario_first_start scenario_stored_bounds scenario_class_argument scenario_quick_search
     scenario_address_box scenario_unreadable_package_list scenario_slow_index scenario_class_list
-    scenario_navigation_reports)
+    scenario_navigation_reports scenario_drawing)
 # A scenario's name as a further argument runs that one alone.
-(($# > 4)) && scenarios=("${@:5}")
+(($# > 5)) && scenarios=("${@:6}")
 for scenario in "${scenarios[@]}"; do
     before=$failures
     scenario_started=$(now_ms)
