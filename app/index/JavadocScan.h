@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ std::vector<TypeLink> ReadIndexTable(std::string_view bytes);
 // allclasses-index.html of javadoc 16 and later: the first cells of the table, kinds from the label of
 // the tab each row belongs to.
 std::vector<TypeLink> ReadIndexTabs(std::string_view bytes);
+
+// Appends the UTF-8 bytes of a code point (JSON and HTML escapes); nothing for 0 or past U+10FFFF.
+void AppendUtf8(std::string& out, std::uint32_t code);
 
 // One object of a search index script (type-, member-, package-search-index.js): the string fields
 // that javadoc writes. "url" and "u" both land in u.

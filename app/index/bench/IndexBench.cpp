@@ -68,8 +68,11 @@ const std::string& PagePath(int anchorLines) {
 // A real, big reference: the JDK 17 API as Debian's openjdk-17-doc installs it, or the manual folder
 // named by LANTERRA_JDK_API.
 std::string JdkManual() {
-    const char* manual = std::getenv("LANTERRA_JDK_API");
-    return manual ? manual : "/usr/share/doc/openjdk-17-jre-headless/";
+    const char* folder = std::getenv("LANTERRA_JDK_API");
+    std::string manual = folder ? folder : "/usr/share/doc/openjdk-17-jre-headless/";
+    if (!manual.empty() && manual.back() != '/')
+        manual += '/';
+    return manual;
 }
 
 bool HaveJdk(benchmark::State& state) {
@@ -272,15 +275,9 @@ void BM_KeystrokeRefillPainted(benchmark::State& state) {
 
 // ---- Members of a real reference
 
-// The JDK 17 API (Debian's openjdk-17-doc): LANTERRA_JDK17_DOC names the folder that holds its api/.
+// The manual folder of the JDK API, or "" with the benchmark skipped when it is not there.
 std::string JdkManual(benchmark::State& state) {
-    const char* doc = std::getenv("LANTERRA_JDK17_DOC");
-    std::string manual = doc ? doc : "";
-    if (!manual.empty() && manual.back() != '/')
-        manual += '/';
-    if (manual.empty() || !platform::FileExists(manual + "api/member-search-index.js"))
-        state.SkipWithError("set LANTERRA_JDK17_DOC to the folder holding the JDK 17 API's api/");
-    return manual;
+    return HaveJdk(state) ? JdkManual() : std::string();
 }
 
 const std::shared_ptr<const std::vector<javadoc::MemberEntry>>& JdkMembers(const std::string& manual) {
