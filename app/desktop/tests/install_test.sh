@@ -10,6 +10,8 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source-path=SCRIPTDIR
 source "$here/../../tests/acceptance/desktop.sh"
+# shellcheck source-path=SCRIPTDIR
+source "$here/../../tests/acceptance/checks.sh"
 
 cmake=${1:?usage: install_test.sh <cmake> <build> <app id> <version> <reference>}
 build=$(readlink -f "${2:?}")
@@ -37,15 +39,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-failures=0
-pass() { echo "  ok:   $*"; }
-fail() {
-    echo "  FAIL: $*"
-    failures=$((failures + 1))
-}
-check_eq() { # <what> <expected> <actual>
-    if [[ "$2" == "$3" ]]; then pass "$1: $3"; else fail "$1: expected '$2', got '$3'"; fi
-}
 
 echo "cmake --install into a temporary prefix"
 inst=$work/prefix

@@ -13,6 +13,8 @@ set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source-path=SCRIPTDIR
 source "$here/desktop.sh"
+# shellcheck source-path=SCRIPTDIR
+source "$here/checks.sh"
 
 usage="usage: acceptance.sh <lanterra> <reference folder> <x_probe> <hold_open library> <startup_watch>"
 program=$(readlink -f "${1:?$usage}")
@@ -44,15 +46,6 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-failures=0
-pass() { echo "  ok:   $*"; }
-fail() {
-    echo "  FAIL: $*"
-    failures=$((failures + 1))
-}
-check_eq() { # <what> <expected> <actual>
-    if [[ "$2" == "$3" ]]; then pass "$1: $3"; else fail "$1: expected '$2', got '$3'"; fi
-}
 
 # A fresh folder with a copy of the program; with "reference" also a writable copy of the fixture
 # with a top page.
