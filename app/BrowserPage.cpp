@@ -29,6 +29,7 @@ BrowserPage::BrowserPage(QObject* parent)
     profile()->setUrlRequestInterceptor(new ReferenceRequestPolicy(profile()));
     profile()->installUrlSchemeHandler(ReferenceScheme::kScheme, FScheme);
     connect(this, &QWebEnginePage::urlChanged, this, &BrowserPage::ReportCompleted);
+    connect(FScheme, &ReferenceScheme::serveFailed, this, &BrowserPage::serveFailed);
 }
 
 void BrowserPage::SetReferenceFolder(const QString& folder) {

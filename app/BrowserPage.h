@@ -27,6 +27,8 @@ signals:
     // before it starts, and once it has completed; both with the address to show.
     void beforeNavigate(const QUrl& url);
     void navigateComplete(const QUrl& url);
+    // A file of the reference exists but could not be served: the text names it and the reason.
+    void serveFailed(const QString& message);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

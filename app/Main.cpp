@@ -8,6 +8,7 @@
 #include "LanterraApplication.h"
 #include "MemberIndexLoader.h"
 #include "PackageListModel.h"
+#include "ReferenceScheme.h"
 #include "SearchSplitter.h"
 #include "StartupMode.h"
 #include "WaitDialog.h"
@@ -19,6 +20,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -26,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
@@ -79,12 +84,66 @@ public:
     }
 };
 
+// The manual a path names: a folder (with its delimiter at the end) or an archive file, or "" when it
+// names neither.
+QString ManualPathOf(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        QString folder = info.absoluteFilePath();
+        return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    }
+    if (info.isFile() && javadoc::IsArchiveName(ToAnsi(path)))
+        return info.absoluteFilePath();
+    return QString();
+}
+
+// The folder dialog, which also takes a .jar or .zip file chosen in it (a -javadoc.jar).
+class ManualDialog : public QFileDialog {
+public:
+    ManualDialog(QWidget* parent, const QString& start)
+        : QFileDialog(parent, QStringLiteral("JAVAオンラインマニュアルのあるフォルダを指定します。")) {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setFileMode(QFileDialog::Directory);
+        setNameFilter(QStringLiteral("Javadoc (*.jar *.zip *.JAR *.ZIP)"));
+        const QFileInfo info(start);
+        if (info.isDir()) {
+            setDirectory(start);
+        } else if (info.isFile()) {
+            setDirectory(info.absolutePath());
+            selectFile(info.fileName());
+        }
+    }
+
+    QString Chosen() const { return FChosen; }
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (files.size() == 1 && QFileInfo(files[0]).isFile() && javadoc::IsArchiveName(ToAnsi(files[0]))) {
+            FChosen = files[0];
+            QDialog::accept();
+            return;
+        }
+        QFileDialog::accept();
+        if (result() == QDialog::Accepted && !selectedFiles().isEmpty())
+            FChosen = selectedFiles().first();
+    }
+
+private:
+    QString FChosen;
+};
+
 } // namespace
 
 TLanterraMainForm::TLanterraMainForm(std::vector<std::string> Arguments, QWidget* parent)
     : QWidget(parent), FArguments(std::move(Arguments)),
-      FReference(std::make_unique<javadoc::FrameReference>("", "api/")),
+      FReference(std::make_unique<javadoc::FrameReference>(javadoc::OpenFolderStore(""), "api/")),
       FClassEntries(std::make_shared<ClassEntries>()) {
+    // "--manual PATH" before the class names the manual for this start; a single argument still
+    // names a class.
+    if (FArguments.size() >= 2 && FArguments[0] == "--manual") {
+        FManualOption = FromAnsi(FArguments[1]);
+        FArguments.erase(FArguments.begin(), FArguments.begin() + 2);
+    }
     CreateControls();
 }
 
@@ -135,6 +194,8 @@ void TLanterraMainForm::CreateControls() {
     ClassesList->setItemDelegate(delegate);
     ClassesList->viewport()->installEventFilter(this);
     FMemberLoader = new MemberIndexLoader(this);
+    FArchiveLoader = new ReferenceLoader(this);
+    setAcceptDrops(true); // a folder or an archive dropped on the window opens as the manual
 
     Splitter = new SearchSplitter(this);
 
@@ -188,6 +249,9 @@ void TLanterraMainForm::CreateControls() {
     connect(ToTopPage, &QToolButton::clicked, this, [this] { RunHandler([this] { ToTopPageClick(); }); });
     connect(SetHelpPath, &QToolButton::clicked, this, [this] { RunHandler([this] { SetHelpPathClick(); }); });
     connect(URLCombo, &QComboBox::activated, this, [this] { RunHandler([this] { URLComboClick(); }); });
+    connect(FArchiveLoader, &ReferenceLoader::loaded, this, [this](const ReferenceLoader::Result& result) {
+        RunHandler([this, &result] { ArchiveLoaded(result); });
+    });
     connect(Splitter, &SearchSplitter::dragged, this, &TLanterraMainForm::SetSearchPaneWidth);
     connect(FMemberLoader, &MemberIndexLoader::loaded, this,
             [this] { RunHandler([this] { MembersLoaded(); }); });
@@ -359,6 +423,14 @@ void TLanterraMainForm::FormCreate() {
         TMemIniFileEx ini;
         ini.Section = "General";
         FManualPath = ini.ReadStr("Manual", "");
+        if (!FManualOption.isEmpty()) {
+            const QString manual = ManualPathOf(FManualOption);
+            if (manual.isEmpty())
+                LanterraApplication::ShowError(QStringLiteral("マニュアルが見つかりません: ") +
+                                               FManualOption);
+            else
+                FManualPath = ToAnsi(manual);
+        }
         SetFrameBounds(ToQRect(ini.ReadRect("Size", ToTRect(FrameBounds()))));
         SetSearchPaneWidth(ini.ReadInt("LeftWidth", SearchPaneWidth()));
     }
@@ -368,6 +440,14 @@ void TLanterraMainForm::FormCreate() {
     // The first page is asked for here as always; the engine takes the request once it runs.
     const QScopedValueRollback<bool> startingUp(FStartingUp, true);
     LoadPackageList();
+    if (FArchiveLoader->Loading()) { // the first page follows once the archive is read
+        FStartPending = true;
+        return;
+    }
+    FinishStart();
+}
+
+void TLanterraMainForm::FinishStart() {
     if (FArguments.size() == 1)
         OpenClassByName(FArguments[0]);
     else
@@ -497,6 +577,20 @@ void TLanterraMainForm::LoadPackageList() {
         QuickSearchChange(); // clear() raises no change for an empty box
     else
         QuickSearch->clear(); // raises the change, which refills the list
+    FArchiveLoader->Cancel();
+    FArchiveWait.reset();
+    FStartPending = false;
+    if (javadoc::IsArchiveManual(FManualPath)) {
+        // An archive is read on a worker; the lists fill when ArchiveLoaded runs.
+        FReference = std::make_unique<javadoc::FrameReference>(javadoc::OpenFolderStore(""), "api/");
+        FMemberLoader->Reset();
+        FMemberFilterValid = false;
+        FPendingMemberName.clear();
+        FArchiveLoader->Start(FManualPath);
+        FArchiveWait = std::make_unique<WaitDialog>(this);
+        FArchiveWait->ShowNow();
+        return;
+    }
     FReference = javadoc::OpenReference(FManualPath);
     FMemberLoader->Reset(); // the members of another reference
     FMemberFilterValid = false;
@@ -506,6 +600,52 @@ void TLanterraMainForm::LoadPackageList() {
     FPackageModel->Load(FReference->PackageListBytes());
     PackageList->setCurrentIndex(0);
     PackageListClick();
+}
+
+void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
+    FArchiveWait.reset();
+    const bool starting = std::exchange(FStartPending, false);
+    const QScopedValueRollback<bool> startingUp(FStartingUp, starting);
+    if (Result.reference) {
+        FReference = Result.reference;
+        const std::string problems = FReference->Files()->Problems();
+        if (!problems.empty())
+            BrowserStatusTextChange(FromAnsi(problems));
+        if (Result.hasPackages) {
+            FPackageModel->Load(Result.packageList);
+            PackageList->setCurrentIndex(0);
+            FClassEntries = Result.allEntries;
+            FClassFilter.Reset(*FClassEntries);
+            QuickSearchChange();
+        }
+    }
+    if (starting)
+        FinishStart();
+    if (!Result.reference)
+        LanterraApplication::ShowError(FromAnsi(Result.error));
+}
+
+void TLanterraMainForm::OpenManual(const QString& Path) {
+    const QString manual = ManualPathOf(Path);
+    if (manual.isEmpty())
+        return;
+    FManualPath = ToAnsi(manual);
+    LoadPackageList();
+}
+
+void TLanterraMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls[0].isLocalFile() && !ManualPathOf(urls[0].toLocalFile()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TLanterraMainForm::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls[0].isLocalFile())
+        return;
+    event->acceptProposedAction();
+    const QString path = urls[0].toLocalFile();
+    RunHandler([this, path] { OpenManual(path); });
 }
 
 std::string TLanterraMainForm::GetPackageFolder() const {
@@ -522,12 +662,14 @@ void TLanterraMainForm::PackageListClick() {
 }
 
 void TLanterraMainForm::SetHelpPathClick() {
-    const QString start = FromAnsi(FManualPath);
-    const QString chosen = QFileDialog::getExistingDirectory(
-        this, QStringLiteral("JAVAオンラインマニュアルのあるフォルダを指定します。"),
-        QFileInfo(start).isDir() ? start : QString(), QFileDialog::ShowDirsOnly);
-    if (chosen.isEmpty())
+    ManualDialog dialog(this, FromAnsi(FManualPath));
+    if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty())
         return;
+    const QString chosen = dialog.Chosen();
+    if (QFileInfo(chosen).isFile()) {
+        OpenManual(chosen);
+        return;
+    }
     std::string folder = ToAnsi(chosen);
     if (!LastToken(folder, '/', {}).empty()) // a root already ends with its delimiter
         folder += '/';
@@ -630,7 +772,8 @@ void TLanterraMainForm::OpenPage(const std::string& RelPath, const std::string& 
     if (FManualPath.empty())
         return;
     const QString folder = FromAnsi(FManualPath);
-    QUrl url = QUrl::fromLocalFile(FromAnsi(FManualPath + RelPath));
+    QUrl url = javadoc::IsArchiveManual(FManualPath) ? ArchiveEntryUrl(folder, FromAnsi(RelPath))
+                                                     : QUrl::fromLocalFile(FromAnsi(FManualPath + RelPath));
     if (!Anchor.empty())
         url.setFragment(FromAnsi(Anchor), QUrl::TolerantMode); // the reference's escapes kept
     if (FStartingUp && !FBrowserPage) {
@@ -659,6 +802,11 @@ void TLanterraMainForm::StartBrowser() {
     FBrowserPage = new BrowserPage(Browser);
     Browser->setPage(FBrowserPage);
     Browser->show();
+    // A folder or archive dropped on the page opens as the manual, as on the rest of the window.
+    Browser->setAcceptDrops(false);
+    for (QWidget* part : Browser->findChildren<QWidget*>())
+        part->setAcceptDrops(false);
+    connect(FBrowserPage, &BrowserPage::serveFailed, this, &TLanterraMainForm::BrowserStatusTextChange);
     connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
     connect(FBrowserPage, &BrowserPage::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
     connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChanged);
@@ -673,6 +821,11 @@ void TLanterraMainForm::StartBrowser() {
 }
 
 void TLanterraMainForm::ToTopPageClick() {
+    // An archive's top page is its own index.html, else that of its Javadoc root (docs/api/).
+    if (FReference->Files()->IsArchive() && !FReference->Files()->Exists("index.html")) {
+        OpenPage(FReference->Root() + "index.html");
+        return;
+    }
     OpenPage("index.html");
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReferenceLoader.h"
 #include "app/index/ClassFilter.h"
 #include "app/index/MemberFilter.h"
 
@@ -30,6 +31,9 @@ class QListView;
 class QMouseEvent;
 class QStatusBar;
 class QToolButton;
+class QDragEnterEvent;
+class QDropEvent;
+class WaitDialog;
 class QWebEngineView;
 class SearchSplitter;
 
@@ -91,6 +95,9 @@ public:
     void BrowserStatusTextChange(const QString& Text);
 
     void LoadPackageList();
+    // Opens a folder or an archive (.jar, .zip) as the manual: from the folder dialog, a drop, the
+    // command line.
+    void OpenManual(const QString& Path);
     std::string GetPackageFolder() const;
     // With an anchor, the page opens at that place (a member's).
     void OpenPage(const std::string& RelPath, const std::string& Anchor = {});
@@ -100,6 +107,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -116,6 +125,8 @@ private:
     bool IsOwnControl(const QWidget* widget) const;
     bool ClassesListMouse(QMouseEvent* event);
     void BrowserTitleChanged();
+    void ArchiveLoaded(const ReferenceLoader::Result& Result);
+    void FinishStart();
 
     bool FormShortCut(int Key);
     void QuickSearchKeyDown(int Key);
@@ -129,8 +140,9 @@ private:
     void OpenMemberByName(const std::string& Name);
 
     std::vector<std::string> FArguments;
+    QString FManualOption; // --manual PATH from the command line
     std::string FManualPath;
-    std::unique_ptr<javadoc::Reference>
+    std::shared_ptr<javadoc::Reference>
         FReference; // the reference in FManualPath, read by its generation's files
     std::shared_ptr<const ClassEntries> FClassEntries;
     ClassFilter FClassFilter;
@@ -146,6 +158,10 @@ private:
     QRect FPendingFrame; // frame still to be matched once the window manager's frame is known
     // The window manager's frame in the normal state; a maximized window's frame is another one.
     QMargins FNormalMargins;
+
+    ReferenceLoader* FArchiveLoader = nullptr;
+    std::unique_ptr<WaitDialog> FArchiveWait; // up while an archive is read
+    bool FStartPending = false;               // the first page waits for the archive
 
     MemberIndexLoader* FMemberLoader = nullptr;
     MemberFilter FMemberFilter;

@@ -1,15 +1,42 @@
 #include "ReferenceScheme.h"
 
-#include <QBuffer>
+#include "AnsiText.h"
+#include "app/index/FileStore.h"
+
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QIODevice>
 #include <QMimeDatabase>
+#include <QThreadPool>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <mutex>
 
 const QByteArray ReferenceScheme::kScheme = QByteArrayLiteral("lanterra");
+
+// Where an origin's files are kept. An archive is opened on first use, off the GUI thread.
+struct ReferenceScheme::Origin {
+    QString location; // a folder ending with "/", or an archive's path
+    bool archive = false;
+
+    std::shared_ptr<const javadoc::FileStore> Files() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!files)
+            files = archive ? javadoc::OpenArchiveStore(ToAnsi(location))
+                            : javadoc::OpenFolderStore(ToAnsi(location));
+        return files;
+    }
+
+private:
+    std::mutex mutex;
+    std::shared_ptr<const javadoc::FileStore> files;
+};
 
 namespace {
 
@@ -19,12 +46,150 @@ QString WithSlash(QString folder) {
     return folder;
 }
 
-// Whether the real path lies in the real folder (or is it).
-bool Inside(const QString& realPath, const QString& realFolder) {
-    return realPath == realFolder || realPath.startsWith(WithSlash(realFolder));
+// A file opened for serving, read by the engine's own thread: from the bytes read to judge its type,
+// then on from the open file. Stops at the size the file had when it was opened; a file cut short
+// meanwhile, or a broken archive entry, ends the body with an error instead.
+class StreamedFile : public QIODevice {
+public:
+    StreamedFile(std::shared_ptr<javadoc::FileReader> reader, QByteArray head,
+                 std::shared_ptr<ReferenceScheme::Origin> origin, std::string path, QObject* parent)
+        : QIODevice(parent), FReader(std::move(reader)), FHead(std::move(head)), FOrigin(std::move(origin)),
+          FPath(std::move(path)), FSize(static_cast<qint64>(FReader->Size())) {}
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return FSize; }
+
+    bool seek(qint64 pos) override {
+        if (pos < 0 || pos > FSize || !QIODevice::seek(pos))
+            return false;
+        try {
+            if (pos < FRead) { // back: from the start again
+                FReader = FOrigin->Files()->Open(FPath);
+                if (!FReader)
+                    return false;
+                FHead.clear();
+                FRead = 0;
+            }
+            char skipped[65536];
+            while (FRead < pos) {
+                if (Next(skipped, std::min<qint64>(pos - FRead, sizeof skipped)) <= 0)
+                    return false;
+            }
+            return true;
+        } catch (const std::exception& e) {
+            setErrorString(QString::fromLocal8Bit(e.what()));
+            return false;
+        }
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        try {
+            return Next(data, maxSize);
+        } catch (const std::exception& e) {
+            setErrorString(QString::fromLocal8Bit(e.what()));
+            return -1;
+        }
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 Next(char* data, qint64 maxSize) {
+        const qint64 wanted = std::min(maxSize, FSize - FRead);
+        if (wanted <= 0)
+            return 0;
+        qint64 got = 0;
+        if (FRead < FHead.size()) {
+            got = std::min(wanted, FHead.size() - FRead);
+            std::memcpy(data, FHead.constData() + FRead, static_cast<std::size_t>(got));
+        } else {
+            got = static_cast<qint64>(FReader->Read(data, static_cast<std::size_t>(wanted)));
+            if (got == 0)
+                return -1; // shorter than it was
+        }
+        FRead += got;
+        return got;
+    }
+
+    std::shared_ptr<javadoc::FileReader> FReader;
+    QByteArray FHead;
+    std::shared_ptr<ReferenceScheme::Origin> FOrigin;
+    std::string FPath;
+    qint64 FSize;
+    qint64 FRead = 0;
+};
+
+// A file found and opened for a request, or why there is none.
+struct OpenedFile {
+    std::shared_ptr<javadoc::FileReader> reader;
+    QByteArray head;
+    QByteArray mimeType;
+    QString error; // the file exists but cannot be served
+};
+
+OpenedFile OpenForServing(const std::shared_ptr<ReferenceScheme::Origin>& origin, const std::string& path) {
+    OpenedFile opened;
+    try {
+        std::unique_ptr<javadoc::FileReader> reader = origin->Files()->Open(path);
+        if (!reader)
+            return opened;
+        // By extension first, as file: pages are typed; a file without one by its first bytes.
+        QByteArray head(static_cast<int>(std::min<std::uint64_t>(reader->Size(), 4096)), '\0');
+        qsizetype got = 0;
+        while (got < head.size()) {
+            const std::size_t n =
+                reader->Read(head.data() + got, static_cast<std::size_t>(head.size() - got));
+            if (n == 0)
+                break;
+            got += static_cast<qsizetype>(n);
+        }
+        head.truncate(got);
+        opened.mimeType = QMimeDatabase()
+                              .mimeTypeForFileNameAndData(FromAnsi(path).section(QLatin1Char('/'), -1), head)
+                              .name()
+                              .toUtf8();
+        opened.head = std::move(head);
+        opened.reader = std::move(reader);
+    } catch (const std::exception& e) {
+        opened.error = QString::fromLocal8Bit(e.what());
+    }
+    return opened;
+}
+
+// Requests are opened on threads of their own: a slow file holds one of them, not the others.
+QThreadPool* OpeningThreads() {
+    static QThreadPool* pool = [] {
+        auto* threads = new QThreadPool();
+        threads->setMaxThreadCount(8);
+        return threads;
+    }();
+    return pool;
 }
 
 } // namespace
+
+QUrl ArchiveEntryUrl(const QString& archivePath, const QString& entry) {
+    // Sub-delimiters such as "+" stay as they are, so that the address reads as the entry's name.
+    const QByteArray encoded = QUrl::toPercentEncoding(entry, "/!$&'()*+,;=:@~");
+    return QUrl(QStringLiteral("jar:") + QString::fromLatin1(QUrl::fromLocalFile(archivePath).toEncoded()) +
+                    QStringLiteral("!/") + QString::fromLatin1(encoded),
+                QUrl::StrictMode);
+}
+
+bool SplitArchiveUrl(const QUrl& url, QString& archivePath, QString& entry) {
+    if (url.scheme() != QLatin1String("jar"))
+        return false;
+    const QString path = url.path(QUrl::FullyEncoded);
+    const qsizetype separator = path.indexOf(QLatin1String("!/"));
+    if (separator < 0)
+        return false;
+    const QUrl archive(path.left(separator), QUrl::StrictMode);
+    if (!archive.isValid() || !archive.isLocalFile() || archive.hasQuery() || archive.hasFragment())
+        return false;
+    archivePath = QDir::cleanPath(archive.toLocalFile());
+    entry = QUrl::fromPercentEncoding(path.mid(separator + 2).toLatin1());
+    return !archivePath.isEmpty();
+}
 
 void ReferenceScheme::Register() {
     QWebEngineUrlScheme scheme(kScheme);
@@ -38,30 +203,48 @@ void ReferenceScheme::Register() {
 
 ReferenceScheme::ReferenceScheme(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
 
-QString ReferenceScheme::HostOf(const QString& folder) {
-    // The same folder keeps the same origin (and so its own storage) from one run to the next.
+ReferenceScheme::~ReferenceScheme() = default;
+
+QString ReferenceScheme::HostOf(const QString& location, bool archive) {
+    // The same folder or archive keeps the same origin (and so its own storage) from one run to the
+    // next.
     const QString host =
         QStringLiteral("r") +
         QString::fromLatin1(
-            QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
-    FFolders.insert(host, folder);
+            QCryptographicHash::hash(location.toUtf8(), QCryptographicHash::Sha1).toHex().left(24));
+    if (!FOrigins.contains(host)) {
+        auto origin = std::make_shared<Origin>();
+        origin->location = location;
+        origin->archive = archive;
+        FOrigins.insert(host, std::move(origin));
+    }
     return host;
 }
 
 QUrl ReferenceScheme::ReferenceUrl(const QUrl& fileUrl, const QString& referenceFolder) {
-    if (!fileUrl.isLocalFile())
+    QString archive;
+    QString entry;
+    QString folder;
+    QString path;
+    if (SplitArchiveUrl(fileUrl, archive, entry)) {
+        folder = archive;
+        path = QLatin1Char('/') + entry;
+    } else if (fileUrl.isLocalFile()) {
+        const QString file = QDir::cleanPath(fileUrl.toLocalFile());
+        folder = referenceFolder.isEmpty() ? QString() : WithSlash(QDir::cleanPath(referenceFolder));
+        if (folder.isEmpty() || !file.startsWith(folder)) {
+            // A file the user named outside the reference: its folder is all it may read.
+            folder =
+                QFileInfo(file).isDir() ? WithSlash(file) : file.left(file.lastIndexOf(QLatin1Char('/')) + 1);
+        }
+        path = QLatin1Char('/') + file.mid(folder.size());
+    } else {
         return fileUrl;
-    const QString path = QDir::cleanPath(fileUrl.toLocalFile());
-    QString folder = referenceFolder.isEmpty() ? QString() : WithSlash(QDir::cleanPath(referenceFolder));
-    if (folder.isEmpty() || !path.startsWith(folder)) {
-        // A file the user named outside the reference: its folder is all it may read.
-        folder =
-            QFileInfo(path).isDir() ? WithSlash(path) : path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
     }
     QUrl url;
     url.setScheme(QString::fromLatin1(kScheme));
-    url.setHost(HostOf(folder));
-    url.setPath(QLatin1Char('/') + path.mid(folder.size()), QUrl::DecodedMode);
+    url.setHost(HostOf(folder, !archive.isEmpty()));
+    url.setPath(path, QUrl::DecodedMode);
     url.setQuery(fileUrl.query(QUrl::FullyEncoded), QUrl::StrictMode);
     url.setFragment(fileUrl.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
     return url;
@@ -70,10 +253,12 @@ QUrl ReferenceScheme::ReferenceUrl(const QUrl& fileUrl, const QString& reference
 QUrl ReferenceScheme::FileUrl(const QUrl& url) const {
     if (url.scheme() != QLatin1String(kScheme))
         return url;
-    const auto folder = FFolders.constFind(url.host());
-    if (folder == FFolders.constEnd())
+    const auto origin = FOrigins.constFind(url.host());
+    if (origin == FOrigins.constEnd())
         return url;
-    QUrl file = QUrl::fromLocalFile(*folder + url.path(QUrl::FullyDecoded).mid(1));
+    const QString path = url.path(QUrl::FullyDecoded).mid(1);
+    QUrl file = (*origin)->archive ? ArchiveEntryUrl((*origin)->location, path)
+                                   : QUrl::fromLocalFile((*origin)->location + path);
     file.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
     file.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
     return file;
@@ -81,27 +266,37 @@ QUrl ReferenceScheme::FileUrl(const QUrl& url) const {
 
 QString ReferenceScheme::ServedFile(const QString& folder, const QString& path) {
     // Judged by real paths: a link inside the folder that points out of it serves nothing.
-    const QString realFolder = QFileInfo(folder).canonicalFilePath();
-    const QFileInfo file(WithSlash(folder) + path.mid(1));
-    const QString realPath = file.canonicalFilePath();
-    if (realFolder.isEmpty() || realPath.isEmpty() || file.isDir() || !Inside(realPath, realFolder))
+    const QString realPath = FromAnsi(javadoc::RealPathInside(ToAnsi(folder), ToAnsi(path)));
+    if (realPath.isEmpty() || QFileInfo(realPath).isDir())
         return QString();
     return realPath;
 }
 
 void ReferenceScheme::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
-    const auto folder = FFolders.constFind(url.host());
-    const QString path =
-        folder == FFolders.constEnd() ? QString() : ServedFile(*folder, url.path(QUrl::FullyDecoded));
-    QFile file(path);
-    if (job->requestMethod() != "GET" || path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+    const auto found = FOrigins.constFind(url.host());
+    if (job->requestMethod() != "GET" || found == FOrigins.constEnd()) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    auto* body = new QBuffer(job);
-    body->setData(file.readAll());
-    body->open(QIODevice::ReadOnly);
-    // By extension first, as file: pages are typed; a file without one by its content.
-    job->reply(QMimeDatabase().mimeTypeForFile(path).name().toUtf8(), body);
+    // Opening waits on the file (a slow disk, an archive's directory): off the GUI thread. The
+    // watcher goes with the job, so a request the engine gave up on is not answered.
+    const std::shared_ptr<Origin> origin = *found;
+    const std::string path = ToAnsi(url.path(QUrl::FullyDecoded).mid(1));
+    auto* watcher = new QFutureWatcher<OpenedFile>(job);
+    connect(watcher, &QFutureWatcher<OpenedFile>::finished, this, [this, watcher, job, origin, path] {
+        const OpenedFile opened = watcher->result();
+        if (!opened.reader) {
+            if (!opened.error.isEmpty())
+                emit serveFailed(opened.error);
+            job->fail(opened.error.isEmpty() ? QWebEngineUrlRequestJob::UrlNotFound
+                                             : QWebEngineUrlRequestJob::RequestFailed);
+            return;
+        }
+        auto* body = new StreamedFile(opened.reader, opened.head, origin, path, job);
+        body->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        job->reply(opened.mimeType, body);
+    });
+    watcher->setFuture(
+        QtConcurrent::run(OpeningThreads(), [origin, path] { return OpenForServing(origin, path); }));
 }

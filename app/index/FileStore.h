@@ -62,6 +62,10 @@ public:
 // The files of a folder (the path ends with "/", or is "" for none at all).
 std::shared_ptr<FileStore> OpenFolderStore(const std::string& folder);
 
+// The real path of a file or folder named by path inside folder ("" and "/…" alike), or "" when it
+// does not exist or its real path lies outside the folder's real path (a ".." step or a link out).
+std::string RealPathInside(const std::string& folder, const std::string& path);
+
 // True for a path named like an archive that may hold a reference: ".jar" or ".zip", any case.
 bool IsArchiveName(const std::string& path);
 

@@ -7,15 +7,15 @@
 
 namespace javadoc {
 
-FrameReference::FrameReference(std::string manualPath, std::string root)
-    : Reference(std::move(manualPath), std::move(root)) {}
+FrameReference::FrameReference(std::shared_ptr<const FileStore> files, std::string root)
+    : Reference(std::move(files), std::move(root)) {}
 
 bool FrameReference::HasPackages() const {
-    return platform::FileExists(Path("package-list"));
+    return Files()->Exists(Path("package-list"));
 }
 
 std::string FrameReference::PackageListBytes() const {
-    return platform::ReadFileBytes(Path("package-list"));
+    return Files()->ReadAll(Path("package-list"));
 }
 
 std::string FrameReference::PackageFolder(const std::string& package) const {
@@ -26,10 +26,10 @@ std::string FrameReference::PackageFolder(const std::string& package) const {
 
 Reference::Entries FrameReference::ClassEntries(bool allClasses, const std::string& package) const {
     std::string page = Path("allclasses-frame.html");
-    if (!allClasses || !platform::FileExists(page))
+    if (!allClasses || !Files()->Exists(page))
         page = Path(PackageFolder(package) + "/package-frame.html");
     return std::make_shared<const std::vector<std::string>>(
-        platform::FileExists(page) ? LoadClassEntries(page) : std::vector<std::string>());
+        Files()->Exists(page) ? ReadClassEntries(Files()->ReadAll(page)) : std::vector<std::string>());
 }
 
 } // namespace javadoc

@@ -8,7 +8,7 @@ namespace javadoc {
 // each anchor line cut into a class entry.
 class FrameReference : public Reference {
 public:
-    FrameReference(std::string manualPath, std::string root);
+    FrameReference(std::shared_ptr<const FileStore> files, std::string root);
 
     Generation Kind() const override { return Generation::UpperCaseFrames; }
     bool HasPackages() const override;

@@ -18,7 +18,7 @@ std::string_view EntryHref(const std::string& entry) {
 
 std::string ListedReference::ReadIfExists(const std::string& relative) const {
     const std::string path = Path(relative);
-    return platform::FileExists(path) ? platform::ReadFileBytes(path) : std::string();
+    return Files()->Exists(path) ? Files()->ReadAll(path) : std::string();
 }
 
 void ListedReference::Load() const {
@@ -40,7 +40,7 @@ void ListedReference::Load() const {
         auto known = moduleHasFolder.find(package.module);
         if (known == moduleHasFolder.end())
             known =
-                moduleHasFolder.emplace(package.module, platform::FolderExists(Path(package.module))).first;
+                moduleHasFolder.emplace(package.module, Files()->FolderExists(Path(package.module))).first;
         if (known->second)
             moduleFolders.emplace(package.name, PackagePath(package.name, package.module));
     }

@@ -17,9 +17,9 @@ LowerFrameReference::ReadAllEntries(const std::vector<PackageElement>& packages)
         for (const std::string& folder :
              {PackagePath(package.name, package.module), PackagePath(package.name)}) {
             const std::string path = Path(folder + "/package-frame.html");
-            if (!platform::FileExists(path))
+            if (!Files()->Exists(path))
                 continue;
-            for (const std::string& href : ReadExceptionSections(platform::ReadFileBytes(path)))
+            for (const std::string& href : ReadExceptionSections(Files()->ReadAll(path)))
                 exceptions.insert(folder + "/" + href);
             framed.insert(folder);
             break;

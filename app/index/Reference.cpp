@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <unordered_map>
 
 namespace javadoc {
@@ -22,47 +21,47 @@ namespace {
 const char* const kIndexFiles[] = {"package-list",    "element-list",          "allclasses-frame.html",
                                    "allclasses.html", "allclasses-index.html", "type-search-index.js"};
 
-bool HoldsIndex(const std::string& folder) {
+bool HoldsIndex(const FileStore& files, const std::string& folder) {
     for (const char* file : kIndexFiles)
-        if (platform::FileExists(folder + file))
+        if (files.Exists(folder + file))
             return true;
     return false;
 }
 
 // True when the file holds needle; read in blocks, so that a big file is read only up to the first
 // hit. A file that cannot be read counts as holding it: the reading it leads to reports the error.
-bool FileHolds(const std::string& path, std::string_view needle) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return true;
-    std::string block(1 << 16, '\0');
-    std::string carry;
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        const std::size_t got = static_cast<std::size_t>(in.gcount());
-        if (got == 0)
-            break;
-        carry.append(block.data(), got);
-        if (FindBytes(carry, needle) != std::string_view::npos)
+bool FileHolds(const FileStore& files, const std::string& path, std::string_view needle) {
+    try {
+        const std::unique_ptr<FileReader> in = files.Open(path);
+        if (!in)
             return true;
-        carry.erase(0, carry.size() - std::min(carry.size(), needle.size() - 1));
+        std::string block(1 << 16, '\0');
+        std::string carry;
+        while (const std::size_t got = in->Read(block.data(), block.size())) {
+            carry.append(block.data(), got);
+            if (FindBytes(carry, needle) != std::string_view::npos)
+                return true;
+            carry.erase(0, carry.size() - std::min(carry.size(), needle.size() - 1));
+        }
+        return false;
+    } catch (const platform::FileError&) {
+        return true;
     }
-    return in.eof() ? false : true;
 }
 
 // The first bytes of a file, or "" when it cannot be read.
-std::string FileStart(const std::string& path, std::size_t size) {
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(size, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(size));
-    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    return bytes;
+std::string FileStart(const FileStore& files, const std::string& path, std::size_t size) {
+    try {
+        return files.ReadRange(path, 0, size);
+    } catch (const platform::FileError&) {
+        return {};
+    }
 }
 
 // javadoc 9 wrote HTML 4 pages whose anchors its search script spells its own way; 10 and later
 // write HTML5 pages whose anchors are the signatures themselves.
-AnchorStyle AnchorStyleOf(const std::string& base) {
-    std::string start = FileStart(base + "index.html", 256);
+AnchorStyle AnchorStyleOf(const FileStore& files, const std::string& base) {
+    std::string start = FileStart(files, base + "index.html", 256);
     if (start.empty())
         return AnchorStyle::Html5;
     for (char& c : start)
@@ -74,8 +73,8 @@ AnchorStyle AnchorStyleOf(const std::string& base) {
 
 } // namespace
 
-Reference::Reference(std::string manualPath, std::string root)
-    : manual_(std::move(manualPath)), root_(std::move(root)) {}
+Reference::Reference(std::shared_ptr<const FileStore> files, std::string root)
+    : files_(std::move(files)), root_(std::move(root)) {}
 
 std::string Reference::PagePath(bool allClasses, const std::string& package, const std::string& href) const {
     return allClasses ? root_ + href : root_ + PackageFolder(package) + "/" + href;
@@ -83,23 +82,23 @@ std::string Reference::PagePath(bool allClasses, const std::string& package, con
 
 std::vector<MemberEntry> Reference::MemberEntries() const {
     std::vector<MemberEntry> members;
-    const std::string base = manual_ + root_;
+    const FileStore& files = *files_;
+    const std::string& base = root_;
     // javadoc 9 to 15 wrote the search index twice, as a script and zipped; the zip is read where
     // the script is missing, and the index pages where neither can be read.
-    const bool script = platform::FileExists(base + "member-search-index.js");
+    const bool script = files.Exists(base + "member-search-index.js");
     std::string bytes;
     if (script)
-        bytes = platform::ReadFileBytes(base + "member-search-index.js");
-    else if (platform::FileExists(base + "member-search-index.zip"))
-        bytes =
-            ZipEntry(platform::ReadFileBytes(base + "member-search-index.zip"), "member-search-index.json");
+        bytes = files.ReadAll(base + "member-search-index.js");
+    else if (files.Exists(base + "member-search-index.zip"))
+        bytes = ZipEntry(files.ReadAll(base + "member-search-index.zip"), "member-search-index.json");
     if (script || !bytes.empty()) {
         // Module trees keep a package's pages in the module's folder where javadoc wrote one.
         std::string list;
-        if (platform::FileExists(base + "element-list"))
-            list = platform::ReadFileBytes(base + "element-list");
-        else if (platform::FileExists(base + "package-list"))
-            list = platform::ReadFileBytes(base + "package-list");
+        if (files.Exists(base + "element-list"))
+            list = files.ReadAll(base + "element-list");
+        else if (files.Exists(base + "package-list"))
+            list = files.ReadAll(base + "package-list");
         std::unordered_map<std::string, std::string> modules;
         for (const PackageElement& package : ReadPackageElements(list))
             if (!package.module.empty())
@@ -114,36 +113,78 @@ std::vector<MemberEntry> Reference::MemberEntries() const {
             }
             if (!inModule.empty()) {
                 std::string folder = PackagePath(name, inModule);
-                if (platform::FileExists(base + folder + "/package-summary.html"))
+                if (files.Exists(base + folder + "/package-summary.html"))
                     return folder;
             }
             return PackagePath(name);
         };
-        ReadSearchIndexMembers(bytes, AnchorStyleOf(base), folderOf, members);
+        ReadSearchIndexMembers(bytes, AnchorStyleOf(files, base), folderOf, members);
         return members;
     }
-    if (platform::FileExists(base + "index-all.html")) {
-        ReadIndexPageMembers(platform::ReadFileBytes(base + "index-all.html"), false, members);
+    if (files.Exists(base + "index-all.html")) {
+        ReadIndexPageMembers(files.ReadAll(base + "index-all.html"), false, members);
         return members;
     }
     // A split index: index-files/index-1.html, index-2.html, … in letter order.
     for (int page = 1;; ++page) {
         const std::string path = base + "index-files/index-" + std::to_string(page) + ".html";
-        if (!platform::FileExists(path))
+        if (!files.Exists(path))
             break;
-        ReadIndexPageMembers(platform::ReadFileBytes(path), true, members);
+        ReadIndexPageMembers(files.ReadAll(path), true, members);
     }
     return members;
 }
 
+namespace {
+
+// The Javadoc root of an archive: its top (a -javadoc.jar), docs/api/ (the JDK's documentation zip),
+// api/, or else the shallowest folder, first by name, that holds index files.
+std::string ArchiveRoot(const FileStore& files) {
+    for (const char* root : {"", "docs/api/", "api/"})
+        if (HoldsIndex(files, root))
+            return root;
+    std::vector<std::string> level{""};
+    for (int depth = 0; depth < 8 && !level.empty(); ++depth) {
+        std::vector<std::string> next;
+        for (const std::string& folder : level)
+            for (const std::string& name : files.List(folder))
+                if (!name.empty() && name.back() == '/') {
+                    if (HoldsIndex(files, folder + name))
+                        return folder + name;
+                    next.push_back(folder + name);
+                }
+        level = std::move(next);
+    }
+    return {};
+}
+
+} // namespace
+
+bool IsArchiveManual(const std::string& manualPath) {
+    return !manualPath.empty() && manualPath.back() != '/' && IsArchiveName(manualPath) &&
+           platform::FileExists(manualPath);
+}
+
 std::unique_ptr<Reference> OpenReference(const std::string& manualPath) {
-    // The Javadoc root: api/ in the manual folder, or the manual folder itself (an apidocs/ folder,
-    // an unpacked -javadoc.jar).
-    std::string root = "api/";
-    if (!HoldsIndex(manualPath + root) && HoldsIndex(manualPath))
-        root.clear();
-    const std::string base = manualPath + root;
-    auto exists = [&](const char* file) { return platform::FileExists(base + file); };
+    if (IsArchiveManual(manualPath))
+        return OpenReference(OpenArchiveStore(manualPath));
+    return OpenReference(OpenFolderStore(manualPath));
+}
+
+std::unique_ptr<Reference> OpenReference(std::shared_ptr<const FileStore> files) {
+    const FileStore& store = *files;
+    // The Javadoc root of a folder: api/ in it, or the folder itself (an apidocs/ folder, an
+    // unpacked -javadoc.jar).
+    std::string root;
+    if (store.IsArchive()) {
+        root = ArchiveRoot(store);
+    } else {
+        root = "api/";
+        if (!HoldsIndex(store, root) && HoldsIndex(store, ""))
+            root.clear();
+    }
+    const std::string base = root;
+    auto exists = [&](const char* file) { return store.Exists(base + file); };
 
     // Folders are often mixed, newer output written over older files: the newest generation whose
     // files are there wins. The frame pages of javadoc 1.6 and before are read as they always were.
@@ -153,17 +194,17 @@ std::unique_ptr<Reference> OpenReference(const std::string& manualPath) {
     const bool index = exists("allclasses-index.html");
     const bool newer =
         index || exists("allclasses.html") || exists("element-list") || exists("type-search-index.js");
-    const bool upperCaseFrames = frames && FileHolds(base + "allclasses-frame.html", "<A");
+    const bool upperCaseFrames = frames && FileHolds(store, base + "allclasses-frame.html", "<A");
     if ((exists("package-list") && upperCaseFrames) || (!newer && (!frames || upperCaseFrames)))
-        return std::make_unique<FrameReference>(manualPath, root);
+        return std::make_unique<FrameReference>(std::move(files), root);
     if (frames &&
-        (!index || (exists("index.html") && FileHolds(base + "index.html", "allclasses-frame.html"))))
-        return std::make_unique<LowerFrameReference>(manualPath, root);
+        (!index || (exists("index.html") && FileHolds(store, base + "index.html", "allclasses-frame.html"))))
+        return std::make_unique<LowerFrameReference>(std::move(files), root);
     if (index || exists("allclasses.html"))
-        return std::make_unique<IndexPageReference>(manualPath, root);
+        return std::make_unique<IndexPageReference>(std::move(files), root);
     if (exists("type-search-index.js"))
-        return std::make_unique<SearchIndexReference>(manualPath, root);
-    return std::make_unique<FrameReference>(manualPath, root);
+        return std::make_unique<SearchIndexReference>(std::move(files), root);
+    return std::make_unique<FrameReference>(std::move(files), root);
 }
 
 } // namespace javadoc

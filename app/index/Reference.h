@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileStore.h"
 #include "MemberScan.h"
 
 #include <memory>
@@ -8,8 +9,8 @@
 
 namespace javadoc {
 
-// A Javadoc reference in a manual folder, read through the index files of the javadoc generation
-// that wrote it. The window asks it for packages, class entries and pages and never asks which
+// A Javadoc reference in a manual folder or an archive, read through the index files of the javadoc
+// generation that wrote it, from its file store. The window asks it for packages, class entries and pages and never asks which
 // generation it is. Plain bytes, no GUI class.
 //
 // Class entries are "href|kind" as everywhere: the hrefs of all classes are relative to the
@@ -31,8 +32,11 @@ public:
 
     virtual Generation Kind() const = 0;
 
-    // The Javadoc root relative to the manual folder: "api/", or "" when the manual folder is the root.
+    // The Javadoc root relative to the manual folder (or the archive's top): "api/", "docs/api/", or ""
+    // when the manual folder is the root.
     const std::string& Root() const { return root_; }
+    // Where the reference's files are read from.
+    const std::shared_ptr<const FileStore>& Files() const { return files_; }
 
     // False when the reference has no package list: the package list then stays empty.
     virtual bool HasPackages() const = 0;
@@ -55,14 +59,14 @@ public:
     // may run on another thread than the one using the reference. Throws platform::FileError.
     virtual std::vector<MemberEntry> MemberEntries() const;
 
-    Reference(std::string manualPath, std::string root);
+    Reference(std::shared_ptr<const FileStore> files, std::string root);
 
 protected:
-    // A file of the Javadoc root, with the manual folder in front.
-    std::string Path(const std::string& relative) const { return manual_ + root_ + relative; }
+    // A file of the Javadoc root, as the store names it.
+    std::string Path(const std::string& relative) const { return root_ + relative; }
 
 private:
-    std::string manual_;
+    std::shared_ptr<const FileStore> files_;
     std::string root_;
 };
 
@@ -70,5 +74,12 @@ private:
 // wrote it. Reads no more than it needs to tell; a folder that is no reference gives the frame-page
 // reading, which finds nothing there.
 std::unique_ptr<Reference> OpenReference(const std::string& manualPath);
+
+// The same in a store: a folder's Javadoc root is "api/" or its top; an archive's is its top (a
+// -javadoc.jar), "docs/api/", "api/", or else the shallowest folder that holds index files.
+std::unique_ptr<Reference> OpenReference(std::shared_ptr<const FileStore> files);
+
+// True when the manual path names an archive file rather than a folder.
+bool IsArchiveManual(const std::string& manualPath);
 
 } // namespace javadoc
