@@ -10,8 +10,8 @@ namespace platform {
 
 namespace {
 
-std::string Message(const std::string& path, const std::string& action, int errorNumber) {
-    return "Cannot " + action + " file \"" + FullPath(path) + "\". " + std::strerror(errorNumber);
+std::string Message(const std::string& path, const std::string& action, const std::string& reason) {
+    return "Cannot " + action + " file \"" + FullPath(path) + "\". " + reason;
 }
 
 class FileDescriptor {
@@ -32,8 +32,11 @@ private:
 } // namespace
 
 FileError::FileError(const std::string& path, const std::string& action, int errorNumber)
-    : std::runtime_error(Message(path, action, errorNumber)), path_(FullPath(path)),
+    : std::runtime_error(Message(path, action, std::strerror(errorNumber))), path_(FullPath(path)),
       errorNumber_(errorNumber) {}
+
+FileError::FileError(const std::string& path, const std::string& action, const std::string& reason)
+    : std::runtime_error(Message(path, action, reason)), path_(FullPath(path)), errorNumber_(0) {}
 
 std::string FullPath(const std::string& path) {
     if (!path.empty() && path[0] == '/')

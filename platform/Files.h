@@ -10,7 +10,10 @@ namespace platform {
 class FileError : public std::runtime_error {
 public:
     FileError(const std::string& path, const std::string& action, int errorNumber);
+    // For a reason the system has no number for (a broken archive entry, a refused size).
+    FileError(const std::string& path, const std::string& action, const std::string& reason);
     const std::string& path() const { return path_; }
+    // 0 when the reason is a text of our own.
     int errorNumber() const { return errorNumber_; }
 
 private:
