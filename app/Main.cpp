@@ -586,9 +586,10 @@ void TLanterraMainForm::LoadPackageList() {
         FMemberLoader->Reset();
         FMemberFilterValid = false;
         FPendingMemberName.clear();
-        FArchiveLoader->Start(FManualPath);
+        // The dialog is on screen before the read starts: its wait to be shown runs the event loop.
         FArchiveWait = std::make_unique<WaitDialog>(this);
         FArchiveWait->ShowNow();
+        FArchiveLoader->Start(FManualPath);
         return;
     }
     FReference = javadoc::OpenReference(FManualPath);
@@ -806,11 +807,15 @@ void TLanterraMainForm::StartBrowser() {
     Browser->setAcceptDrops(false);
     for (QWidget* part : Browser->findChildren<QWidget*>())
         part->setAcceptDrops(false);
-    connect(FBrowserPage, &BrowserPage::serveFailed, this, &TLanterraMainForm::BrowserStatusTextChange);
+    connect(FBrowserPage, &BrowserPage::serveFailed, this, &TLanterraMainForm::ShowServeError);
     connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
     connect(FBrowserPage, &BrowserPage::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
     connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChanged);
     connect(FBrowserPage, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
+        // A file that could not be served stays named until the pointer is on a link again.
+        if (link.isEmpty() && FServeErrorShown)
+            return;
+        FServeErrorShown = false;
         BrowserStatusTextChange(link.isEmpty() ? link : FBrowserPage->ShownUrl(QUrl(link)).toString());
     });
     if (FFirstPage.isEmpty())
@@ -871,6 +876,11 @@ void TLanterraMainForm::BrowserTitleChanged() {
         if (title.isValid() && self)
             self->BrowserTitleChange(title.toString());
     });
+}
+
+void TLanterraMainForm::ShowServeError(const QString& Message) {
+    FServeErrorShown = true;
+    BrowserStatusTextChange(Message);
 }
 
 void TLanterraMainForm::BrowserStatusTextChange(const QString& Text) {

@@ -127,6 +127,7 @@ private:
     void BrowserTitleChanged();
     void ArchiveLoaded(const ReferenceLoader::Result& Result);
     void FinishStart();
+    void ShowServeError(const QString& Message);
 
     bool FormShortCut(int Key);
     void QuickSearchKeyDown(int Key);
@@ -162,6 +163,7 @@ private:
     ReferenceLoader* FArchiveLoader = nullptr;
     std::unique_ptr<WaitDialog> FArchiveWait; // up while an archive is read
     bool FStartPending = false;               // the first page waits for the archive
+    bool FServeErrorShown = false;            // the status bar names a file that could not be served
 
     MemberIndexLoader* FMemberLoader = nullptr;
     MemberFilter FMemberFilter;

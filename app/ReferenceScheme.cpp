@@ -2,13 +2,16 @@
 
 #include "AnsiText.h"
 #include "app/index/FileStore.h"
+#include "platform/Files.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QIODevice>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QThreadPool>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <mutex>
 
 const QByteArray ReferenceScheme::kScheme = QByteArrayLiteral("lanterra");
@@ -46,15 +50,23 @@ QString WithSlash(QString folder) {
     return folder;
 }
 
+// Reads once more at the end of a file: an archive entry checks its checksum there, and one that
+// holds more than it declares shows it.
+void CheckEnd(javadoc::FileReader& reader) {
+    char extra;
+    reader.Read(&extra, 1);
+}
+
 // A file opened for serving, read by the engine's own thread: from the bytes read to judge its type,
 // then on from the open file. Stops at the size the file had when it was opened; a file cut short
-// meanwhile, or a broken archive entry, ends the body with an error instead.
+// meanwhile, or a broken archive entry, ends the body with an error instead, which is reported.
 class StreamedFile : public QIODevice {
 public:
     StreamedFile(std::shared_ptr<javadoc::FileReader> reader, QByteArray head,
-                 std::shared_ptr<ReferenceScheme::Origin> origin, std::string path, QObject* parent)
+                 std::shared_ptr<ReferenceScheme::Origin> origin, std::string path,
+                 std::function<void(const QString&)> report, QObject* parent)
         : QIODevice(parent), FReader(std::move(reader)), FHead(std::move(head)), FOrigin(std::move(origin)),
-          FPath(std::move(path)), FSize(static_cast<qint64>(FReader->Size())) {}
+          FPath(std::move(path)), FReport(std::move(report)), FSize(static_cast<qint64>(FReader->Size())) {}
 
     bool isSequential() const override { return false; }
     qint64 size() const override { return FSize; }
@@ -88,6 +100,7 @@ protected:
             return Next(data, maxSize);
         } catch (const std::exception& e) {
             setErrorString(QString::fromLocal8Bit(e.what()));
+            FReport(errorString());
             return -1;
         }
     }
@@ -105,9 +118,12 @@ private:
         } else {
             got = static_cast<qint64>(FReader->Read(data, static_cast<std::size_t>(wanted)));
             if (got == 0)
-                return -1; // shorter than it was
+                throw platform::FileError(FOrigin->Files()->Describe(FPath), "read",
+                                          "The file has become shorter");
         }
         FRead += got;
+        if (FRead == FSize && FRead > FHead.size())
+            CheckEnd(*FReader);
         return got;
     }
 
@@ -115,6 +131,7 @@ private:
     QByteArray FHead;
     std::shared_ptr<ReferenceScheme::Origin> FOrigin;
     std::string FPath;
+    std::function<void(const QString&)> FReport;
     qint64 FSize;
     qint64 FRead = 0;
 };
@@ -144,6 +161,8 @@ OpenedFile OpenForServing(const std::shared_ptr<ReferenceScheme::Origin>& origin
             got += static_cast<qsizetype>(n);
         }
         head.truncate(got);
+        if (static_cast<std::uint64_t>(got) == reader->Size())
+            CheckEnd(*reader);
         opened.mimeType = QMimeDatabase()
                               .mimeTypeForFileNameAndData(FromAnsi(path).section(QLatin1Char('/'), -1), head)
                               .name()
@@ -293,7 +312,18 @@ void ReferenceScheme::requestStarted(QWebEngineUrlRequestJob* job) {
                                              : QWebEngineUrlRequestJob::RequestFailed);
             return;
         }
-        auto* body = new StreamedFile(opened.reader, opened.head, origin, path, job);
+        // The body is read on the engine's thread; what goes wrong there is reported on this one.
+        QPointer<ReferenceScheme> self(this);
+        auto report = [self](const QString& message) {
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, message] {
+                    if (self)
+                        emit self->serveFailed(message);
+                },
+                Qt::QueuedConnection);
+        };
+        auto* body = new StreamedFile(opened.reader, opened.head, origin, path, report, job);
         body->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
         job->reply(opened.mimeType, body);
     });

@@ -71,7 +71,8 @@ TEST(ArchiveReference, EveryGenerationReadsAsFromItsFolder) {
             SCOPED_TRACE(fixture + ": " + layout.what);
             // "+" and blanks as Maven versions and user folders have them.
             const std::string jar = dir.file(fixture + " 1.0+b2-javadoc.jar");
-            testsupport::ZipFolder(jar, kFixtures + fixture + (layout.wholeFixture ? "" : "/api"), layout.prefix);
+            testsupport::ZipFolder(jar, kFixtures + fixture + (layout.wholeFixture ? "" : "/api"),
+                                   layout.prefix);
             const auto archive = OpenReference(jar);
             EXPECT_TRUE(archive->Files()->IsArchive());
             EXPECT_EQ(archive->Root(), layout.root);

@@ -1,0 +1,212 @@
+// A -javadoc.jar or a documentation zip as the manual, in the real window and browser engine: read in
+// place, its pages served from the archive and shown by jar: addresses.
+#include "FormTestSupport.h"
+
+#include "app/BrowserEngineSetup.h"
+#include "app/ClassListModel.h"
+#include "app/LanterraApplication.h"
+#include "app/ReferenceScheme.h"
+#include "app/StartupMode.h"
+#include "testsupport/ZipMaker.h"
+
+#include <QComboBox>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QTest>
+#include <QTimer>
+#include <QWebEngineView>
+
+using namespace formtest;
+using testsupport::TempDir;
+
+namespace {
+
+const int kLoadTimeout = 20000;
+const std::string kModules = std::string(LANTERRA_FIXTURES) + "/javadoc-21-csveed-0.8.3-modules";
+const std::string kRowReport = "com.github.hazendaz.parent/org/csveed/report/RowReport.html";
+
+QUrl JarUrl(const std::string& archive, const std::string& entry) {
+    return ArchiveEntryUrl(QString::fromStdString(archive), QString::fromStdString(entry));
+}
+
+// The lists are filled once the archive has been read on its worker.
+bool WaitForLists(const TLanterraMainForm& form) {
+    return QTest::qWaitFor([&] { return form.PackageList->count() > 0; }, kLoadTimeout);
+}
+
+} // namespace
+
+class ArchiveTest : public QObject {
+    Q_OBJECT
+
+    TempDir FDir;
+    std::string FJar; // the module tree as a -javadoc.jar, with "+" and a blank in its name
+
+private slots:
+    void initTestCase() {
+        FJar = FDir.file("csveed 0.8.3+b1-javadoc.jar");
+        testsupport::ZipFolder(FJar, kModules + "/api");
+    }
+    void init() { RemoveIni(); }
+    void cleanup() { RemoveIni(); }
+
+    // From the settings file: the lists of the folder, Enter opens the page from the archive, and
+    // the address box and history show its jar: address; the settings keep the archive.
+    void archiveFromTheSettingsFile() {
+        auto form = CreateForm(IniWithManual(FJar));
+        QVERIFY(WaitForLists(*form));
+        auto folder = CreateForm(IniWithManual(kModules + "/"));
+        QCOMPARE(form->PackageList->count(), folder->PackageList->count());
+        QCOMPARE(form->Entries(), folder->Entries());
+
+        form->show();
+        form->QuickSearch->setText(QStringLiteral("rowrep"));
+        QCOMPARE(form->ClassesModel()->rowCount(), 1);
+        form->ClassesList->setFocus();
+        form->ClassesList->setCurrentIndex(form->ClassesModel()->index(0));
+        QTest::keyClick(form->ClassesList, Qt::Key_Return);
+        const QUrl page = JarUrl(FJar, kRowReport);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), page, kLoadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(form->windowTitle().contains(QStringLiteral("RowReport")), kLoadTimeout);
+        const QString shown = QStringLiteral("jar:file://") + QString::fromStdString(FJar) + "!/" +
+                              QString::fromStdString(kRowReport);
+        QCOMPARE(form->URLCombo->currentText(), shown);
+        QTRY_VERIFY_WITH_TIMEOUT(form->URLCombo->findText(shown) >= 0, kLoadTimeout);
+
+        form->FormDestroy();
+        QVERIFY(testsupport::ReadFile(IniPath()).find("Manual=" + FJar + "\r\n") != std::string::npos);
+    }
+
+    // A jar: address typed into the address box opens the page from the archive.
+    void typedJarAddressOpens() {
+        auto form = CreateForm(IniWithManual(kModules + "/"));
+        form->show();
+        const QString typed = QStringLiteral("jar:file://") + QString::fromStdString(FJar) + "!/" +
+                              QString::fromStdString(kRowReport);
+        form->URLCombo->setEditText(typed);
+        form->URLComboClick();
+        QTRY_VERIFY_WITH_TIMEOUT(form->windowTitle().contains(QStringLiteral("RowReport")), kLoadTimeout);
+        QCOMPARE(ShownUrl(*form), JarUrl(FJar, kRowReport));
+    }
+
+    // --manual PATH with a class: the archive and the class open; a lone "--manual" is a class name
+    // as any single argument is.
+    void manualFromTheCommandLine() {
+        auto form = CreateForm(IniWithManual(kModules + "/"), {"--manual", FJar, "rowreport"});
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), JarUrl(FJar, kRowReport), kLoadTimeout);
+
+        auto lone = CreateForm(IniWithManual(kModules + "/"), {"--manual"});
+        QCOMPARE(lone->ManualPath(), kModules + "/");
+    }
+
+    // A JDK-style documentation zip: the root is docs/api/, whose index.html is the top page.
+    void documentationZipShowsItsRootTopPage() {
+        const std::string zip = FDir.file("jdk-docs.zip");
+        testsupport::ZipFolder(zip, kModules, "docs/");
+        auto form = CreateForm(IniWithManual(zip));
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), JarUrl(zip, "docs/api/index.html"), kLoadTimeout);
+        QVERIFY(WaitForLists(*form));
+        QCOMPARE(form->PackageList->count(), 12);
+    }
+
+    // A file dropped on the window, and a file chosen in the folder dialog, open as the manual.
+    void droppedAndChosenArchivesOpen() {
+        auto form = CreateForm(IniWithManual(""));
+        form->show();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(FJar))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+        QCOMPARE(form->ManualPath(), FJar);
+        QVERIFY(WaitForLists(*form));
+
+        // Something that is neither a folder nor an archive is not taken.
+        const std::string text = FDir.file("notes.txt");
+        testsupport::WriteFile(text, "notes");
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(text))});
+        QDragEnterEvent refused(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &refused);
+        QVERIFY(!refused.isAccepted());
+
+        auto chooser = CreateForm(IniWithManual(""));
+        chooser->show();
+        QTimer::singleShot(0, chooser.get(), [this] {
+            QTRY_VERIFY(qobject_cast<QFileDialog*>(QApplication::activeModalWidget()));
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            dialog->setDirectory(QString::fromStdString(FDir.path()));
+            dialog->selectFile(QString::fromStdString(FJar));
+            static_cast<QDialog*>(dialog)->accept(); // as the Choose button does
+        });
+        chooser->SetHelpPathClick();
+        QCOMPARE(chooser->ManualPath(), FJar);
+        QVERIFY(WaitForLists(*chooser));
+    }
+
+    // A page whose data does not match its checksum (found at its end: what was read is shown) and a
+    // zip bomb (refused: the error page): the status bar names the entry and the reason. An archive
+    // that is no zip is reported with its path.
+    void brokenEntriesAndArchivesAreReported() {
+        const std::string jar = FDir.file("broken-javadoc.jar");
+        const std::string page =
+            "<html><head><title>Fine</title></head><body>" + std::string(20000, 'x') + "</body></html>";
+        testsupport::MakeZip(
+            jar, {{"element-list", "p\n"},
+                  {"index.html", page},
+                  {"bad.html",
+                   "<html><head><title>Bad</title></head><body>" + std::string(20000, 'x') + "</body></html>",
+                   0, true},
+                  {"bomb.html", {}, std::uint64_t(400) << 20}});
+        testsupport::SetZipField(jar, "bad.html", testsupport::ZipField::kCrc, 0x12345678);
+        auto form = CreateForm(IniWithManual(jar));
+        form->show();
+        QTRY_VERIFY_WITH_TIMEOUT(form->windowTitle().contains(QStringLiteral("Fine")), kLoadTimeout);
+        for (const char* entry : {"bad.html", "bomb.html"}) {
+            form->StatusPanel->clear();
+            form->OpenPage(entry);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                form->StatusPanel->text().contains(QString::fromStdString(jar) + "!/" + entry),
+                qPrintable(entry + (": " + form->StatusPanel->text())), kLoadTimeout);
+            QVERIFY2(form->StatusPanel->text().contains(QLatin1String(entry[1] == 'a' ? "CRC" : "bomb"),
+                                                        Qt::CaseInsensitive),
+                     qPrintable(form->StatusPanel->text()));
+        }
+        // The browser goes on showing the archive's good pages.
+        form->OpenPage("index.html");
+        QTRY_VERIFY_WITH_TIMEOUT(form->windowTitle().contains(QStringLiteral("Fine")), kLoadTimeout);
+
+        const std::string notZip = FDir.file("not-a-zip-javadoc.jar");
+        testsupport::WriteFile(notZip, std::string(4096, 'z'));
+        MessageBoxCatcher boxes;
+        auto broken = CreateForm(IniWithManual(notZip));
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kLoadTimeout);
+        QVERIFY2(boxes.texts[0].contains(QString::fromStdString(notZip)), qPrintable(boxes.texts[0]));
+        QCOMPARE(broken->PackageList->count(), 0);
+    }
+
+    // Member search reads the archive's member index.
+    void membersOfAnArchive() {
+        auto form = CreateForm(IniWithManual(FJar));
+        QVERIFY(WaitForLists(*form));
+        form->QuickSearch->setText(QStringLiteral("#|k"));
+        QTRY_VERIFY_WITH_TIMEOUT(form->ClassesModel()->rowCount() > 0, kLoadTimeout);
+    }
+};
+
+int main(int argc, char** argv) {
+    ChooseStartupMode(); // as the program starts
+    PrepareBrowserEngine();
+    LanterraApplication app(argc, argv);
+    ArchiveTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ArchiveTest.moc"
