@@ -676,8 +676,9 @@ STEPS
     check_eq "copied from the class list" "com.jgoodies.plaf.plastic.theme.AbstractSkyTheme" "$(clipboard)"
 
     escape_ends_program || return
-    check_eq "stored Zoom, after the other keys" "LeftWidth=177|Zoom=125||" \
-        "$(tr -d '\r' <"$folder/lanterra.ini" | tail -n 3 | tr '\n' '|')"
+    check_eq "settings with the zoom after the other keys" \
+        "[General]|Manual=$folder/ref/|LeftWidth=177|Size=307,377,731,1011|Zoom=125||" \
+        "$(tr -d '\r' <"$folder/lanterra.ini" | tr '\n' '|')"
 }
 
 # glyph_pixels <window> <x> <y> <width> <height>: how many pixels differ from the most common colour
