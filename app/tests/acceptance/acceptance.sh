@@ -690,36 +690,44 @@ glyph_pixels() {
              print all - best, colours}'
 }
 
+# crisp_at_two <what> <"pixels colours" at scale 1> <the same at scale 2>
+crisp_at_two() {
+    local pictured1=${2% *} colours1=${2#* } pictured2=${3% *} colours2=${3#* }
+    if ((pictured1 > 10 && pictured2 == 4 * pictured1)); then
+        pass "$1: each picture pixel became a 2 x 2 block ($pictured1 -> $pictured2 pixels)"
+    else
+        fail "$1: the picture covers $pictured2 pixels at scale 2, not 4 x $pictured1"
+    fi
+    if ((colours2 <= colours1)); then
+        pass "$1: no blended colours at scale 2 ($colours1 and $colours2 colours)"
+    else
+        fail "$1: scale 2 shows $colours2 colours where scale 1 shows $colours1: the picture is blurred"
+    fi
+}
+
 scenario_scale() {
-    echo "high resolution: at QT_SCALE_FACTOR=2 the tool buttons' pixel art is enlarged block by block, not blurred"
-    local folder scale counts=()
-    folder=$(new_copy scale)
+    echo "high resolution: at QT_SCALE_FACTOR=2 the pixel art is enlarged block by block, not blurred"
+    local folder scale buttons=() kinds=()
+    folder=$(new_copy scale reference)
     for scale in 1 2; do
-        rm -f "$folder/lanterra.ini"
+        write_ini "$folder" "[General]" "Manual=$folder/ref/"
         app_start "$folder" env QT_SCALE_FACTOR=$scale --
         if ! window=$(wait_main_window "$app_pid" 30); then
             fail "no main window at scale $scale (see $folder/out.log)"
             app_kill "$app_pid"
             return
         fi
+        check_caption "$window" "Lanterra(Top page)" 20
         xdotool mousemove 1590 1190 # not over a button
-        sleep 1.5
-        # The three buttons of the tool bar: 4,4 to 73,25 in the window's own pixels.
-        counts+=("$(glyph_pixels "$window" $((185 * scale)) $((4 * scale)) $((69 * scale)) $((21 * scale)))")
+        sleep 1
+        # The three buttons of the tool bar: 185,4 to 254,25 in the window's own pixels; the first
+        # class entry's kind image: 10,69 to 19,81 (not its text, which is smoothed).
+        buttons+=("$(glyph_pixels "$window" $((185 * scale)) $((4 * scale)) $((69 * scale)) $((21 * scale)))")
+        kinds+=("$(glyph_pixels "$window" $((10 * scale)) $((69 * scale)) $((9 * scale)) $((12 * scale)))")
         escape_ends_program || return
     done
-    local one=${counts[0]} two=${counts[1]}
-    local pictured1=${one% *} colours1=${one#* } pictured2=${two% *} colours2=${two#* }
-    if ((pictured1 > 100 && pictured2 == 4 * pictured1)); then
-        pass "each picture pixel became a 2 x 2 block ($pictured1 -> $pictured2 pixels)"
-    else
-        fail "the glyphs at scale 2 cover $pictured2 pixels, not 4 x $pictured1"
-    fi
-    if ((colours2 <= colours1)); then
-        pass "no blended colours at scale 2 ($colours1 and $colours2 colours)"
-    else
-        fail "scale 2 shows $colours2 colours where scale 1 shows $colours1: the pictures are blurred"
-    fi
+    crisp_at_two "tool buttons" "${buttons[@]}"
+    crisp_at_two "class list's kind image" "${kinds[@]}"
 }
 
 if ! desktop_start "$work"; then
