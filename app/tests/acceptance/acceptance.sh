@@ -590,6 +590,17 @@ click_page() {
     check_caption "$1" "$2" 20
 }
 
+# popup_open <pid>: a window of the program that the window manager leaves alone (a menu) shows on
+# the screen (the window manager's own such window sits off the screen).
+popup_open() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$1" --name '' 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | awk '/Absolute upper-left X:/ {x = $4} /Override Redirect State: yes/ {o = 1}
+            /Map State: IsViewable/ {v = 1} END {exit !(o && v && x >= 0)}' && return 0
+    done
+    return 1
+}
+
 opened_lines() { cat "$folder/opened.log" 2>/dev/null; }
 opened_some() { [[ -s $folder/opened.log ]]; }
 
@@ -666,6 +677,21 @@ STEPS
         return
     fi
     pass "Esc closed the find bar and the program goes on"
+
+    # Esc in the page's menu closes the menu, not the program.
+    xdotool mousemove --window "$window" $((181 + 200)) 200 click 3
+    if wait_for 5 popup_open "$app_pid"; then
+        xdotool key Escape
+        sleep 2
+        if app_exited "$app_pid"; then
+            fail "Esc in the page's menu ended the program"
+            return
+        fi
+        popup_open "$app_pid" && fail "the page's menu is still open after Esc"
+        pass "Esc closed the page's menu and the program goes on"
+    else
+        fail "no menu after a right click on the page"
+    fi
 
     # Two zoom steps up, kept at exit.
     xdotool key ctrl+plus ctrl+plus
