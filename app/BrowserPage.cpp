@@ -3,10 +3,23 @@
 #include "ReferenceRequestPolicy.h"
 #include "ReferenceScheme.h"
 
+#include <QApplication>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 namespace {
+
+// How long after the user's click the engine may still ask for the clicked link (it asks at once;
+// a busy machine may take a while).
+const qint64 kClickValidMs = 3000;
+
+QUrl Comparable(const QUrl& url) {
+    return url.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash);
+}
 
 // A profile of the page's own, kept in memory only: nothing a page stores outlives the window,
 // and the policy covers every request the profile makes, workers included.
@@ -30,6 +43,10 @@ BrowserPage::BrowserPage(QObject* parent)
     profile()->installUrlSchemeHandler(ReferenceScheme::kScheme, FScheme);
     connect(this, &QWebEnginePage::urlChanged, this, &BrowserPage::ReportCompleted);
     connect(FScheme, &ReferenceScheme::serveFailed, this, &BrowserPage::serveFailed);
+    connect(this, &QWebEnginePage::linkHovered, this, [this](const QString& link) { FHoveredLink = link; });
+    connect(this, &QWebEnginePage::newWindowRequested, this, &BrowserPage::NewWindowRequested);
+    // The view's input goes to a widget inside it: the user's clicks are seen on their way there.
+    qApp->installEventFilter(this);
 }
 
 void BrowserPage::SetReferenceFolder(const QString& folder) {
@@ -46,7 +63,21 @@ QUrl BrowserPage::ShownUrl(const QUrl& url) const {
 
 // ---- Navigation reports ----
 
-bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
+bool BrowserPage::IsWebAddress(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+           scheme == QLatin1String("mailto");
+}
+
+bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    // A page never takes the engine to the web: a link the user clicked opens in the desktop's
+    // browser and the page stays; scripts, redirects, forms and frames open nothing. An address the
+    // user typed is the window's to load as any other.
+    if (IsWebAddress(url) && type != NavigationTypeTyped) {
+        if (type == NavigationTypeLinkClicked)
+            OpenWebAddress(url);
+        return false;
+    }
     // The engine reports completed navigations of the page only, never of its frames; a frame's
     // address announced here would never complete.
     if (isMainFrame) {
@@ -65,4 +96,38 @@ void BrowserPage::ReportCompleted(const QUrl& url) {
         emit beforeNavigate(ShownUrl(url));
     FAnnounced = QUrl();
     emit navigateComplete(ShownUrl(url));
+}
+
+// ---- Links to the web ----
+
+bool BrowserPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto button = static_cast<QMouseEvent*>(event)->button();
+        auto* widget = qobject_cast<QWidget*>(watched);
+        QWebEngineView* view = QWebEngineView::forPage(this);
+        if ((button == Qt::LeftButton || button == Qt::MiddleButton) && widget && view &&
+            (widget == view || view->isAncestorOf(widget))) {
+            FClickedLink = FHoveredLink;
+            FClickTime.start();
+        }
+    }
+    return QWebEnginePage::eventFilter(watched, event);
+}
+
+void BrowserPage::NewWindowRequested(QWebEngineNewWindowRequest& request) {
+    // A link meant for another window (target="_blank", a middle click): only the web is opened, by
+    // the desktop; window.open without the user's click opens nothing.
+    if (request.isUserInitiated() && IsWebAddress(request.requestedUrl()))
+        OpenWebAddress(request.requestedUrl());
+}
+
+void BrowserPage::OpenWebAddress(const QUrl& url) {
+    const bool clicked = !FClickedLink.isEmpty() && FClickTime.isValid() &&
+                         FClickTime.elapsed() <= kClickValidMs &&
+                         Comparable(QUrl(FClickedLink)) == Comparable(url);
+    if (!clicked)
+        return;
+    FClickedLink.clear();
+    QDesktopServices::openUrl(url);
+    emit webAddressOpened(url);
 }

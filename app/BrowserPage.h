@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWebEnginePage>
 
+class QWebEngineNewWindowRequest;
 class ReferenceScheme;
 
 // The page behind the browser pane. It holds the browser's policy in one place: pages of a reference
@@ -22,6 +24,10 @@ public:
     // The address to show the user for an address the engine reports: the file address.
     QUrl ShownUrl(const QUrl& url) const;
 
+    // Whether the address is one of the web (http:, https:, mailto:), which the desktop's own
+    // browser opens; the engine never loads one from a page.
+    static bool IsWebAddress(const QUrl& url);
+
 signals:
     // Navigation reports, one pair per navigation of the page (not of its frames), in this order:
     // before it starts, and once it has completed; both with the address to show.
@@ -29,14 +35,25 @@ signals:
     void navigateComplete(const QUrl& url);
     // A file of the reference exists but could not be served: the text names it and the reason.
     void serveFailed(const QString& message);
+    // A web address that the user's click handed to the desktop's browser.
+    void webAddressOpened(const QUrl& url);
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ReportCompleted(const QUrl& url);
+    void NewWindowRequested(QWebEngineNewWindowRequest& request);
+    // Opens a web address in the desktop's browser when it is the link the user has just clicked;
+    // a click opens one address at most.
+    void OpenWebAddress(const QUrl& url);
 
     QString FReferenceFolder;
     ReferenceScheme* FScheme;
     QUrl FAnnounced; // the page's navigation announced last and not yet completed, as the engine has it
+
+    QString FHoveredLink; // the link under the pointer, as the engine reports it
+    QString FClickedLink; // the link under the pointer at the user's last click, until it is used
+    QElapsedTimer FClickTime;
 };

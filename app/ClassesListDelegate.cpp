@@ -52,6 +52,8 @@ void ClassesListDelegate::DrawItem(QPainter* painter, const QPixmap& image, cons
     painter->save();
     painter->setClipRect(item);
     painter->fillRect(item, brush);
+    // On a high-resolution screen each image pixel becomes a block of device pixels, not a blur.
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter->drawPixmap(Rect.left(), Rect.top() + CenterOffset(Rect.height(), kImageSize), image);
 
     Rect.setLeft(Rect.left() + kImageSize + 1);

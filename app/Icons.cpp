@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <cstring>
+#include <utility>
 
 // The pictures are pixel art written out as rows of letters, one letter per pixel, so that they
 // keep the crisp look of 16-colour bitmaps and can be touched up by eye.
@@ -291,8 +292,17 @@ QIcon GlyphIcon(const QImage& glyph) {
             if ((argb.pixel(x, y) & RGB_MASK) == (key & RGB_MASK))
                 argb.setPixel(x, y, kClear);
     QIcon icon;
-    icon.addPixmap(QPixmap::fromImage(argb.copy(0, 0, 16, 16)), QIcon::Normal);
-    icon.addPixmap(QPixmap::fromImage(argb.copy(16, 0, 16, 16)), QIcon::Disabled);
+    // On a screen of two or three device pixels per pixel each picture pixel becomes a square block
+    // of them: the icon's own smooth scaling would blur the pixel art.
+    for (const int scale : {1, 2, 3}) {
+        for (const auto& [mode, left] : {std::pair{QIcon::Normal, 0}, std::pair{QIcon::Disabled, 16}}) {
+            QPixmap picture = QPixmap::fromImage(
+                argb.copy(left, 0, 16, 16)
+                    .scaled(16 * scale, 16 * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+            picture.setDevicePixelRatio(scale);
+            icon.addPixmap(picture, mode);
+        }
+    }
     return icon;
 }
 

@@ -4,6 +4,7 @@
 #include "BrowserPage.h"
 #include "ClassListModel.h"
 #include "ClassesListDelegate.h"
+#include "FindBar.h"
 #include "Icons.h"
 #include "LanterraApplication.h"
 #include "MemberIndexLoader.h"
@@ -19,6 +20,7 @@
 #include "util/stdVCLCtrl.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -31,13 +33,17 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineView>
+#include <QWheelEvent>
 #include <QWindow>
 #include <algorithm>
 #include <utility>
@@ -47,6 +53,9 @@ namespace {
 const int kItemHeight = 12;
 const int kHistorySize = 10;
 const int kBrowserStartLatest = 1000; // ms
+// The zoom steps every browser offers, in percent.
+const std::array<int, 12> kZoomSteps = {67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300};
+const int kZoomShownMs = 2000;
 
 QRect ToQRect(const TRect& r) {
     return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
@@ -361,6 +370,7 @@ void TLanterraMainForm::LayoutBrowsingPanel() {
     TBPanel->setGeometry(0, 0, w, toolBarHeight);
     URLCombo->setGeometry(76, 5, std::max(0, w - 76 - 3), 20);
     Browser->setGeometry(0, toolBarHeight, w, std::max(0, h - toolBarHeight));
+    LayoutFindBar();
 }
 
 QRect TLanterraMainForm::FrameBounds() const {
@@ -433,6 +443,7 @@ void TLanterraMainForm::FormCreate() {
         }
         SetFrameBounds(ToQRect(ini.ReadRect("Size", ToTRect(FrameBounds()))));
         SetSearchPaneWidth(ini.ReadInt("LeftWidth", SearchPaneWidth()));
+        SetZoom(ini.ReadInt("Zoom", 100));
     }
     setWindowTitle(QApplication::applicationName());
     FClassEntries = std::make_shared<ClassEntries>();
@@ -460,6 +471,11 @@ void TLanterraMainForm::FormDestroy() {
     ini.WriteStr("Manual", FManualPath);
     ini.WriteRect("Size", ToTRect(FrameBounds()));
     ini.WriteInt("LeftWidth", SearchPaneWidth());
+    // Only a zoomed reader's file has the key: who never zooms keeps the file as it always was.
+    if (FZoom != 100)
+        ini.WriteInt("Zoom", FZoom);
+    else
+        ini.DeleteKey(ini.Section, "Zoom");
     ini.Flush();
 }
 
@@ -470,6 +486,8 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
         ApplyPendingFrame();
         return false;
     }
+    if (BrowserMouse(qobject_cast<QWidget*>(watched), event))
+        return true;
     if (watched == ClassesList->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -493,6 +511,8 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
         return false;
     const int key = static_cast<QKeyEvent*>(event)->key();
     auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && IsOwnControl(widget) && BrowsingShortCut(widget, *static_cast<QKeyEvent*>(event)))
+        return true;
     if (widget && IsOwnControl(widget) && FormShortCut(key))
         return true;
     if (watched == QuickSearch) {
@@ -802,6 +822,7 @@ void TLanterraMainForm::StartBrowser() {
         return;
     FBrowserPage = new BrowserPage(Browser);
     Browser->setPage(FBrowserPage);
+    SetUpPage();
     Browser->show();
     // A folder or archive dropped on the page opens as the manual, as on the rest of the window.
     Browser->setAcceptDrops(false);
@@ -885,4 +906,253 @@ void TLanterraMainForm::ShowServeError(const QString& Message) {
 
 void TLanterraMainForm::BrowserStatusTextChange(const QString& Text) {
     StatusPanel->setText(FromAnsi(ToAnsi(Text)));
+}
+
+// ---- Reading comforts ---------------------------------------------------------------------------
+
+namespace {
+
+// A class's fully qualified name from its page's path: "java/util/Map.Entry.html" gives
+// "java.util.Map.Entry". A module's folder (its name has dots, a package folder never has) and
+// relative steps are not part of it; a bare page name belongs to the package chosen.
+std::string QualifiedTypeName(std::string href, const std::string& package) {
+    href = href.substr(0, href.find_first_of("#?"));
+    if (href.size() > 5 && href.compare(href.size() - 5, 5, ".html") == 0)
+        href.resize(href.size() - 5);
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = href.find('/', start);
+        parts.push_back(href.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    std::string name;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        if (!last && (parts[i].empty() || parts[i].find('.') != std::string::npos))
+            continue;
+        name += (name.empty() ? "" : ".") + parts[i];
+    }
+    if (name.find('.') == std::string::npos && !package.empty())
+        name = package + "." + name;
+    return name;
+}
+
+} // namespace
+
+void TLanterraMainForm::SetUpPage() {
+    Browser->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Browser, &QWidget::customContextMenuRequested, this, &TLanterraMainForm::BrowserContextMenu,
+            Qt::UniqueConnection);
+    connect(FBrowserPage, &QWebEnginePage::loadFinished, this, &TLanterraMainForm::PageLoaded,
+            Qt::UniqueConnection);
+    ApplyZoom();
+    if (FFindBar)
+        FFindBar->SetPage(FBrowserPage);
+}
+
+void TLanterraMainForm::PageLoaded() {
+    // The engine may keep a zoom per site: every page gets the window's.
+    ApplyZoom();
+    // A page taken from the back list reports its title before its document is the one that
+    // answers: ask once more now that it is.
+    BrowserTitleChanged();
+    if (FindBarIfOpen() && !FFindBar->Text().isEmpty())
+        FFindBar->FindNext();
+}
+
+void TLanterraMainForm::ApplyZoom() {
+    const qreal factor = FZoom / 100.0;
+    if (FBrowserPage && !qFuzzyCompare(FBrowserPage->zoomFactor(), factor))
+        FBrowserPage->setZoomFactor(factor);
+}
+
+void TLanterraMainForm::SetZoom(int percent) {
+    FZoom = std::clamp(percent, kZoomSteps.front(), kZoomSteps.back());
+    ApplyZoom();
+}
+
+void TLanterraMainForm::StepZoom(int steps) {
+    int zoom = 100;
+    if (steps > 0) {
+        const auto next = std::upper_bound(kZoomSteps.begin(), kZoomSteps.end(), FZoom);
+        zoom = next == kZoomSteps.end() ? kZoomSteps.back() : *next;
+    } else if (steps < 0) {
+        const auto next = std::lower_bound(kZoomSteps.begin(), kZoomSteps.end(), FZoom);
+        zoom = next == kZoomSteps.begin() ? kZoomSteps.front() : *(next - 1);
+    }
+    SetZoom(zoom);
+    StatusBar->showMessage(QStringLiteral("ズーム %1%").arg(FZoom), kZoomShownMs);
+}
+
+void TLanterraMainForm::BrowserBack() {
+    if (FBrowserPage)
+        FBrowserPage->triggerAction(QWebEnginePage::Back);
+}
+
+void TLanterraMainForm::BrowserForward() {
+    if (FBrowserPage)
+        FBrowserPage->triggerAction(QWebEnginePage::Forward);
+}
+
+FindBar* TLanterraMainForm::FindBarIfOpen() const {
+    return FFindBar && !FFindBar->isHidden() ? FFindBar : nullptr;
+}
+
+void TLanterraMainForm::ShowFindBar() {
+    if (!FFindBar) {
+        FFindBar = new FindBar(BrowsingPanel);
+        FFindBar->SetPage(Page());
+        connect(FFindBar, &FindBar::closed, this, [this] {
+            LayoutBrowsingPanel();
+            Browser->setFocus(Qt::OtherFocusReason);
+        });
+    }
+    // A short selection in the page is what the reader wants to find.
+    QString selected = FBrowserPage ? FBrowserPage->selectedText().trimmed() : QString();
+    if (selected.contains(QLatin1Char('\n')) || selected.size() > 100)
+        selected.clear();
+    FFindBar->show();
+    LayoutFindBar();
+    FFindBar->Open(selected);
+}
+
+void TLanterraMainForm::LayoutFindBar() {
+    if (!FindBarIfOpen())
+        return;
+    const int toolBarHeight = 29;
+    const int w = BrowsingPanel->width();
+    const int h = BrowsingPanel->height();
+    const int barTop = std::max(toolBarHeight, h - FindBar::kHeight);
+    FFindBar->setGeometry(0, barTop, w, h - barTop);
+    Browser->setGeometry(0, toolBarHeight, w, barTop - toolBarHeight);
+}
+
+QString TLanterraMainForm::SelectedQualifiedName() const {
+    const QModelIndex current = ClassesList->currentIndex();
+    if (!current.isValid() || !ClassesList->selectionModel()->isSelected(current))
+        return QString();
+    if (const javadoc::MemberEntry* member = FClassesModel->Member(current.row()))
+        return FromAnsi(QualifiedTypeName(member->href, {}) + "#" + member->label);
+    std::string entry = GetSelectedText(*ClassesList);
+    const std::string href = CutToken(entry, '|', {});
+    const int package = PackageList->currentIndex();
+    return FromAnsi(QualifiedTypeName(href, package > 0 ? FPackageModel->ItemBytes(package) : std::string()));
+}
+
+void TLanterraMainForm::CopySelectedName() {
+    const QString name = SelectedQualifiedName();
+    if (!name.isEmpty())
+        QGuiApplication::clipboard()->setText(name);
+}
+
+void TLanterraMainForm::BrowserContextMenu(const QPoint& pos) {
+    if (!FBrowserPage)
+        return;
+    const QWebEngineContextMenuRequest* request = Browser->lastContextMenuRequest();
+    const QString selected = request ? request->selectedText() : QString();
+    const QUrl link = request ? request->linkUrl() : QUrl();
+    // Only what works for a local reference, in the window's language.
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("戻る\tAlt+←"), this, &TLanterraMainForm::BrowserBack)
+        ->setEnabled(FBrowserPage->history()->canGoBack());
+    menu.addAction(QStringLiteral("進む\tAlt+→"), this, &TLanterraMainForm::BrowserForward)
+        ->setEnabled(FBrowserPage->history()->canGoForward());
+    menu.addAction(QStringLiteral("再読み込み\tF5"), this,
+                   [this] { RunHandler([this] { ReloadPageClick(); }); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("コピー\tCtrl+C"), this,
+                   [this] { FBrowserPage->triggerAction(QWebEnginePage::Copy); })
+        ->setEnabled(!selected.isEmpty());
+    menu.addAction(
+            QStringLiteral("リンクのアドレスをコピー"), this,
+            [this, link] { QGuiApplication::clipboard()->setText(FBrowserPage->ShownUrl(link).toString()); })
+        ->setEnabled(link.isValid() && !link.isEmpty());
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("ページ内を検索\tCtrl+F"), this, &TLanterraMainForm::ShowFindBar);
+    menu.exec(Browser->mapToGlobal(pos));
+}
+
+bool TLanterraMainForm::BrowserMouse(QWidget* watched, QEvent* event) {
+    if (!watched || !FBrowserPage)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        // The mouse's side buttons go back and forward anywhere in the window, on the press.
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if ((button != Qt::BackButton && button != Qt::ForwardButton) || !IsOwnControl(watched))
+            return false;
+        if (event->type() == QEvent::MouseButtonPress)
+            button == Qt::BackButton ? BrowserBack() : BrowserForward();
+        return true;
+    }
+    case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (!(wheel->modifiers() & Qt::ControlModifier) ||
+            (watched != Browser && !Browser->isAncestorOf(watched)))
+            return false;
+        // One step for each notch; a touchpad's small turns add up to one.
+        FWheelZoom += wheel->angleDelta().y();
+        while (std::abs(FWheelZoom) >= QWheelEvent::DefaultDeltasPerStep) {
+            const int step = FWheelZoom > 0 ? 1 : -1;
+            FWheelZoom -= step * QWheelEvent::DefaultDeltasPerStep;
+            StepZoom(step);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool TLanterraMainForm::BrowsingShortCut(QWidget* watched, const QKeyEvent& event) {
+    const int key = event.key();
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool plain = modifiers == Qt::NoModifier;
+    const bool ctrl = modifiers == Qt::ControlModifier;
+    const bool alt = modifiers == Qt::AltModifier;
+    if (watched->window() != this) // a drop-down list keeps its keys (Esc there ends the program)
+        return false;
+    if (key == Qt::Key_Escape) {
+        if (!FindBarIfOpen())
+            return false;
+        FFindBar->Close();
+        return true;
+    }
+    if (ctrl && key == Qt::Key_F) {
+        ShowFindBar();
+    } else if (key == Qt::Key_F3 && (plain || modifiers == Qt::ShiftModifier)) {
+        if (!FindBarIfOpen() || FFindBar->Text().isEmpty())
+            ShowFindBar();
+        else
+            FFindBar->FindNext(modifiers == Qt::ShiftModifier);
+    } else if (alt && key == Qt::Key_Left) {
+        BrowserBack();
+    } else if (alt && key == Qt::Key_Right) {
+        BrowserForward();
+    } else if (alt && key == Qt::Key_Home) {
+        RunHandler([this] { ToTopPageClick(); });
+    } else if (plain && key == Qt::Key_F5) {
+        RunHandler([this] { ReloadPageClick(); });
+    } else if ((ctrl && key == Qt::Key_L) || (plain && key == Qt::Key_F6)) {
+        URLCombo->setFocus(Qt::ShortcutFocusReason);
+        URLCombo->lineEdit()->selectAll();
+    } else if ((modifiers & ~Qt::ShiftModifier) == Qt::ControlModifier &&
+               (key == Qt::Key_Plus || key == Qt::Key_Equal)) {
+        StepZoom(1);
+    } else if (ctrl && key == Qt::Key_Minus) {
+        StepZoom(-1);
+    } else if (ctrl && key == Qt::Key_0) {
+        StepZoom(0);
+    } else if (ctrl && key == Qt::Key_C && watched == ClassesList) {
+        CopySelectedName(); // the list's own copy would take the short name of the focused entry
+    } else {
+        return false;
+    }
+    return true;
 }

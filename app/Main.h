@@ -21,6 +21,7 @@ namespace javadoc {
 class Reference;
 }
 class ClassListModel;
+class FindBar;
 class MemberIndexLoader;
 class PackageListModel;
 class QComboBox;
@@ -28,7 +29,9 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QKeyEvent;
 class QMouseEvent;
+class QWheelEvent;
 class QStatusBar;
 class QToolButton;
 class QDragEnterEvent;
@@ -103,6 +106,18 @@ public:
     void OpenPage(const std::string& RelPath, const std::string& Anchor = {});
     void OpenClassByName(const std::string& Name);
 
+    // Reading comforts of the page: its own back and forward, find in page, zoom.
+    void BrowserBack();
+    void BrowserForward();
+    void ShowFindBar();
+    FindBar* FindBarIfOpen() const;    // the find bar while it shows, or null
+    int Zoom() const { return FZoom; } // in percent, for every page
+    void SetZoom(int percent);
+    void StepZoom(int steps); // up (positive) or down the usual steps
+    // The fully qualified name of the class list's selected entry ("Type#member(...)" for a member).
+    QString SelectedQualifiedName() const;
+    void CopySelectedName();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -128,6 +143,14 @@ private:
     void ArchiveLoaded(const ReferenceLoader::Result& Result);
     void FinishStart();
     void ShowServeError(const QString& Message);
+    // What each page of the browser is given when it is made (re-run for a page that replaces one).
+    void SetUpPage();
+    void ApplyZoom();
+    void PageLoaded();
+    void LayoutFindBar();
+    void BrowserContextMenu(const QPoint& pos);
+    bool BrowsingShortCut(QWidget* watched, const QKeyEvent& event);
+    bool BrowserMouse(QWidget* watched, QEvent* event);
 
     bool FormShortCut(int Key);
     void QuickSearchKeyDown(int Key);
@@ -170,4 +193,8 @@ private:
     bool FMemberFilterValid = false; // FMemberFilter holds the loaded members of the package below
     int FMemberFilterPackage = -1;
     std::string FPendingMemberName; // the command-line member, opened once the members are read
+
+    FindBar* FFindBar = nullptr; // made when first opened
+    int FZoom = 100;
+    int FWheelZoom = 0; // Ctrl+wheel turns not yet a whole step
 };

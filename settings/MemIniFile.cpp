@@ -136,6 +136,15 @@ void TMemIniFile::SetInteger(const std::string& section, const std::string& key,
     SetString(section, key, std::to_string(value));
 }
 
+void TMemIniFile::DeleteKey(const std::string& section, const std::string& key) {
+    const size_t s = FindSection(section);
+    if (s == NotFound)
+        return;
+    std::vector<Line>& lines = sections_[s].lines;
+    for (size_t k = FindKey(sections_[s], key); k != NotFound; k = FindKey(sections_[s], key))
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k));
+}
+
 void TMemIniFile::Flush() const {
     platform::ReplaceFileContents(fileName_, Text());
 }

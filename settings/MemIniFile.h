@@ -40,6 +40,10 @@ public:
     std::int32_t GetInteger(const std::string& section, const std::string& key, std::int32_t def) const;
     void SetInteger(const std::string& section, const std::string& key, std::int32_t value);
 
+    // Takes the key out of the section, every occurrence of it, so that a read gives the default
+    // again; nothing when it is absent.
+    void DeleteKey(const std::string& section, const std::string& key);
+
     // Writes the whole store to the file, creating or replacing it; a failure leaves the old file as
     // it was. Throws platform::FileError naming the file.
     void Flush() const;

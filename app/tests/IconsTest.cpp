@@ -106,6 +106,8 @@ private slots:
     void glyphIconKeysExactlyTheKeyColour_data();
     void glyphIconKeysExactlyTheKeyColour();
     void glyphIconKeepsNearKeyColoursAndCutsBothHalves();
+    void glyphIconEnlargesBlockByBlock_data();
+    void glyphIconEnlargesBlockByBlock();
     void kindImage_data();
     void kindImage();
     void exceptionBarIsDarkerAndUnderTheLetter();
@@ -285,6 +287,32 @@ void IconsTest::glyphIconKeepsNearKeyColoursAndCutsBothHalves() {
     QCOMPARE(Opaque(normal.pixel(5, 6)), qRgb(128, 128, 1));
     QCOMPARE(CountOpaque(disabled, [](QRgb) { return true; }), 1);
     QCOMPARE(Opaque(disabled.pixel(7, 8)), qRgb(255, 0, 0));
+}
+
+void IconsTest::glyphIconEnlargesBlockByBlock_data() {
+    QTest::addColumn<QImage>("glyph");
+    QTest::addColumn<qreal>("ratio");
+    for (const qreal ratio : {2.0, 3.0}) {
+        QTest::addRow("ReloadPage at %g", ratio) << Icons::ReloadPageGlyph() << ratio;
+        QTest::addRow("ToTopPage at %g", ratio) << Icons::ToTopPageGlyph() << ratio;
+        QTest::addRow("SetHelpPath at %g", ratio) << Icons::SetHelpPathGlyph() << ratio;
+    }
+}
+
+void IconsTest::glyphIconEnlargesBlockByBlock() {
+    // On a high-resolution screen every pixel of the picture is a square block, in both states.
+    QFETCH(QImage, glyph);
+    QFETCH(qreal, ratio);
+    const QIcon icon = Icons::GlyphIcon(glyph);
+    const int device = qRound(16 * ratio);
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+        const QImage one = ImageOf(icon.pixmap(QSize(16, 16), 1.0, mode));
+        QImage many = ImageOf(icon.pixmap(QSize(16, 16), ratio, mode));
+        QCOMPARE(many.size(), QSize(device, device));
+        many.setDevicePixelRatio(1); // compared pixel by pixel
+        QCOMPARE(many, one.scaled(device, device, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                           .convertToFormat(many.format()));
+    }
 }
 
 void IconsTest::kindImage_data() {

@@ -201,6 +201,22 @@ TEST(MemIniFileWriteTest, ReadFlushReadKeepsEverything) {
     EXPECT_TRUE(Contains(flushed, "\r\nplain\r\n"));
 }
 
+TEST(MemIniFileWriteTest, DeleteKeyTakesEveryOccurrenceOutOfTheSectionRead) {
+    TempDir dir;
+    const std::string path = dir.file("x.ini");
+    // Duplicates within the section read, another letter case, and the same key elsewhere.
+    WriteFile(path, "[General]\r\nZoom=1\r\n[Other]\r\nZoom=2\r\n"
+                    "[GENERAL]\r\nzoom=3\r\nManual=/m/\r\nZoom=4\r\n");
+    TMemIniFile ini(path);
+    ini.DeleteKey("general", "ZOOM");
+    EXPECT_EQ(ini.GetString("General", "Zoom", "D"), "D");
+    ini.DeleteKey("General", "Absent");
+    ini.DeleteKey("Absent", "Zoom");
+    ini.Flush();
+    EXPECT_EQ(ReadFile(path), "[General]\r\nZoom=1\r\n\r\n[Other]\r\nZoom=2\r\n\r\n"
+                              "[GENERAL]\r\nManual=/m/\r\n\r\n");
+}
+
 TEST(MemIniFileIntegerTest, ConvertsOrFallsBack) {
     TempDir dir;
     TMemIniFile ini(dir.file("x.ini"));

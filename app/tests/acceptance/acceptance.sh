@@ -584,6 +584,178 @@ scenario_drawing() {
     fi
 }
 
+# click_page <window> <caption>: a click at the top left of the page, then the caption it leads to.
+click_page() {
+    xdotool mousemove --window "$1" $((181 + 60)) $((29 + 25)) sleep 0.2 click 1
+    check_caption "$1" "$2" 20
+}
+
+# popup_open <pid>: a window of the program that the window manager leaves alone (a menu) shows on
+# the screen (the window manager's own such window sits off the screen).
+popup_open() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$1" --name '' 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | awk '/Absolute upper-left X:/ {x = $4} /Override Redirect State: yes/ {o = 1}
+            /Map State: IsViewable/ {v = 1} END {exit !(o && v && x >= 0)}' && return 0
+    done
+    return 1
+}
+
+opened_lines() { cat "$folder/opened.log" 2>/dev/null; }
+opened_some() { [[ -s $folder/opened.log ]]; }
+
+scenario_reading() {
+    echo "reading: back and forward by keys and mouse buttons, find bar and Esc, a web link to the desktop, zoom kept, copied class name"
+    local folder
+    folder=$(new_copy reading reference)
+    write_ini "$folder" "[General]" "Manual=$folder/ref/" "LeftWidth=177"
+    # The desktop's opener, as QDesktopServices calls it without a desktop session: it only records.
+    mkdir "$folder/bin"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$*" >>"%s/opened.log"\n' "$folder" >"$folder/bin/xdg-open"
+    chmod +x "$folder/bin/xdg-open"
+    # Each page has one link filling the page's top left corner. The member page names in its title
+    # whether it is scrolled down to the member (the link to the next page stands there).
+    local style='<style>body {margin: 0} a {display: block; width: 300px; height: 60px}</style>'
+    printf '<html><head><title>A</title>%s</head><body><a href="b.html">b</a></body></html>\n' "$style" >"$folder/ref/a.html"
+    printf '<html><head><title>B</title>%s</head><body><a href="c.html#m">c</a></body></html>\n' "$style" >"$folder/ref/b.html"
+    cat >"$folder/ref/c.html" <<HTML
+<html><head><title>C</title>$style
+<script>onscroll = function () { document.title = 'C ' + (scrollY > 3000 ? 'member' : 'top'); };</script></head>
+<body><div style="height: 5000px">top</div><a id="m" href="d.html">d</a><div style="height: 3000px"></div></body></html>
+HTML
+    # A web link, and a script that goes to the web by itself a moment after the page loads.
+    cat >"$folder/ref/d.html" <<HTML
+<html><head><title>D</title>$style</head><body><a href="https://example.org/web?x=1">web</a><p>hashCode hashCode</p>
+<script>setTimeout(function () { location.href = 'https://example.org/script'; }, 1500);</script></body></html>
+HTML
+    app_start "$folder" env PATH="$folder/bin:$PATH" --
+    if ! window=$(wait_main_window "$app_pid" 30); then
+        fail "no main window within 30 s (see $folder/out.log)"
+        app_kill "$app_pid"
+        return
+    fi
+    check_caption "$window" "Lanterra(Top page)" 20
+    activate "$window" || fail "could not give the main window the focus"
+    open_address "$window" "$folder/ref/a.html"
+    check_caption "$window" "Lanterra(A)" 20
+    click_page "$window" "Lanterra(B)"
+    click_page "$window" "Lanterra(C member)"
+    click_page "$window" "Lanterra(D)"
+
+    # The mouse's back button (8) and forward button (9), Alt+Left and Alt+Right; back at the member
+    # page the member is in sight again.
+    xdotool mousemove --window "$window" $((181 + 100)) 200
+    local step
+    while read -r step caption; do
+        case $step in
+        8 | 9) xdotool click "$step" ;;
+        *) xdotool key "$step" ;;
+        esac
+        check_caption "$window" "Lanterra($caption)" 20
+    done <<'STEPS'
+8 C member
+alt+Left B
+9 C member
+alt+Right D
+STEPS
+
+    # A click on the web link hands exactly that address to the desktop; the page's own try a moment
+    # later hands over nothing.
+    xdotool mousemove --window "$window" $((181 + 60)) $((29 + 25)) sleep 0.3 click 1
+    wait_for 10 opened_some
+    sleep 2.5
+    check_eq "addresses handed to the desktop" "https://example.org/web?x=1" "$(opened_lines)"
+    check_eq "caption after the web link" "Lanterra(D)" "$(caption_of "$window")"
+
+    # Ctrl+F opens the find bar; Esc closes it and the program goes on.
+    xdotool key ctrl+f
+    xdotool type --delay 30 hashcode
+    xdotool key Return Escape
+    sleep 2
+    if app_exited "$app_pid"; then
+        fail "Esc with the find bar open ended the program"
+        return
+    fi
+    pass "Esc closed the find bar and the program goes on"
+
+    # Esc in the page's menu closes the menu, not the program.
+    xdotool mousemove --window "$window" $((181 + 200)) 200 click 3
+    if wait_for 5 popup_open "$app_pid"; then
+        xdotool key Escape
+        sleep 2
+        if app_exited "$app_pid"; then
+            fail "Esc in the page's menu ended the program"
+            return
+        fi
+        popup_open "$app_pid" && fail "the page's menu is still open after Esc"
+        pass "Esc closed the page's menu and the program goes on"
+    else
+        fail "no menu after a right click on the page"
+    fi
+
+    # Two zoom steps up, kept at exit.
+    xdotool key ctrl+plus ctrl+plus
+
+    # Ctrl+C in the class list copies the selected class's full name.
+    xdotool mousemove --window "$window" 60 $((70 + 6)) click 1 sleep 0.2 key ctrl+c
+    wait_for 5 clipboard_ends_with "AbstractSkyTheme"
+    check_eq "copied from the class list" "com.jgoodies.plaf.plastic.theme.AbstractSkyTheme" "$(clipboard)"
+
+    escape_ends_program || return
+    check_eq "settings with the zoom after the other keys" \
+        "[General]|Manual=$folder/ref/|LeftWidth=177|Size=307,377,731,1011|Zoom=125||" \
+        "$(tr -d '\r' <"$folder/lanterra.ini" | tr '\n' '|')"
+}
+
+# glyph_pixels <window> <x> <y> <width> <height>: how many pixels differ from the most common colour
+# of the rectangle (the tool bar's), and how many colours it has: "<pixels> <colours>".
+glyph_pixels() {
+    pixels "$@" | awk '
+        {for (i = 1; i <= NF; i += 3) {c = $i "," $(i + 1) "," $(i + 2); n[c]++; all++}}
+        END {best = 0; colours = 0; for (c in n) {colours++; if (n[c] > best) best = n[c]}
+             print all - best, colours}'
+}
+
+# crisp_at_two <what> <"pixels colours" at scale 1> <the same at scale 2>
+crisp_at_two() {
+    local pictured1=${2% *} colours1=${2#* } pictured2=${3% *} colours2=${3#* }
+    if ((pictured1 > 10 && pictured2 == 4 * pictured1)); then
+        pass "$1: each picture pixel became a 2 x 2 block ($pictured1 -> $pictured2 pixels)"
+    else
+        fail "$1: the picture covers $pictured2 pixels at scale 2, not 4 x $pictured1"
+    fi
+    if ((colours2 <= colours1)); then
+        pass "$1: no blended colours at scale 2 ($colours1 and $colours2 colours)"
+    else
+        fail "$1: scale 2 shows $colours2 colours where scale 1 shows $colours1: the picture is blurred"
+    fi
+}
+
+scenario_scale() {
+    echo "high resolution: at QT_SCALE_FACTOR=2 the pixel art is enlarged block by block, not blurred"
+    local folder scale buttons=() kinds=()
+    folder=$(new_copy scale reference)
+    for scale in 1 2; do
+        write_ini "$folder" "[General]" "Manual=$folder/ref/"
+        app_start "$folder" env QT_SCALE_FACTOR=$scale --
+        if ! window=$(wait_main_window "$app_pid" 30); then
+            fail "no main window at scale $scale (see $folder/out.log)"
+            app_kill "$app_pid"
+            return
+        fi
+        check_caption "$window" "Lanterra(Top page)" 20
+        xdotool mousemove 1590 1190 # not over a button
+        sleep 1
+        # The three buttons of the tool bar: 185,4 to 254,25 in the window's own pixels; the first
+        # class entry's kind image: 10,69 to 19,81 (not its text, which is smoothed).
+        buttons+=("$(glyph_pixels "$window" $((185 * scale)) $((4 * scale)) $((69 * scale)) $((21 * scale)))")
+        kinds+=("$(glyph_pixels "$window" $((10 * scale)) $((69 * scale)) $((9 * scale)) $((12 * scale)))")
+        escape_ends_program || return
+    done
+    crisp_at_two "tool buttons" "${buttons[@]}"
+    crisp_at_two "class list's kind image" "${kinds[@]}"
+}
+
 if ! desktop_start "$work"; then
     echo "FAIL: could not start the X server and window manager"
     exit 1
@@ -593,7 +765,7 @@ echo "X server $DISPLAY with openbox; program $program"
 started=$(now_ms)
 scenarios=(scenario_first_start scenario_stored_bounds scenario_class_argument scenario_quick_search
     scenario_address_box scenario_unreadable_package_list scenario_slow_index scenario_class_list
-    scenario_navigation_reports scenario_drawing)
+    scenario_navigation_reports scenario_drawing scenario_reading scenario_scale)
 # A scenario's name as a further argument runs that one alone.
 (($# > 5)) && scenarios=("${@:6}")
 for scenario in "${scenarios[@]}"; do
