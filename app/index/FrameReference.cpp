@@ -11,11 +11,11 @@ FrameReference::FrameReference(std::string manualPath, std::string root)
     : Reference(std::move(manualPath), std::move(root)) {}
 
 bool FrameReference::HasPackages() const {
-    return platform::FileExists(Path("package-list"));
+    return platform::FileExists(Path("package-list")) || platform::FileExists(Path("package-list.gz"));
 }
 
 std::string FrameReference::PackageListBytes() const {
-    return platform::ReadFileBytes(Path("package-list"));
+    return ReadListFile("package-list").value_or(std::string());
 }
 
 std::string FrameReference::PackageFolder(const std::string& package) const {
