@@ -379,14 +379,20 @@ std::vector<PackageElement> ReadPackageLinks(std::string_view bytes) {
         }
         if (folder.empty())
             continue;
-        // The folder is [module/] + the name with "." as "/": what stands before the name is the module.
-        std::string name(folder);
-        std::replace(name.begin(), name.end(), '/', '.');
-        if (!text.empty() && name.size() > text.size() && name.substr(name.size() - text.size()) == text &&
-            name[name.size() - text.size() - 1] == '.')
-            packages.push_back({std::string(text), std::string(folder.substr(0, folder.size() - text.size() - 1))});
-        else
-            packages.push_back({std::move(name), {}});
+        // The folder is [module/] + the name with "." as "/": what stands before the name is the module,
+        // one folder whose name is no step up ("../../p/package-summary.html" is a page's own heading).
+        std::string path(text);
+        std::replace(path.begin(), path.end(), '.', '/');
+        if (path.empty() || folder.size() < path.size() || folder.substr(folder.size() - path.size()) != path)
+            continue;
+        if (folder.size() == path.size()) {
+            packages.push_back({std::string(text), {}});
+            continue;
+        }
+        const std::string_view module = folder.substr(0, folder.size() - path.size());
+        if (module.size() > 1 && module.back() == '/' && module.find('/') == module.size() - 1 &&
+            module != "./" && module != "../")
+            packages.push_back({std::string(text), std::string(module.substr(0, module.size() - 1))});
     }
     return packages;
 }

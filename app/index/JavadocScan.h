@@ -35,9 +35,9 @@ inline std::string FolderFile(const std::string& folder, const std::string& file
 }
 
 // The packages that a page links the summary or frame page of (allpackages-index.html,
-// overview-frame.html), in page order: the link's text is the name and a folder before the name's
-// own is its module; a link to the root's own package page stands for the unnamed package. For trees
-// that have no package list.
+// overview-frame.html), in page order: the link's text is the name where the page lies in the name's
+// folder, and a folder before that is its module; a link to the root's own package page stands for
+// the unnamed package. For trees that have no package list.
 std::vector<PackageElement> ReadPackageLinks(std::string_view bytes);
 
 // The packages of a package-search-index.js, with their modules where it names them.

@@ -557,14 +557,12 @@ TEST(UnnamedPackage, PackagePagesLinkingTheRootNameIt) {
         "<li><a href=\"package-frame.html\" target=\"packageFrame\">&lt;unnamed&gt;</a></li>\n"
         "<li><a href=\"org/x/package-frame.html\" target=\"packageFrame\">org.x</a></li>\n"
         "<div class=\"col-first\"><a href=\"m.n/org/y/package-summary.html\">org.y</a></div>\n"
-        "<a href=\"org/z/package-summary.html\"><span>org.z</span></a>");
-    ASSERT_EQ(packages.size(), 4u);
+        "<a href=\"../../org/z/package-summary.html\">org.z</a>"); // a page's own heading: not in its folder
+    ASSERT_EQ(packages.size(), 3u);
     EXPECT_EQ(packages[0].name, "unnamed package");
     EXPECT_EQ(packages[1].name, "org.x");
     EXPECT_EQ(packages[2].name, "org.y");
     EXPECT_EQ(packages[2].module, "m.n");
-    EXPECT_EQ(packages[3].name, "org.z"); // the name from the folder where the text is markup
-    EXPECT_EQ(packages[3].module, "");
 }
 
 // ---- Which folder holds the Javadoc root
