@@ -159,7 +159,8 @@ Reference::Entries ListedReference::ClassEntries(bool allClasses, const std::str
     return std::make_shared<const std::vector<std::string>>(std::move(entries));
 }
 
-std::string ListedReference::PagePath(bool allClasses, const std::string& package, const std::string& href) const {
+std::string ListedReference::PagePath(bool allClasses, const std::string& package,
+                                      const std::string& href) const {
     return Root() + (allClasses ? href : FolderFile(PackageFolder(package), href));
 }
 

@@ -336,7 +336,8 @@ bool PageDefinesAnchor(std::string_view page, std::string_view anchor) {
     return false;
 }
 
-void SettleByPage(std::string_view page, std::vector<MemberEntry>& members, const std::vector<std::size_t>& open) {
+void SettleByPage(std::string_view page, std::vector<MemberEntry>& members,
+                  const std::vector<std::size_t>& open) {
     std::unordered_map<std::string, bool> constructorGiven; // label → its constructor is settled
     for (std::size_t at : open) {
         MemberEntry& member = members[at];

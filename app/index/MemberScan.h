@@ -62,6 +62,7 @@ bool PageDefinesAnchor(std::string_view page, std::string_view anchor);
 // ReadSearchIndexMembers, by the type's page: a method where the page defines the label's own anchor
 // and not the constructor's; where it defines both (a constructor and a method of the same
 // signature), the first of the label is the constructor and any later one the method.
-void SettleByPage(std::string_view page, std::vector<MemberEntry>& members, const std::vector<std::size_t>& open);
+void SettleByPage(std::string_view page, std::vector<MemberEntry>& members,
+                  const std::vector<std::size_t>& open);
 
 } // namespace javadoc

@@ -20,9 +20,9 @@ namespace javadoc {
 namespace {
 
 // The files any javadoc generation lists its types or packages in.
-const char* const kIndexFiles[] = {"package-list",          "element-list",    "allclasses-frame.html",
-                                   "allclasses.html",       "allclasses-index.html", "type-search-index.js",
-                                   "element-list.gz",       "package-list.gz"};
+const char* const kIndexFiles[] = {"package-list",    "element-list",          "allclasses-frame.html",
+                                   "allclasses.html", "allclasses-index.html", "type-search-index.js",
+                                   "element-list.gz", "package-list.gz"};
 
 bool HoldsIndex(const std::string& folder) {
     for (const char* file : kIndexFiles)
@@ -182,7 +182,8 @@ std::unique_ptr<Reference> OpenReference(const std::string& manualPath) {
             frameSet = exists("index.html") && FileHolds(base + "index.html", "allclasses-frame.html");
         return *frameSet;
     };
-    if ((upperCaseFrames && (exists("package-list") || exists("package-list.gz")) && (!newer || frameSetIndex())) ||
+    if ((upperCaseFrames && (exists("package-list") || exists("package-list.gz")) &&
+         (!newer || frameSetIndex())) ||
         (!newer && (!frames || upperCaseFrames)))
         return std::make_unique<FrameReference>(manualPath, root);
     if (frames && (!index || frameSetIndex()))

@@ -52,7 +52,8 @@ std::string Gunzip(std::string_view gz, std::size_t limit) {
     std::string out;
     char buffer[1 << 16];
     // One member after another while the bytes go on with a gzip header.
-    while (gz.size() >= 2 && static_cast<unsigned char>(gz[0]) == 0x1f && static_cast<unsigned char>(gz[1]) == 0x8b) {
+    while (gz.size() >= 2 && static_cast<unsigned char>(gz[0]) == 0x1f &&
+           static_cast<unsigned char>(gz[1]) == 0x8b) {
         z_stream stream{};
         if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
             break;

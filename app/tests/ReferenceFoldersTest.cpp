@@ -83,7 +83,8 @@ private slots:
         form->ClassesList->setFocus();
         form->ClassesList->setCurrentIndex(form->ClassesModel()->index(0));
         QTest::keyClick(form->ClassesList, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), FileUrl(ref.file("api/TransactionCallback.html")), kLoadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), FileUrl(ref.file("api/TransactionCallback.html")),
+                                  kLoadTimeout);
 
         QTest::keyClicks(form->QuickSearch, "#");
         QTRY_COMPARE_WITH_TIMEOUT(form->ClassesModel()->rowCount(), 2, kLoadTimeout);

@@ -3,8 +3,8 @@
 #include "app/index/ClassFilter.h"
 #include "app/index/ClassIndex.h"
 #include "app/index/JavadocScan.h"
-#include "app/index/MemberScan.h"
 #include "app/index/MemberFilter.h"
+#include "app/index/MemberScan.h"
 #include "app/index/Reference.h"
 #include "platform/Files.h"
 #include "testsupport/TestSupport.h"
@@ -412,23 +412,28 @@ struct Pathological {
 };
 
 const Pathological kPathological[] = {
-    {"frame hrefs without <a>", "", "href=\"x\" ", [](std::string_view b) { return javadoc::ReadAnchors(b).size(); }},
+    {"frame hrefs without <a>", "", "href=\"x\" ",
+     [](std::string_view b) { return javadoc::ReadAnchors(b).size(); }},
     {"index cells of unquoted col-first", "<div class=\"all-classes-table\">", "col-first ",
      [](std::string_view b) { return javadoc::ReadIndexTabs(b).size(); }},
-    {"index table rows without links", "var data = {\"i1\":1};", "<tr id=\"i1\">", [](std::string_view b) { return javadoc::ReadIndexTable(b).size(); }},
+    {"index table rows without links", "var data = {\"i1\":1};", "<tr id=\"i1\">",
+     [](std::string_view b) { return javadoc::ReadIndexTable(b).size(); }},
     {"package page hrefs without <a>", "", "href=\"p/package-summary.html\" ",
      [](std::string_view b) { return javadoc::ReadPackageLinks(b).size(); }},
-    {"search index objects never closed", "memberSearchIndex = [", "{\"p\":\"a\",", [](std::string_view b) {
+    {"search index objects never closed", "memberSearchIndex = [", "{\"p\":\"a\",",
+     [](std::string_view b) {
          std::size_t n = 0;
          javadoc::ReadSearchIndex(b, [&](const javadoc::SearchItem&) { ++n; });
          return n;
      }},
-    {"member index items without links", "", "<dt>x", [](std::string_view b) {
+    {"member index items without links", "", "<dt>x",
+     [](std::string_view b) {
          std::vector<javadoc::MemberEntry> members;
          javadoc::ReadIndexPageMembers(b, false, members);
          return members.size();
      }},
-    {"upper-case frame anchors on one line", "", "<A HREF=\"x", [](std::string_view b) { return ReadClassEntries(b).size(); }},
+    {"upper-case frame anchors on one line", "", "<A HREF=\"x",
+     [](std::string_view b) { return ReadClassEntries(b).size(); }},
 };
 
 const std::string& PathologicalBytes(std::size_t reader, std::size_t megabytes) {

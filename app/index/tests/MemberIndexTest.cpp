@@ -263,7 +263,9 @@ TEST(MemberIndex, MembersNamedLikeTheirTypeAreToldByTheirAnchors) {
          R"js({"p":"p","c":"A","l":"A(int)"}])js",
          javadoc::AnchorStyle::Html5,
          "",
-         {{"p/A.html", "%3Cinit%3E()", "A()", 'k'}, {"p/A.html", "A()", "A()", 'm'}, {"p/A.html", "A(int)", "A(int)", 'm'}}},
+         {{"p/A.html", "%3Cinit%3E()", "A()", 'k'},
+          {"p/A.html", "A()", "A()", 'm'},
+          {"p/A.html", "A(int)", "A(int)", 'm'}}},
         {"javadoc 11: a url that is no constructor's",
          R"js([{"p":"p","c":"A","l":"A(List)","url":"A(java.util.List)"}])js",
          javadoc::AnchorStyle::Html5,
@@ -310,10 +312,10 @@ TEST(MemberIndex, MembersNamedLikeTheirTypeAreToldByTheirAnchors) {
 TEST(MemberIndex, AMethodNamedLikeItsClassOpensAtItsOwnAnchor) {
     const struct {
         const char* fixture;
-        const char* type;     // page below api/
-        const char* item;     // added to member-search-index.js
+        const char* type; // page below api/
+        const char* item; // added to member-search-index.js
         const char* label;
-        const char* anchor;   // added to the page
+        const char* anchor; // added to the page
     } cases[] = {
         {"javadoc-17-dalesbred-1.3.5", "org/dalesbred/transaction/TransactionSettings.html",
          R"js({"p":"org.dalesbred.transaction","c":"TransactionSettings","l":"TransactionSettings()"},)js",

@@ -345,28 +345,29 @@ void RemoveLists(const std::string& api) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PackageListTest,
-    testing::Values(
-        ListCase{"javadoc-1.8-dalesbred-1.3.4", "gzip", CompressLists},
-        ListCase{"javadoc-1.8-dalesbred-1.3.4", "none, overview-frame.html", RemoveLists},
-        ListCase{"javadoc-9-asyncutil-0.0.2", "gzip", CompressLists},
-        ListCase{"javadoc-9-asyncutil-0.0.2", "none, package-search-index.js", RemoveLists},
-        ListCase{"javadoc-10-joml-1.9.12", "gzip", CompressLists},
-        ListCase{"javadoc-11-csveed-0.7.1", "gzip", CompressLists},
-        ListCase{"javadoc-11-csveed-0.7.1", "none, allpackages-index.html",
-                 [](const std::string& api) {
-                     RemoveLists(api);
-                     Remove(api + "package-search-index.js");
-                 }},
-        ListCase{"javadoc-17-dalesbred-1.3.5", "gzip", CompressLists},
-        ListCase{"javadoc-17-dalesbred-1.3.5", "none, package-search-index.js", RemoveLists},
-        ListCase{"javadoc-21-csveed-0.8.3-modules", "gzip", CompressLists},
-        ListCase{"javadoc-21-csveed-0.8.3-modules", "none, package-search-index.js with modules", RemoveLists},
-        ListCase{"javadoc-21-csveed-0.8.3-modules", "none, allpackages-index.html with module folders",
-                 [](const std::string& api) {
-                     RemoveLists(api);
-                     Remove(api + "package-search-index.js");
-                 }},
-        ListCase{"mixed-11-over-1.8-stringtemplate-4.3.4", "gzip", CompressLists}),
+    testing::Values(ListCase{"javadoc-1.8-dalesbred-1.3.4", "gzip", CompressLists},
+                    ListCase{"javadoc-1.8-dalesbred-1.3.4", "none, overview-frame.html", RemoveLists},
+                    ListCase{"javadoc-9-asyncutil-0.0.2", "gzip", CompressLists},
+                    ListCase{"javadoc-9-asyncutil-0.0.2", "none, package-search-index.js", RemoveLists},
+                    ListCase{"javadoc-10-joml-1.9.12", "gzip", CompressLists},
+                    ListCase{"javadoc-11-csveed-0.7.1", "gzip", CompressLists},
+                    ListCase{"javadoc-11-csveed-0.7.1", "none, allpackages-index.html",
+                             [](const std::string& api) {
+                                 RemoveLists(api);
+                                 Remove(api + "package-search-index.js");
+                             }},
+                    ListCase{"javadoc-17-dalesbred-1.3.5", "gzip", CompressLists},
+                    ListCase{"javadoc-17-dalesbred-1.3.5", "none, package-search-index.js", RemoveLists},
+                    ListCase{"javadoc-21-csveed-0.8.3-modules", "gzip", CompressLists},
+                    ListCase{"javadoc-21-csveed-0.8.3-modules", "none, package-search-index.js with modules",
+                             RemoveLists},
+                    ListCase{"javadoc-21-csveed-0.8.3-modules",
+                             "none, allpackages-index.html with module folders",
+                             [](const std::string& api) {
+                                 RemoveLists(api);
+                                 Remove(api + "package-search-index.js");
+                             }},
+                    ListCase{"mixed-11-over-1.8-stringtemplate-4.3.4", "gzip", CompressLists}),
     [](const testing::TestParamInfo<ListCase>& info) {
         std::string name = std::string(info.param.fixture) + "_" + info.param.change;
         for (char& ch : name)
@@ -395,8 +396,8 @@ TEST(PackageList, GunzipGivesWhatCanBeUnpacked) {
     const std::string gz = testsupport::Gzip(text);
     EXPECT_EQ(javadoc::Gunzip(gz), text);
     EXPECT_EQ(javadoc::Gunzip(gz + testsupport::Gzip("java.io\n")), text + "java.io\n"); // two members
-    EXPECT_EQ(javadoc::Gunzip(text), "");                                              // no gzip
-    EXPECT_EQ(javadoc::Gunzip(gz, 5), "java.");                                        // over the limit
+    EXPECT_EQ(javadoc::Gunzip(text), "");                                                // no gzip
+    EXPECT_EQ(javadoc::Gunzip(gz, 5), "java.");                                          // over the limit
     const std::string big = testsupport::Gzip(std::string(200000, 'p') + "\nq\n");
     const std::string cut = javadoc::Gunzip(big.substr(0, big.size() / 2));
     EXPECT_LT(cut.size(), 200000u);
@@ -451,10 +452,10 @@ TEST(NestedTypes, FrameTreesOfJavadoc9And10JoinTypesOnlyTheSearchIndexLists) {
 struct MixedCase {
     const char* name;
     const char* fixture;
-    const char* overlay;               // fixture whose files are laid over it
-    std::vector<const char*> files;    // files of the overlay's api/ copied in
+    const char* overlay;            // fixture whose files are laid over it
+    std::vector<const char*> files; // files of the overlay's api/ copied in
     Generation generation;
-    const char* sameAs;                // the fixture whose reading it gives
+    const char* sameAs; // the fixture whose reading it gives
 };
 
 std::ostream& operator<<(std::ostream& os, const MixedCase& c) {
@@ -541,7 +542,8 @@ TEST(UnnamedPackage, TypesOpenFromTheRootAndTheItemListsThem) {
         const Entries unnamed = *ref->ClassEntries(false, "unnamed package");
         ASSERT_EQ(unnamed.size(), 1u);
         EXPECT_EQ(HrefOf(unnamed[0]), "TransactionCallback.html");
-        EXPECT_EQ(ref->PagePath(false, "unnamed package", HrefOf(unnamed[0])), "api/TransactionCallback.html");
+        EXPECT_EQ(ref->PagePath(false, "unnamed package", HrefOf(unnamed[0])),
+                  "api/TransactionCallback.html");
         EXPECT_EQ(ref->PagePath(true, {}, "TransactionCallback.html"), "api/TransactionCallback.html");
         EXPECT_TRUE(platform::FileExists(dir.file("ref/api/TransactionCallback.html")));
         std::size_t inPackages = 0;
