@@ -11,11 +11,11 @@ FrameReference::FrameReference(std::shared_ptr<const FileStore> files, std::stri
     : Reference(std::move(files), std::move(root)) {}
 
 bool FrameReference::HasPackages() const {
-    return Files()->Exists(Path("package-list"));
+    return Files()->Exists(Path("package-list")) || Files()->Exists(Path("package-list.gz"));
 }
 
 std::string FrameReference::PackageListBytes() const {
-    return Files()->ReadAll(Path("package-list"));
+    return ReadListFile("package-list").value_or(std::string());
 }
 
 std::string FrameReference::PackageFolder(const std::string& package) const {

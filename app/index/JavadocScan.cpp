@@ -64,9 +64,11 @@ std::size_t NextHref(MarkerFinder& hrefs, std::size_t from) {
     return hit == npos ? npos : hit + 6;
 }
 
-// True when the href whose value starts at valueStart is an attribute of an <a> tag.
-bool InAnchorTag(std::string_view text, std::size_t valueStart) {
-    const void* open = ::memrchr(text.data(), '<', valueStart);
+// True when the href whose value starts at valueStart is an attribute of an <a> tag: the last "<"
+// before it, looked for no further back than floor (the previous href or link), opens one. The bound
+// keeps a page of hrefs without tags from being searched back to its start for every href.
+bool InAnchorTag(std::string_view text, std::size_t floor, std::size_t valueStart) {
+    const void* open = ::memrchr(text.data() + floor, '<', valueStart - floor);
     if (!open)
         return false;
     const std::size_t at = static_cast<const char*>(open) - text.data();
@@ -305,7 +307,13 @@ std::vector<PackageElement> ReadPackageElements(std::string_view bytes) {
     return packages;
 }
 
+bool IsUnnamedPackage(std::string_view name) {
+    return name == "unnamed package";
+}
+
 std::string PackagePath(const std::string& name, const std::string& module) {
+    if (IsUnnamedPackage(name))
+        return {};
     std::string path = name;
     std::replace(path.begin(), path.end(), '.', '/');
     return module.empty() ? path : module + "/" + path;
@@ -324,15 +332,78 @@ std::vector<TypeLink> ReadAnchors(std::string_view bytes) {
     MarkerFinder hrefs = HrefFinder(bytes);
     MarkerFinder closers = CloseFinder(bytes);
     std::size_t at = 0;
+    std::size_t floor = 0; // the tag of the next href starts after the previous href or link
     while ((at = NextHref(hrefs, at)) != npos) {
-        if (!InAnchorTag(bytes, at))
+        const std::size_t from = floor;
+        floor = at;
+        if (!InAnchorTag(bytes, from, at))
             continue;
         std::size_t next = at;
         links.push_back(LinkAt(
             bytes, at, bytes.size(), [&](std::size_t from) { return closers.Next(from); }, next));
         at = next;
+        floor = next;
     }
     return links;
+}
+
+std::vector<PackageElement> ReadPackageLinks(std::string_view bytes) {
+    constexpr std::string_view kPages[] = {"package-summary.html", "package-frame.html"};
+    std::vector<PackageElement> packages;
+    MarkerFinder hrefs = HrefFinder(bytes);
+    std::size_t at = 0;
+    std::size_t floor = 0;
+    while ((at = NextHref(hrefs, at)) != npos) {
+        const std::size_t from = floor;
+        floor = at;
+        if (!InAnchorTag(bytes, from, at))
+            continue;
+        const std::size_t quote = Find(bytes, "\"", at);
+        const std::size_t tagEnd = quote == npos ? npos : Find(bytes, ">", quote);
+        if (tagEnd == npos)
+            break;
+        // javadoc writes the package's name as the link's whole text.
+        const std::size_t textEnd = std::min(Find(bytes, "<", tagEnd), bytes.size());
+        const std::string_view href = bytes.substr(at, quote - at);
+        const std::string_view text = bytes.substr(tagEnd + 1, textEnd - tagEnd - 1);
+        at = floor = textEnd;
+        std::string_view folder;
+        for (std::string_view page : kPages) {
+            if (href == page) {
+                packages.push_back({"unnamed package", {}}); // its pages lie in the Javadoc root
+                break;
+            }
+            if (href.size() > page.size() + 1 && href.substr(href.size() - page.size()) == page &&
+                href[href.size() - page.size() - 1] == '/')
+                folder = href.substr(0, href.size() - page.size() - 1);
+        }
+        if (folder.empty())
+            continue;
+        // The folder is [module/] + the name with "." as "/": what stands before the name is the module,
+        // one folder whose name is no step up ("../../p/package-summary.html" is a page's own heading).
+        std::string path(text);
+        std::replace(path.begin(), path.end(), '.', '/');
+        if (path.empty() || folder.size() < path.size() || folder.substr(folder.size() - path.size()) != path)
+            continue;
+        if (folder.size() == path.size()) {
+            packages.push_back({std::string(text), {}});
+            continue;
+        }
+        const std::string_view module = folder.substr(0, folder.size() - path.size());
+        if (module.size() > 1 && module.back() == '/' && module.find('/') == module.size() - 1 &&
+            module != "./" && module != "../")
+            packages.push_back({std::string(text), std::string(module.substr(0, module.size() - 1))});
+    }
+    return packages;
+}
+
+std::vector<PackageElement> ReadPackageSearchIndex(std::string_view bytes) {
+    std::vector<PackageElement> packages;
+    ReadSearchIndex(bytes, [&](const SearchItem& item) {
+        if (!item.l.empty() && item.u.empty()) // not the link to the all-packages page
+            packages.push_back({std::string(item.l), std::string(item.m)});
+    });
+    return packages;
 }
 
 std::vector<std::string> ReadExceptionSections(std::string_view bytes) {
@@ -413,11 +484,17 @@ std::vector<TypeLink> ReadIndexTabs(std::string_view bytes) {
     // Each row's first cell is a <div> whose classes hold "col-first"; its link lies before the next
     // row's first cell.
     std::size_t nextRow = firstRow < bytes.size() ? firstRow : npos;
+    // The class attribute's opening quote is looked for back to the previous cell only, so that a
+    // page of unquoted "col-first" is not searched back to its start for every one.
+    std::size_t floor = 0;
     while ((at = nextRow) != npos) {
         nextRow = Find(bytes, "col-first", at + 9);
         const std::size_t rowEnd = std::min(nextRow, bytes.size());
-        const void* open = ::memrchr(bytes.data(), '"', at);
-        const std::size_t classStart = open ? static_cast<const char*>(open) - bytes.data() + 1 : 0;
+        const void* open = ::memrchr(bytes.data() + floor, '"', at - floor);
+        floor = at + 9;
+        if (!open)
+            continue;
+        const std::size_t classStart = static_cast<const char*>(open) - bytes.data() + 1;
         const std::size_t classEnd = std::min(Find(bytes.substr(0, rowEnd), "\"", at), rowEnd);
         const std::string_view classes = bytes.substr(classStart, classEnd - classStart);
         if (classStart < 12 || bytes.substr(classStart - 12, 12) != "<div class=\"")

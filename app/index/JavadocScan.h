@@ -22,9 +22,26 @@ struct PackageElement {
 // not packages.
 std::vector<PackageElement> ReadPackageElements(std::string_view bytes);
 
+// The line javadoc writes into element-list for the types of the default package.
+bool IsUnnamedPackage(std::string_view name);
+
 // A package's folder below the Javadoc root: the name with "." turned into "/", after the module's
-// folder when module is not empty.
+// folder when module is not empty; "" (the root itself) for the unnamed package.
 std::string PackagePath(const std::string& name, const std::string& module = {});
+
+// A file in a folder below the Javadoc root; the folder "" is the root.
+inline std::string FolderFile(const std::string& folder, const std::string& file) {
+    return folder.empty() ? file : folder + "/" + file;
+}
+
+// The packages that a page links the summary or frame page of (allpackages-index.html,
+// overview-frame.html), in page order: the link's text is the name where the page lies in the name's
+// folder, and a folder before that is its module; a link to the root's own package page stands for
+// the unnamed package. For trees that have no package list.
+std::vector<PackageElement> ReadPackageLinks(std::string_view bytes);
+
+// The packages of a package-search-index.js, with their modules where it names them.
+std::vector<PackageElement> ReadPackageSearchIndex(std::string_view bytes);
 
 // One type link of an index page.
 struct TypeLink {

@@ -18,6 +18,7 @@ public:
     std::string PackageListBytes() const override;
     std::string PackageFolder(const std::string& package) const override;
     Entries ClassEntries(bool allClasses, const std::string& package) const override;
+    std::string PagePath(bool allClasses, const std::string& package, const std::string& href) const override;
 
 protected:
     // The entries of all classes, hrefs relative to the Javadoc root, in the reference's own order.
@@ -27,6 +28,9 @@ protected:
     std::string ReadIfExists(const std::string& relative) const;
 
 private:
+    // element-list, else package-list, plain or compressed; where the tree has neither, the packages
+    // its package search index or its package pages name.
+    std::vector<PackageElement> ReadPackages() const;
     void Load() const;
 
     mutable bool loaded_ = false;
@@ -34,6 +38,12 @@ private:
     mutable Entries entries_;
     mutable std::unordered_map<std::string, std::string> folders_; // package → folder, where it has a module
 };
+
+// Adds the types that only the search index names (some nested types) to the listed ones, each
+// placed before the first listed type whose name sorts after it, so that the list stays in the
+// reference's alphabetical order.
+void AddSearchOnlyTypes(std::vector<TypeLink>& listed, std::string_view searchIndex,
+                        const std::vector<PackageElement>& packages);
 
 // The entry of a link: href, "|", kind letter. The link's href becomes the entry.
 std::string EntryOf(TypeLink&& link);

@@ -50,9 +50,13 @@ void MemberFilter::Reset(const std::vector<javadoc::MemberEntry>& members, bool 
         const javadoc::MemberEntry& member = members[i];
         const std::string_view file = PageFile(member.href);
         if (!all) {
-            // The page lies directly in the folder: its href is the folder, "/" and the file name.
+            // The page lies directly in the folder: its href is the folder, "/" and the file name; the
+            // folder "" is the Javadoc root (the unnamed package).
             const std::size_t length = member.href.size() - file.size();
-            if (length != folder.size() + 1 || member.href.compare(0, folder.size(), folder) != 0)
+            const bool inFolder = folder.empty() ? length == 0
+                                                 : length == folder.size() + 1 &&
+                                                       member.href.compare(0, folder.size(), folder) == 0;
+            if (!inFolder)
                 continue;
         }
         taken_.push_back(static_cast<std::uint32_t>(i));

@@ -245,13 +245,24 @@ char KindOfLabel(std::string_view label, std::string_view type) {
     return label.substr(0, paren) == simple ? 'k' : 'm';
 }
 
+namespace {
+
+bool IsConstructorAnchor(std::string_view anchor) {
+    return anchor.substr(0, 6) == "<init>" || anchor.substr(0, 10) == "%3Cinit%3E";
+}
+
+} // namespace
+
 void ReadSearchIndexMembers(
     std::string_view bytes, AnchorStyle style,
     const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
-    std::vector<MemberEntry>& out) {
+    std::vector<MemberEntry>& out, std::vector<std::size_t>* open) {
     // Folder of each package (and module) seen, asked once.
     std::unordered_map<std::string, std::string> folders;
     std::string key;
+    // Members named like their type without "u"; whether the index gives its constructors one.
+    std::vector<std::size_t> unmarked;
+    bool constructorsMarked = false;
     out.reserve(out.size() + bytes.size() / 100); // an item takes about a hundred bytes
     ReadSearchIndex(bytes, [&](const SearchItem& item) {
         if (item.c.empty() || item.l.empty())
@@ -274,15 +285,73 @@ void ReadSearchIndexMembers(
         member.kind = KindOfLabel(item.l, item.c);
         if (!item.u.empty()) {
             member.anchor.assign(item.u);
+            // javadoc 11 on escapes a constructor's anchor and gives every constructor one; javadoc
+            // 10 wrote it raw, for some constructors only.
+            if (item.u.substr(0, 10) == "%3Cinit%3E")
+                constructorsMarked = true;
+            if (member.kind == 'k' && style == AnchorStyle::Html5 && !IsConstructorAnchor(item.u))
+                member.kind = 'm'; // HTML5 pages name every constructor "<init>(…)"
         } else if (member.kind == 'k' && style == AnchorStyle::Html5) {
             // HTML5 pages name a constructor "<init>(…)".
             member.anchor = "<init>" + AnchorOfLabel(item.l.substr(item.l.find('(')), style);
+            unmarked.push_back(out.size());
         } else {
+            // In javadoc 9's pages a constructor and a method of one signature share the anchor.
             member.anchor = AnchorOfLabel(item.l, style);
         }
         member.label.assign(item.l);
         out.push_back(std::move(member));
     });
+    for (std::size_t at : unmarked) {
+        if (constructorsMarked) {
+            out[at].kind = 'm';
+            out[at].anchor = AnchorOfLabel(out[at].label, style);
+        } else if (open) {
+            open->push_back(at);
+        }
+    }
+}
+
+bool PageDefinesAnchor(std::string_view page, std::string_view anchor) {
+    std::string escaped;
+    for (char c : anchor) {
+        if (c == '<')
+            escaped += "&lt;";
+        else if (c == '>')
+            escaped += "&gt;";
+        else if (c == '&')
+            escaped += "&amp;";
+        else
+            escaped += c;
+    }
+    for (std::string_view attribute : {"id=\"", "name=\""}) {
+        for (std::string_view value : {std::string_view(escaped), anchor}) {
+            std::string needle(attribute);
+            needle += value;
+            needle += '"';
+            if (FindBytes(page, needle) != npos)
+                return true;
+        }
+    }
+    return false;
+}
+
+void SettleByPage(std::string_view page, std::vector<MemberEntry>& members,
+                  const std::vector<std::size_t>& open) {
+    std::unordered_map<std::string, bool> constructorGiven; // label → its constructor is settled
+    for (std::size_t at : open) {
+        MemberEntry& member = members[at];
+        const std::string method = AnchorOfLabel(member.label, AnchorStyle::Html5);
+        if (!PageDefinesAnchor(page, method))
+            continue;
+        const bool constructor = PageDefinesAnchor(page, member.anchor);
+        if (constructor && !constructorGiven[member.label]) {
+            constructorGiven[member.label] = true;
+            continue;
+        }
+        member.kind = 'm';
+        member.anchor = method;
+    }
 }
 
 } // namespace javadoc

@@ -44,9 +44,25 @@ char KindOfLabel(std::string_view label, std::string_view type);
 // The members of a member-search-index.js, in its order. folderOf gives the folder of a package's
 // pages below the Javadoc root (module given where the item names one); the type page is that folder
 // and the item's type name. Items without a type or label are left out.
+//
+// A member named like its type is a constructor or a method of that name: its own "u"/"url" tells
+// where it has one (a constructor's anchor is "<init>(…)"), and an index whose constructors all carry
+// one (javadoc 11 on) makes one without it a method. javadoc 10 gave many constructors none: those
+// are taken for constructors and their positions in out are appended to open, where given, for
+// SettleByPage to tell from the type's page.
 void ReadSearchIndexMembers(
     std::string_view bytes, AnchorStyle style,
     const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
-    std::vector<MemberEntry>& out);
+    std::vector<MemberEntry>& out, std::vector<std::size_t>* open = nullptr);
+
+// True when a page defines the anchor (id="…" or name="…", the value as javadoc escapes it or raw).
+bool PageDefinesAnchor(std::string_view page, std::string_view anchor);
+
+// Settles the members at the given positions, all of one type and left open by
+// ReadSearchIndexMembers, by the type's page: a method where the page defines the label's own anchor
+// and not the constructor's; where it defines both (a constructor and a method of the same
+// signature), the first of the label is the constructor and any later one the method.
+void SettleByPage(std::string_view page, std::vector<MemberEntry>& members,
+                  const std::vector<std::size_t>& open);
 
 } // namespace javadoc

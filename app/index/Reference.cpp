@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <unordered_map>
 
 namespace javadoc {
@@ -19,7 +20,8 @@ namespace {
 
 // The files any javadoc generation lists its types or packages in.
 const char* const kIndexFiles[] = {"package-list",    "element-list",          "allclasses-frame.html",
-                                   "allclasses.html", "allclasses-index.html", "type-search-index.js"};
+                                   "allclasses.html", "allclasses-index.html", "type-search-index.js",
+                                   "element-list.gz", "package-list.gz"};
 
 bool HoldsIndex(const FileStore& files, const std::string& folder) {
     for (const char* file : kIndexFiles)
@@ -76,6 +78,15 @@ AnchorStyle AnchorStyleOf(const FileStore& files, const std::string& base) {
 Reference::Reference(std::shared_ptr<const FileStore> files, std::string root)
     : files_(std::move(files)), root_(std::move(root)) {}
 
+std::optional<std::string> Reference::ReadListFile(const std::string& name) const {
+    const std::string path = Path(name);
+    if (files_->Exists(path))
+        return files_->ReadAll(path);
+    if (files_->Exists(path + ".gz"))
+        return Gunzip(files_->ReadAll(path + ".gz"));
+    return std::nullopt;
+}
+
 std::string Reference::PagePath(bool allClasses, const std::string& package, const std::string& href) const {
     return allClasses ? root_ + href : root_ + PackageFolder(package) + "/" + href;
 }
@@ -94,13 +105,11 @@ std::vector<MemberEntry> Reference::MemberEntries() const {
         bytes = ZipEntry(files.ReadAll(base + "member-search-index.zip"), "member-search-index.json");
     if (script || !bytes.empty()) {
         // Module trees keep a package's pages in the module's folder where javadoc wrote one.
-        std::string list;
-        if (files.Exists(base + "element-list"))
-            list = files.ReadAll(base + "element-list");
-        else if (files.Exists(base + "package-list"))
-            list = files.ReadAll(base + "package-list");
+        std::optional<std::string> list = ReadListFile("element-list");
+        if (!list)
+            list = ReadListFile("package-list");
         std::unordered_map<std::string, std::string> modules;
-        for (const PackageElement& package : ReadPackageElements(list))
+        for (const PackageElement& package : ReadPackageElements(list.value_or(std::string())))
             if (!package.module.empty())
                 modules.emplace(package.name, package.module);
         auto folderOf = [&](std::string_view package, std::string_view module) {
@@ -118,7 +127,18 @@ std::vector<MemberEntry> Reference::MemberEntries() const {
             }
             return PackagePath(name);
         };
-        ReadSearchIndexMembers(bytes, AnchorStyleOf(files, base), folderOf, members);
+        std::vector<std::size_t> open;
+        ReadSearchIndexMembers(bytes, AnchorStyleOf(files, base), folderOf, members, &open);
+        // Members named like their type that the index leaves open: each type's page tells by its
+        // anchors whether they are constructors or methods.
+        std::map<std::string, std::vector<std::size_t>> openByPage;
+        for (std::size_t at : open)
+            openByPage[members[at].href].push_back(at);
+        for (const auto& [href, positions] : openByPage) {
+            const std::string page = base + href;
+            if (files.Exists(page))
+                SettleByPage(files.ReadAll(page), members, positions);
+        }
         return members;
     }
     if (files.Exists(base + "index-all.html")) {
@@ -186,19 +206,28 @@ std::unique_ptr<Reference> OpenReference(std::shared_ptr<const FileStore> files)
     const std::string base = root;
     auto exists = [&](const char* file) { return store.Exists(base + file); };
 
-    // Folders are often mixed, newer output written over older files: the newest generation whose
-    // files are there wins. The frame pages of javadoc 1.6 and before are read as they always were.
-    // A tree with upper-case frame pages, or with none of the newer files, is read that way too when
-    // its package-list is broken, as it always was.
+    // Folders are often mixed, newer output written over older files: the generation that wrote
+    // index.html wins, else the newest whose files are there. The frame pages of javadoc 1.6 and
+    // before are read as they always were where index.html is their frame set or nothing newer is
+    // there; a tree with upper-case frame pages, or with none of the newer files, is read that way
+    // too when its package-list is broken, as it always was.
     const bool frames = exists("allclasses-frame.html");
     const bool index = exists("allclasses-index.html");
-    const bool newer =
-        index || exists("allclasses.html") || exists("element-list") || exists("type-search-index.js");
+    const bool newer = index || exists("allclasses.html") || exists("element-list") ||
+                       exists("element-list.gz") || exists("type-search-index.js");
     const bool upperCaseFrames = frames && FileHolds(store, base + "allclasses-frame.html", "<A");
-    if ((exists("package-list") && upperCaseFrames) || (!newer && (!frames || upperCaseFrames)))
+    // Asked only where it decides, and once: reads index.html up to the name.
+    std::optional<bool> frameSet;
+    auto frameSetIndex = [&] {
+        if (!frameSet)
+            frameSet = exists("index.html") && FileHolds(store, base + "index.html", "allclasses-frame.html");
+        return *frameSet;
+    };
+    if ((upperCaseFrames && (exists("package-list") || exists("package-list.gz")) &&
+         (!newer || frameSetIndex())) ||
+        (!newer && (!frames || upperCaseFrames)))
         return std::make_unique<FrameReference>(std::move(files), root);
-    if (frames &&
-        (!index || (exists("index.html") && FileHolds(store, base + "index.html", "allclasses-frame.html"))))
+    if (frames && (!index || frameSetIndex()))
         return std::make_unique<LowerFrameReference>(std::move(files), root);
     if (index || exists("allclasses.html"))
         return std::make_unique<IndexPageReference>(std::move(files), root);

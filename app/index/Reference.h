@@ -4,6 +4,7 @@
 #include "MemberScan.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ public:
     virtual Entries ClassEntries(bool allClasses, const std::string& package) const = 0;
 
     // The page of an entry's href, relative to the manual folder.
-    std::string PagePath(bool allClasses, const std::string& package, const std::string& href) const;
+    virtual std::string PagePath(bool allClasses, const std::string& package, const std::string& href) const;
 
     // The members of every type in the reference's own index order, hrefs relative to the Javadoc
     // root: from member-search-index.js (or its .zip) where it exists (javadoc 9 on), else from
@@ -64,6 +65,11 @@ public:
 protected:
     // A file of the Javadoc root, as the store names it.
     std::string Path(const std::string& relative) const { return root_ + relative; }
+
+    // A list file of the Javadoc root (element-list, package-list), or where only that exists its
+    // gzip-compressed copy (name + ".gz": Debian compresses them); nothing when neither exists.
+    // Throws platform::FileError.
+    std::optional<std::string> ReadListFile(const std::string& name) const;
 
 private:
     std::shared_ptr<const FileStore> files_;

@@ -20,6 +20,10 @@ std::vector<TypeLink> ReadTypeSearchLinks(std::string_view bytes, const std::vec
             return;
         if (!item.u.empty()) {
             href.assign(item.u);
+        } else if (item.p == "<Unnamed>") {
+            // The types of the unnamed package live in the Javadoc root.
+            href.assign(item.l);
+            href += ".html";
         } else {
             std::string_view module = item.m;
             if (module.empty()) {

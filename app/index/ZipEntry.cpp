@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace javadoc {
@@ -46,6 +47,37 @@ std::string Inflate(std::string_view data, std::size_t limit) {
 }
 
 } // namespace
+
+std::string Gunzip(std::string_view gz, std::size_t limit) {
+    std::string out;
+    char buffer[1 << 16];
+    // One member after another while the bytes go on with a gzip header.
+    while (gz.size() >= 2 && static_cast<unsigned char>(gz[0]) == 0x1f &&
+           static_cast<unsigned char>(gz[1]) == 0x8b) {
+        z_stream stream{};
+        if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+            break;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+        stream.avail_in = static_cast<uInt>(std::min<std::size_t>(gz.size(), UINT32_MAX));
+        int status = Z_OK;
+        while (status == Z_OK && out.size() < limit) {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            status = inflate(&stream, Z_NO_FLUSH);
+            if (status != Z_OK && status != Z_STREAM_END)
+                break;
+            out.append(buffer, std::min<std::size_t>(sizeof buffer - stream.avail_out, limit - out.size()));
+            if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0)
+                break; // cut short
+        }
+        const std::size_t used = stream.total_in;
+        inflateEnd(&stream);
+        if (status != Z_STREAM_END || out.size() >= limit)
+            break;
+        gz.remove_prefix(used);
+    }
+    return out;
+}
 
 std::string ZipEntry(std::string_view zip, std::string_view name, std::size_t limit) {
     if (zip.size() < 22 || zip.size() > UINT32_MAX)

@@ -4,6 +4,7 @@
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
 #include "app/StartupMode.h"
+#include "testsupport/JavadocVariants.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -60,6 +61,34 @@ private slots:
         auto started = CreateForm(IniWithManual(ref.path()), {"rowreport"});
         started->show();
         QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*started), page, kLoadTimeout);
+    }
+
+    // Debian's compressed package list and a type of the unnamed package: the drop-down lists every
+    // package, the unnamed package's item lists its type, Enter opens its page from the Javadoc root,
+    // and a member search with that item chosen lists the type's members.
+    void compressedListAndUnnamedPackage() {
+        Reference ref("javadoc-17-dalesbred-1.3.5");
+        const std::string api = ref.file("api/");
+        testsupport::MoveToUnnamedPackage(api, "org.dalesbred.transaction", "TransactionCallback");
+        testsupport::CompressFile(api + "element-list");
+        auto form = CreateForm(IniWithManual(ref.path()));
+        QCOMPARE(form->PackageList->count(), 18);
+        QCOMPARE(form->Entries().size(), std::size_t(78));
+        const int unnamed = form->PackageList->findText(QStringLiteral("unnamed package"));
+        QCOMPARE(unnamed, 1);
+        form->PackageList->setCurrentIndex(unnamed);
+        emit form->PackageList->activated(unnamed);
+        QCOMPARE(form->ClassesModel()->rowCount(), 1);
+        form->show();
+        form->ClassesList->setFocus();
+        form->ClassesList->setCurrentIndex(form->ClassesModel()->index(0));
+        QTest::keyClick(form->ClassesList, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), FileUrl(ref.file("api/TransactionCallback.html")),
+                                  kLoadTimeout);
+
+        QTest::keyClicks(form->QuickSearch, "#");
+        QTRY_COMPARE_WITH_TIMEOUT(form->ClassesModel()->rowCount(), 2, kLoadTimeout);
+        QVERIFY(form->ClassesModel()->ShowsMembers());
     }
 
     // The chosen folder is the Javadoc root itself: pages and the top page open from it, and it is

@@ -2,7 +2,9 @@
 // a plain pass over the same bytes that any implementation has to make.
 #include "app/index/ClassFilter.h"
 #include "app/index/ClassIndex.h"
+#include "app/index/JavadocScan.h"
 #include "app/index/MemberFilter.h"
+#include "app/index/MemberScan.h"
 #include "app/index/Reference.h"
 #include "platform/Files.h"
 #include "testsupport/TestSupport.h"
@@ -398,6 +400,77 @@ void BM_MemberKeystrokeRefill(benchmark::State& state) {
 }
 #endif
 
+// ---- Hostile index files: every reader must stay linear in its input
+
+// One pathological file per reader: a unit repeated to the size. Each once made a reader search
+// back to the start of the file (or forward to its end) for every unit.
+struct Pathological {
+    const char* name;
+    const char* head; // once, before the units
+    const char* unit;
+    std::size_t (*read)(std::string_view bytes); // what the reader found, so that it is not optimised away
+};
+
+const Pathological kPathological[] = {
+    {"frame hrefs without <a>", "", "href=\"x\" ",
+     [](std::string_view b) { return javadoc::ReadAnchors(b).size(); }},
+    {"index cells of unquoted col-first", "<div class=\"all-classes-table\">", "col-first ",
+     [](std::string_view b) { return javadoc::ReadIndexTabs(b).size(); }},
+    {"index table rows without links", "var data = {\"i1\":1};", "<tr id=\"i1\">",
+     [](std::string_view b) { return javadoc::ReadIndexTable(b).size(); }},
+    {"package page hrefs without <a>", "", "href=\"p/package-summary.html\" ",
+     [](std::string_view b) { return javadoc::ReadPackageLinks(b).size(); }},
+    {"search index objects never closed", "memberSearchIndex = [", "{\"p\":\"a\",",
+     [](std::string_view b) {
+         std::size_t n = 0;
+         javadoc::ReadSearchIndex(b, [&](const javadoc::SearchItem&) { ++n; });
+         return n;
+     }},
+    {"member index items without links", "", "<dt>x",
+     [](std::string_view b) {
+         std::vector<javadoc::MemberEntry> members;
+         javadoc::ReadIndexPageMembers(b, false, members);
+         return members.size();
+     }},
+    {"upper-case frame anchors on one line", "", "<A HREF=\"x",
+     [](std::string_view b) { return ReadClassEntries(b).size(); }},
+};
+
+const std::string& PathologicalBytes(std::size_t reader, std::size_t megabytes) {
+    static std::map<std::pair<std::size_t, std::size_t>, std::string> made;
+    std::string& bytes = made[{reader, megabytes}];
+    if (bytes.empty()) {
+        const std::string unit = kPathological[reader].unit;
+        const std::size_t size = megabytes << 20;
+        bytes = kPathological[reader].head;
+        while (bytes.size() + unit.size() <= size)
+            bytes += unit;
+    }
+    return bytes;
+}
+
+// Time per MB (bytes_per_second) must not fall as the file grows from 1 to 8 MB.
+void BM_PathologicalIndexFile(benchmark::State& state) {
+    const std::size_t reader = static_cast<std::size_t>(state.range(0));
+    const std::string& bytes = PathologicalBytes(reader, static_cast<std::size_t>(state.range(1)));
+    std::size_t found = 0;
+    for (auto _ : state) {
+        found = kPathological[reader].read(bytes);
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetLabel(kPathological[reader].name);
+    state.counters["found"] = static_cast<double>(found);
+    SetBytes(state, bytes.size());
+}
+
+void PathologicalSizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"reader", "MB"});
+    for (std::size_t reader = 0; reader < std::size(kPathological); ++reader)
+        for (int megabytes : {1, 2, 4, 8})
+            b->Args({static_cast<std::int64_t>(reader), megabytes});
+    b->Unit(benchmark::kMillisecond);
+}
+
 void MemberQueries(benchmark::internal::Benchmark* b) {
     b->ArgName("query")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 }
@@ -427,6 +500,7 @@ BENCHMARK(BM_ReadMemberIndexFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemberFilterReset)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemberFilter)->Apply(MemberQueries);
 BENCHMARK(BM_FindMemberByName)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathologicalIndexFile)->Apply(PathologicalSizes);
 #ifdef LANTERRA_BENCH_GUI
 BENCHMARK(BM_MemberKeystrokeRefill)->Apply(MemberQueries);
 BENCHMARK(BM_KeystrokeRefill)->Apply(KeystrokeSizes);

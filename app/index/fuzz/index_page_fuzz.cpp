@@ -2,7 +2,10 @@
 // - ReadPackageElements gives the non-empty lines before the first NUL in order, each "module:" line
 //   naming the module of the packages after it and being no package itself;
 // - ReadAnchors gives hrefs of <a> tags only, in order, each one read up to its closing quote: a
-//   subsequence of a plain scan for every href of an <a> tag, starting with the first of them;
+//   subsequence of a plain scan for every href of an <a> tag, starting with the first of them; an
+//   href is of an <a> tag when the last "<" between the previous href and it opens one;
+// - ReadPackageLinks names packages whose names stand in the text as a link's text and, with their
+//   modules in front, as the folder of a package page's href;
 // - the table and tab readers give hrefs that stand in the text after an href marker, with a kind
 //   letter of i, e or c;
 // - ReadSearchIndex gives, on text without escapes, fields that stand in the text between quotes.
@@ -47,18 +50,39 @@ void CheckPackageElements(const std::string& bytes) {
 // Every href value of an <a> tag, by a plain scan.
 std::vector<std::string> PlainAnchorHrefs(const std::string& bytes) {
     std::vector<std::string> hrefs;
+    std::size_t previous = 0; // where the previous href starts: the tag is looked for back to there only
     for (std::size_t i = 0; i + 6 <= bytes.size(); ++i) {
         const std::string marker = bytes.substr(i, 6);
         if (marker != "href=\"" && marker != "HREF=\"")
             continue;
         const std::size_t open = bytes.rfind('<', i);
-        if (open == std::string::npos || open + 2 >= i + 6 ||
-            (bytes[open + 1] != 'a' && bytes[open + 1] != 'A') || !IsBlank(bytes[open + 2]))
+        const bool inBound = open != std::string::npos && open >= previous;
+        previous = i;
+        if (!inBound || open + 2 >= i + 6 || (bytes[open + 1] != 'a' && bytes[open + 1] != 'A') ||
+            !IsBlank(bytes[open + 2]))
             continue;
         const std::size_t quote = bytes.find('"', i + 6);
         hrefs.push_back(bytes.substr(i + 6, (quote == std::string::npos ? bytes.size() : quote) - i - 6));
     }
     return hrefs;
+}
+
+// Every package a package page names stands in it: its name as a link's text and as an href's
+// folder, its module before that folder.
+void CheckPackageLinks(const std::string& bytes) {
+    for (const javadoc::PackageElement& package : javadoc::ReadPackageLinks(bytes)) {
+        FUZZ_CHECK(!package.name.empty());
+        if (package.name == "unnamed package")
+            continue;
+        std::string folder = package.name;
+        for (char& c : folder)
+            if (c == '.')
+                c = '/';
+        const std::string inModule = package.module.empty() ? folder : package.module + "/" + folder;
+        FUZZ_CHECK(bytes.find(">" + package.name) != std::string::npos);
+        FUZZ_CHECK(bytes.find("\"" + inModule + "/package-") != std::string::npos ||
+                   bytes.find("/" + inModule + "/package-") != std::string::npos);
+    }
 }
 
 void CheckAnchors(const std::string& bytes) {
@@ -115,6 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckRows(bytes, javadoc::ReadIndexTable(bytes));
     CheckRows(bytes, javadoc::ReadIndexTabs(bytes));
     CheckSearchIndex(bytes);
+    CheckPackageLinks(bytes);
     (void)javadoc::ReadExceptionSections(bytes);
     return 0;
 }

@@ -3,7 +3,11 @@
 //   each "<dt"/"<DT" (followed by ">" or a blank) to the next, the first href with "#", the kind its
 //   description names, the link text without markup;
 // - ReadSearchIndexMembers on the bytes up to any cut gives a prefix of what it gives on them all, each
-//   member with a type page, a kind from its label and an anchor from "u" or the label;
+//   member with a type page, a kind from its label and an anchor from "u" or the label; only a member
+//   named like its type without a "u" may be a constructor in the part and a method in the whole (an
+//   escaped constructor anchor after the cut shows that the index gives every constructor one); an
+//   HTML5 constructor's anchor is "<init>(…)", and the members left open become methods only at an
+//   anchor the page defines;
 // - a zipped search index unpacks within its limit, to the same bytes under any limit it fits in;
 // - the member quick search keeps what a plain substring test on each member's subject keeps, and the
 //   command-line lookup finds the first member a plain test finds.
@@ -189,28 +193,54 @@ void CheckIndexPage(const std::string& bytes, bool inFolder) {
     }
 }
 
-std::vector<MemberEntry> SearchIndex(std::string_view bytes, javadoc::AnchorStyle style) {
+std::vector<MemberEntry> SearchIndex(std::string_view bytes, javadoc::AnchorStyle style,
+                                     std::vector<std::size_t>* open = nullptr) {
     std::vector<MemberEntry> members;
     javadoc::ReadSearchIndexMembers(
         bytes, style,
         [](std::string_view package, std::string_view module) {
             return (module.empty() ? std::string() : std::string(module) + "/") + std::string(package);
         },
-        members);
+        members, open);
     return members;
 }
 
+bool IsConstructorAnchor(const std::string& anchor) {
+    return anchor.rfind("<init>", 0) == 0 || anchor.rfind("%3Cinit%3E", 0) == 0;
+}
+
 void CheckSearchIndex(const std::string& bytes, std::size_t cut, javadoc::AnchorStyle style) {
-    const std::vector<MemberEntry> whole = SearchIndex(bytes, style);
+    const bool html5 = style == javadoc::AnchorStyle::Html5;
+    std::vector<std::size_t> open;
+    std::vector<MemberEntry> whole = SearchIndex(bytes, style, &open);
     for (const MemberEntry& member : whole) {
         FUZZ_CHECK(member.href.size() > 5 && member.href.compare(member.href.size() - 5, 5, ".html") == 0);
         FUZZ_CHECK(!member.label.empty());
         FUZZ_CHECK(member.kind == (member.label.find('(') == std::string::npos ? 'f' : member.kind));
         FUZZ_CHECK(member.kind != 'f' || member.label.find('(') == std::string::npos);
+        FUZZ_CHECK(!html5 || member.kind != 'k' || IsConstructorAnchor(member.anchor));
     }
     const std::vector<MemberEntry> before = SearchIndex(std::string_view(bytes).substr(0, cut), style);
     FUZZ_CHECK(before.size() <= whole.size());
-    FUZZ_CHECK(std::equal(before.begin(), before.end(), whole.begin()));
+    for (std::size_t i = 0; i < before.size() && i < whole.size(); ++i) {
+        if (before[i] == whole[i])
+            continue;
+        FUZZ_CHECK(html5 && before[i].kind == 'k' && whole[i].kind == 'm');
+        FUZZ_CHECK(before[i].href == whole[i].href && before[i].label == whole[i].label);
+        FUZZ_CHECK(before[i].anchor.rfind("<init>", 0) == 0);
+        FUZZ_CHECK(whole[i].anchor == javadoc::AnchorOfLabel(whole[i].label, style));
+    }
+    // The input as the type page of every open member.
+    const std::vector<MemberEntry> unsettled = whole;
+    for (std::size_t at : open)
+        FUZZ_CHECK(at < whole.size() && whole[at].kind == 'k' && whole[at].anchor.rfind("<init>", 0) == 0);
+    javadoc::SettleByPage(bytes, whole, open);
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        if (whole[i] == unsettled[i])
+            continue;
+        FUZZ_CHECK(std::find(open.begin(), open.end(), i) != open.end());
+        FUZZ_CHECK(whole[i].kind == 'm' && javadoc::PageDefinesAnchor(bytes, whole[i].anchor));
+    }
 }
 
 void CheckFilter(const std::vector<MemberEntry>& members, const std::string& query) {

@@ -2,6 +2,7 @@
 #include "app/index/MemberFilter.h"
 #include "app/index/Reference.h"
 #include "platform/Files.h"
+#include "testsupport/JavadocVariants.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +242,118 @@ TEST(MemberIndex, SearchIndexAnchorsFollowEachGenerationsRule) {
     EXPECT_EQ(javadoc::KindOfLabel("Builder()", "NamedTypeList.Builder"), 'k');
     EXPECT_EQ(javadoc::KindOfLabel("build()", "NamedTypeList.Builder"), 'm');
     EXPECT_EQ(javadoc::KindOfLabel("Builder", "NamedTypeList.Builder"), 'f');
+}
+
+// A member named like its type is a constructor or a method of that name: its own "u" tells, an index
+// that gives every constructor one (javadoc 11 on) makes one without it a method, and where javadoc
+// 10 gave none the type's page tells by the anchors it defines.
+TEST(MemberIndex, MembersNamedLikeTheirTypeAreToldByTheirAnchors) {
+    auto folder = [](std::string_view package, std::string_view) {
+        return javadoc::PackagePath(std::string(package));
+    };
+    const struct {
+        const char* name;
+        const char* index;
+        javadoc::AnchorStyle style;
+        const char* page; // the type page's anchors, for the members left open
+        std::vector<MemberEntry> expected;
+    } cases[] = {
+        {"javadoc 17: the constructor has u, the method none",
+         R"js([{"p":"p","c":"A","l":"A()","u":"%3Cinit%3E()"},{"p":"p","c":"A","l":"A()"},)js"
+         R"js({"p":"p","c":"A","l":"A(int)"}])js",
+         javadoc::AnchorStyle::Html5,
+         "",
+         {{"p/A.html", "%3Cinit%3E()", "A()", 'k'},
+          {"p/A.html", "A()", "A()", 'm'},
+          {"p/A.html", "A(int)", "A(int)", 'm'}}},
+        {"javadoc 11: a url that is no constructor's",
+         R"js([{"p":"p","c":"A","l":"A(List)","url":"A(java.util.List)"}])js",
+         javadoc::AnchorStyle::Html5,
+         "",
+         {{"p/A.html", "A(java.util.List)", "A(List)", 'm'}}},
+        {"javadoc 10: the page defines the constructor",
+         R"js([{"p":"p","c":"A","l":"A()"},{"p":"p","c":"A","l":"A(B)","url":"<init>(q.B)"}])js",
+         javadoc::AnchorStyle::Html5,
+         R"html(<a id="&lt;init&gt;()"></a><a id="&lt;init&gt;(q.B)"></a>)html",
+         {{"p/A.html", "<init>()", "A()", 'k'}, {"p/A.html", "<init>(q.B)", "A(B)", 'k'}}},
+        {"javadoc 10: the page defines a method",
+         R"js([{"p":"p","c":"A","l":"A(int)"}])js",
+         javadoc::AnchorStyle::Html5,
+         R"html(<a id="&lt;init&gt;()"></a><a id="A(int)"></a>)html",
+         {{"p/A.html", "A(int)", "A(int)", 'm'}}},
+        {"javadoc 10: a constructor and a method of one signature",
+         R"js([{"p":"p","c":"A","l":"A()"},{"p":"p","c":"A","l":"A()"}])js",
+         javadoc::AnchorStyle::Html5,
+         R"html(<a id="&lt;init&gt;()"></a><a name="A()"></a>)html",
+         {{"p/A.html", "<init>()", "A()", 'k'}, {"p/A.html", "A()", "A()", 'm'}}},
+        {"javadoc 10: no page",
+         R"js([{"p":"p","c":"A","l":"A()"}])js",
+         javadoc::AnchorStyle::Html5,
+         nullptr,
+         {{"p/A.html", "<init>()", "A()", 'k'}}},
+        {"javadoc 9: both share the anchor, the name tells",
+         R"js([{"p":"p","c":"A","l":"A()"},{"p":"p","c":"A.B","l":"B(int)","url":"B-int-"}])js",
+         javadoc::AnchorStyle::Html4,
+         "",
+         {{"p/A.html", "A--", "A()", 'k'}, {"p/A.B.html", "B-int-", "B(int)", 'k'}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<MemberEntry> members;
+        std::vector<std::size_t> open;
+        javadoc::ReadSearchIndexMembers(c.index, c.style, folder, members, &open);
+        if (c.page)
+            javadoc::SettleByPage(c.page, members, open);
+        EXPECT_EQ(members, c.expected);
+    }
+}
+
+// The same on real trees: a method named like its class added to the fixtures' index and page.
+TEST(MemberIndex, AMethodNamedLikeItsClassOpensAtItsOwnAnchor) {
+    const struct {
+        const char* fixture;
+        const char* type; // page below api/
+        const char* item; // added to member-search-index.js
+        const char* label;
+        const char* anchor; // added to the page
+    } cases[] = {
+        {"javadoc-17-dalesbred-1.3.5", "org/dalesbred/transaction/TransactionSettings.html",
+         R"js({"p":"org.dalesbred.transaction","c":"TransactionSettings","l":"TransactionSettings()"},)js",
+         "TransactionSettings()", R"html(<section class="detail" id="TransactionSettings()">)html"},
+        {"javadoc-11-csveed-0.7.1", "org/csveed/report/RowReport.html",
+         R"js({"p":"org.csveed.report","c":"RowReport","l":"RowReport(int)"},)js", "RowReport(int)",
+         R"html(<a id="RowReport(int)"></a>)html"},
+        {"javadoc-10-joml-1.9.12", "org/joml/sampling/BestCandidateSampling.html",
+         R"js({"p":"org.joml.sampling","c":"BestCandidateSampling","l":"BestCandidateSampling(int)"},)js",
+         "BestCandidateSampling(int)", R"html(<a id="BestCandidateSampling(int)"></a>)html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        testsupport::TempDir dir;
+        testsupport::CopyTree(kFixtures + "/" + c.fixture, dir.file("ref"));
+        const std::string api = dir.file("ref/api/");
+        std::remove((api + "member-search-index.zip").c_str());
+        testsupport::ReplaceInFile(api + "member-search-index.js", "memberSearchIndex = [",
+                                   std::string("memberSearchIndex = [") + c.item);
+        testsupport::ReplaceInFile(api + c.type, "</body>", std::string(c.anchor) + "</body>");
+        const auto reference = javadoc::OpenReference(dir.file("ref/"));
+        const std::vector<MemberEntry> members = reference->MemberEntries();
+        const std::set<std::string> anchors = PageAnchors(platform::ReadFileBytes(api + c.type));
+        int constructors = 0;
+        bool method = false;
+        for (const MemberEntry& member : members) {
+            if (member.href != c.type)
+                continue;
+            EXPECT_TRUE(anchors.count(PercentDecoded(member.anchor))) << member.anchor;
+            constructors += member.kind == 'k';
+            if (member.label == c.label && member.kind == 'm') {
+                method = true;
+                EXPECT_EQ(member.anchor, c.label);
+            }
+        }
+        EXPECT_TRUE(method);
+        EXPECT_GT(constructors, 0); // the real constructors stay constructors
+    }
 }
 
 TEST(MemberIndex, CutOrBrokenSearchIndexGivesTheMembersBeforeTheCut) {

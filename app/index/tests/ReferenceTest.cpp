@@ -4,11 +4,15 @@
 #include "app/index/FrameReference.h"
 #include "app/index/JavadocScan.h"
 #include "app/index/ListedReference.h"
+#include "app/index/ZipEntry.h"
 #include "platform/Files.h"
+#include "testsupport/JavadocVariants.h"
 #include "testsupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <sys/stat.h>
 
@@ -263,6 +267,304 @@ TEST(UpperCaseFrames, GiveExactlyTheFramePageReading) {
             EXPECT_EQ(ref->PagePath(false, line, "X.html"), "api/" + folder + "/X.html");
         }
     }
+}
+
+// ---- Real trees as found in the wild, made from the fixtures at test time
+
+// What a reference lists: its generation, packages with their folders and entries, and all entries.
+struct Listing {
+    Generation generation;
+    std::vector<std::string> packages;
+    std::vector<std::string> folders;
+    std::vector<Entries> packageEntries;
+    Entries all;
+
+    bool operator==(const Listing& o) const {
+        return generation == o.generation && packages == o.packages && folders == o.folders &&
+               packageEntries == o.packageEntries && all == o.all;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Listing& l) {
+    os << "generation " << static_cast<int>(l.generation) << ", " << l.packages.size() << " packages (";
+    for (const std::string& p : l.packages)
+        os << p << " ";
+    return os << "), " << l.all.size() << " entries";
+}
+
+Listing ListingOf(const std::string& manual) {
+    const auto ref = javadoc::OpenReference(manual);
+    Listing listing{ref->Kind(), PackageNames(*ref), {}, {}, *ref->ClassEntries(true, {})};
+    for (const std::string& package : listing.packages) {
+        listing.folders.push_back(ref->PackageFolder(package));
+        listing.packageEntries.push_back(*ref->ClassEntries(false, package));
+    }
+    return listing;
+}
+
+void Remove(const std::string& path) {
+    ASSERT_EQ(std::remove(path.c_str()), 0) << path;
+}
+
+struct ListCase {
+    const char* fixture;
+    const char* change; // what is done to its package list
+    std::function<void(const std::string& api)> apply;
+};
+
+std::ostream& operator<<(std::ostream& os, const ListCase& c) {
+    return os << c.fixture << " " << c.change;
+}
+
+class PackageListTest : public testing::TestWithParam<ListCase> {};
+
+// Debian installs element-list.gz or package-list.gz where the list is big; other trees ship no list
+// at all. Either way the reference reads as with its plain list: the same packages in the same order,
+// the same folders and entries, and the kinds that come from the package pages.
+TEST_P(PackageListTest, ReadsAsWithThePlainList) {
+    const ListCase& c = GetParam();
+    testsupport::TempDir dir;
+    testsupport::CopyTree(kFixtures + c.fixture, dir.file("ref"));
+    c.apply(dir.file("ref/api/"));
+    const Listing changed = ListingOf(dir.file("ref/"));
+    EXPECT_EQ(changed, ListingOf(kFixtures + c.fixture + "/"));
+    EXPECT_FALSE(changed.packages.empty());
+}
+
+void CompressLists(const std::string& api) {
+    for (const char* list : {"element-list", "package-list"})
+        if (platform::FileExists(api + list))
+            testsupport::CompressFile(api + list);
+}
+
+void RemoveLists(const std::string& api) {
+    for (const char* list : {"element-list", "package-list"})
+        if (platform::FileExists(api + list))
+            Remove(api + list);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PackageListTest,
+    testing::Values(ListCase{"javadoc-1.8-dalesbred-1.3.4", "gzip", CompressLists},
+                    ListCase{"javadoc-1.8-dalesbred-1.3.4", "none, overview-frame.html", RemoveLists},
+                    ListCase{"javadoc-9-asyncutil-0.0.2", "gzip", CompressLists},
+                    ListCase{"javadoc-9-asyncutil-0.0.2", "none, package-search-index.js", RemoveLists},
+                    ListCase{"javadoc-10-joml-1.9.12", "gzip", CompressLists},
+                    ListCase{"javadoc-11-csveed-0.7.1", "gzip", CompressLists},
+                    ListCase{"javadoc-11-csveed-0.7.1", "none, allpackages-index.html",
+                             [](const std::string& api) {
+                                 RemoveLists(api);
+                                 Remove(api + "package-search-index.js");
+                             }},
+                    ListCase{"javadoc-17-dalesbred-1.3.5", "gzip", CompressLists},
+                    ListCase{"javadoc-17-dalesbred-1.3.5", "none, package-search-index.js", RemoveLists},
+                    ListCase{"javadoc-21-csveed-0.8.3-modules", "gzip", CompressLists},
+                    ListCase{"javadoc-21-csveed-0.8.3-modules", "none, package-search-index.js with modules",
+                             RemoveLists},
+                    ListCase{"javadoc-21-csveed-0.8.3-modules",
+                             "none, allpackages-index.html with module folders",
+                             [](const std::string& api) {
+                                 RemoveLists(api);
+                                 Remove(api + "package-search-index.js");
+                             }},
+                    ListCase{"mixed-11-over-1.8-stringtemplate-4.3.4", "gzip", CompressLists}),
+    [](const testing::TestParamInfo<ListCase>& info) {
+        std::string name = std::string(info.param.fixture) + "_" + info.param.change;
+        for (char& ch : name)
+            if (!isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+// The upper-case frame reading takes package-list.gz where package-list is missing and is otherwise
+// the specified reading, byte for byte.
+TEST(PackageList, UpperCaseFramesReadTheCompressedListAsThePlainOne) {
+    testsupport::TempDir dir;
+    testsupport::CopyTree(kFixtures + "jgoodies-looks-2003", dir.file("ref"));
+    const std::string api = dir.file("ref/api/");
+    const std::string plain = platform::ReadFileBytes(api + "package-list");
+    testsupport::CompressFile(api + "package-list");
+    const auto ref = javadoc::OpenReference(dir.file("ref/"));
+    EXPECT_EQ(ref->Kind(), Generation::UpperCaseFrames);
+    EXPECT_TRUE(ref->HasPackages());
+    EXPECT_EQ(ref->PackageListBytes(), plain);
+    EXPECT_EQ(*ref->ClassEntries(true, {}), LoadClassEntries(api + "allclasses-frame.html"));
+}
+
+TEST(PackageList, GunzipGivesWhatCanBeUnpacked) {
+    const std::string text = "java.awt\njava.awt.event\n";
+    const std::string gz = testsupport::Gzip(text);
+    EXPECT_EQ(javadoc::Gunzip(gz), text);
+    EXPECT_EQ(javadoc::Gunzip(gz + testsupport::Gzip("java.io\n")), text + "java.io\n"); // two members
+    EXPECT_EQ(javadoc::Gunzip(text), "");                                                // no gzip
+    EXPECT_EQ(javadoc::Gunzip(gz, 5), "java.");                                          // over the limit
+    const std::string big = testsupport::Gzip(std::string(200000, 'p') + "\nq\n");
+    const std::string cut = javadoc::Gunzip(big.substr(0, big.size() / 2));
+    EXPECT_LT(cut.size(), 200000u);
+    EXPECT_EQ(cut, std::string(cut.size(), 'p'));
+}
+
+// javadoc 9 and 10 leave nested types out of allclasses-frame.html that their search index lists and
+// whose pages exist: they join the frame's types in its order, their kind told by name.
+TEST(NestedTypes, FrameTreesOfJavadoc9And10JoinTypesOnlyTheSearchIndexLists) {
+    for (const char* fixture : {"javadoc-9-asyncutil-0.0.2", "javadoc-10-joml-1.9.12"}) {
+        SCOPED_TRACE(fixture);
+        testsupport::TempDir dir;
+        testsupport::CopyTree(kFixtures + fixture, dir.file("ref"));
+        const std::string frame = dir.file("ref/api/allclasses-frame.html");
+        // The frame without the lines of nested types ("Outer.Inner.html").
+        std::string cut;
+        int nested = 0;
+        for (const std::string& line : SplitLines(platform::ReadFileBytes(frame))) {
+            const std::size_t page = line.find(".html\"");
+            const std::size_t name = line.rfind('/', page);
+            if (page != std::string::npos && name != std::string::npos &&
+                line.substr(name, page - name).find('.') != std::string::npos) {
+                ++nested;
+                continue;
+            }
+            cut += line + "\n";
+        }
+        ASSERT_GT(nested, 2);
+        testsupport::WriteFile(frame, cut);
+
+        const Entries whole = *javadoc::OpenReference(kFixtures + fixture + "/")->ClassEntries(true, {});
+        const auto ref = javadoc::OpenReference(dir.file("ref/"));
+        EXPECT_EQ(ref->Kind(), Generation::LowerCaseFrames);
+        const Entries joined = *ref->ClassEntries(true, {});
+        ASSERT_EQ(joined.size(), whole.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(HrefOf(joined[i]), HrefOf(whole[i]));
+            const bool isNested = HrefOf(whole[i]).find('.') != HrefOf(whole[i]).rfind('.');
+            if (!isNested) {
+                EXPECT_EQ(joined[i], whole[i]); // the frame's own types keep their kinds
+            }
+        }
+        const std::string kept = std::string(fixture).find("joml") != std::string::npos
+                                     ? "BestCandidateSampling.Disk.html"
+                                     : "AsyncEpoch.EpochToken.html";
+        const std::string entry = EntryOfPage(joined, kept);
+        ASSERT_FALSE(entry.empty());
+        EXPECT_TRUE(platform::FileExists(dir.file("ref/") + ref->PagePath(true, {}, HrefOf(entry))));
+    }
+}
+
+struct MixedCase {
+    const char* name;
+    const char* fixture;
+    const char* overlay;            // fixture whose files are laid over it
+    std::vector<const char*> files; // files of the overlay's api/ copied in
+    Generation generation;
+    const char* sameAs; // the fixture whose reading it gives
+};
+
+std::ostream& operator<<(std::ostream& os, const MixedCase& c) {
+    return os << c.name;
+}
+
+class MixedFolderTest : public testing::TestWithParam<MixedCase> {};
+
+// The generation that wrote index.html is the one read; the frame pages of javadoc 1.6 and before
+// keep the specified reading wherever index.html is their frame set.
+TEST_P(MixedFolderTest, TheGenerationOfIndexHtmlIsRead) {
+    const MixedCase& c = GetParam();
+    testsupport::TempDir dir;
+    testsupport::CopyTree(kFixtures + c.fixture, dir.file("ref"));
+    for (const char* file : c.files) {
+        const std::string to = dir.file("ref/api/") + file;
+        if (platform::FileExists(to))
+            Remove(to);
+        testsupport::WriteFile(to, platform::ReadFileBytes(kFixtures + c.overlay + "/api/" + file));
+    }
+    const auto ref = javadoc::OpenReference(dir.file("ref/"));
+    EXPECT_EQ(ref->Kind(), c.generation);
+    const Listing same = ListingOf(kFixtures + c.sameAs + "/");
+    EXPECT_EQ(*ref->ClassEntries(true, {}), same.all);
+    EXPECT_EQ(PackageNames(*ref), same.packages);
+    if (c.generation == Generation::UpperCaseFrames) {
+        const std::string api = dir.file("ref/api/");
+        EXPECT_EQ(ref->PackageListBytes(), platform::ReadFileBytes(api + "package-list"));
+        EXPECT_EQ(*ref->ClassEntries(true, {}), LoadClassEntries(api + "allclasses-frame.html"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MixedFolderTest,
+    testing::Values(
+        // javadoc 17 output over a stale upper-case frame page and package-list.
+        MixedCase{"NewIndexOverOldFramePages",
+                  "javadoc-17-dalesbred-1.3.5",
+                  "jgoodies-looks-2003",
+                  {"allclasses-frame.html", "package-list"},
+                  Generation::IndexTabs,
+                  "javadoc-17-dalesbred-1.3.5"},
+        // The same without the newer index.html: nothing says which generation wrote the tree last,
+        // and the newest files win.
+        MixedCase{"NewIndexOverOldFramePagesWithoutIndexHtml",
+                  "javadoc-17-dalesbred-1.3.5",
+                  "jgoodies-looks-2003",
+                  {"allclasses-frame.html", "package-list", "index.html"},
+                  Generation::UpperCaseFrames,
+                  "jgoodies-looks-2003"},
+        // Leftovers of a newer run beside an upper-case frame set that is still the tree's index.html.
+        MixedCase{"NewerLeftoversBesideAFrameSet",
+                  "javadoc-1.5-junit-4.11",
+                  "javadoc-17-dalesbred-1.3.5",
+                  {"element-list", "type-search-index.js", "allclasses-index.html"},
+                  Generation::UpperCaseFrames,
+                  "javadoc-1.5-junit-4.11"}),
+    [](const testing::TestParamInfo<MixedCase>& info) { return std::string(info.param.name); });
+
+// Javadoc writes the types of the default package as "<Unnamed>" in its search index and "unnamed
+// package" in element-list; their pages lie in the Javadoc root.
+TEST(UnnamedPackage, TypesOpenFromTheRootAndTheItemListsThem) {
+    for (const char* without : {"", "allclasses-index.html"}) {
+        SCOPED_TRACE(without);
+        testsupport::TempDir dir;
+        testsupport::CopyTree(kFixtures + "javadoc-17-dalesbred-1.3.5", dir.file("ref"));
+        const std::string api = dir.file("ref/api/");
+        testsupport::MoveToUnnamedPackage(api, "org.dalesbred.transaction", "TransactionCallback");
+        if (*without)
+            Remove(api + without);
+        const auto ref = javadoc::OpenReference(dir.file("ref/"));
+        EXPECT_EQ(ref->Kind(), *without ? Generation::SearchIndex : Generation::IndexTabs);
+
+        const Entries all = *ref->ClassEntries(true, {});
+        EXPECT_EQ(all.size(), 78u); // no entry twice
+        EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                                [](const std::string& e) { return HrefOf(e) == "TransactionCallback.html"; }),
+                  1);
+        EXPECT_TRUE(EntryOfPage(all, "TransactionCallback.html").empty()); // not in its old folder
+        const std::vector<std::string> packages = PackageNames(*ref);
+        ASSERT_EQ(packages.size(), 17u);
+        EXPECT_EQ(packages.front(), "unnamed package");
+        EXPECT_EQ(ref->PackageFolder("unnamed package"), "");
+        const Entries unnamed = *ref->ClassEntries(false, "unnamed package");
+        ASSERT_EQ(unnamed.size(), 1u);
+        EXPECT_EQ(HrefOf(unnamed[0]), "TransactionCallback.html");
+        EXPECT_EQ(ref->PagePath(false, "unnamed package", HrefOf(unnamed[0])),
+                  "api/TransactionCallback.html");
+        EXPECT_EQ(ref->PagePath(true, {}, "TransactionCallback.html"), "api/TransactionCallback.html");
+        EXPECT_TRUE(platform::FileExists(dir.file("ref/api/TransactionCallback.html")));
+        std::size_t inPackages = 0;
+        for (const std::string& package : packages)
+            inPackages += ref->ClassEntries(false, package)->size();
+        EXPECT_EQ(inPackages, all.size());
+    }
+}
+
+TEST(UnnamedPackage, PackagePagesLinkingTheRootNameIt) {
+    const auto packages = javadoc::ReadPackageLinks(
+        "<a href=\"allclasses-frame.html\" target=\"packageFrame\">All&nbsp;Classes</a>\n"
+        "<li><a href=\"package-frame.html\" target=\"packageFrame\">&lt;unnamed&gt;</a></li>\n"
+        "<li><a href=\"org/x/package-frame.html\" target=\"packageFrame\">org.x</a></li>\n"
+        "<div class=\"col-first\"><a href=\"m.n/org/y/package-summary.html\">org.y</a></div>\n"
+        "<a href=\"../../org/z/package-summary.html\">org.z</a>"); // a page's own heading: not in its folder
+    ASSERT_EQ(packages.size(), 3u);
+    EXPECT_EQ(packages[0].name, "unnamed package");
+    EXPECT_EQ(packages[1].name, "org.x");
+    EXPECT_EQ(packages[2].name, "org.y");
+    EXPECT_EQ(packages[2].module, "m.n");
 }
 
 // ---- Which folder holds the Javadoc root
