@@ -92,11 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         store = javadoc::OpenArchiveStore(ArchivePath());
     } catch (const platform::FileError&) {
-        return 0;
     }
-    FUZZ_CHECK(store->IsArchive() && store->FolderExists(""));
-    Check(*store, "", 0);
-    store.reset();
+    if (store) {
+        FUZZ_CHECK(store->IsArchive() && store->FolderExists(""));
+        Check(*store, "", 0);
+        store.reset();
+    }
     ::unlink(ArchivePath().c_str());
     return 0;
 }
