@@ -32,6 +32,7 @@ all=(
     "ini_file_fuzz settings/fuzz settings/fuzz/corpus/ini_file"
     "ini_rect_fuzz settings/fuzz settings/fuzz/corpus/ini_rect"
     "frame_page_fuzz app/index/fuzz app/index/fuzz/corpus/frame_page"
+    "archive_fuzz app/index/fuzz app/index/fuzz/corpus/archive"
 )
 
 for wanted in "${targets[@]}"; do

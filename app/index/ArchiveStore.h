@@ -30,6 +30,11 @@ struct ArchiveLimits {
 // archive handle is not thread-safe, so every call into it holds the archive's mutex, one block
 // (kBlock bytes of output) at a time: readers on several threads take turns block by block, and
 // one big stream never holds the others up for longer than a block takes to inflate.
+//
+// Opening costs libzip's reading of the central directory, where it turns each entry's DOS time into
+// a time_t with mktime(): while TZ is unset, glibc looks at /etc/localtime again on every call, which
+// triples the time for the 10,283 entries of the JDK API. A program that opens archives sets TZ
+// (":/etc/localtime" when unset) once at start, before any thread runs.
 class ArchiveStore : public FileStore {
 public:
     // Output bytes inflated under one hold of the lock.
