@@ -3,10 +3,16 @@
 #include "ReferenceRequestPolicy.h"
 #include "ReferenceScheme.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 
 namespace {
+
+// How long a renderer may leave a navigation of the user's uncommitted without answering a script.
+const int kHangLimit = 4000; // ms
 
 // A profile of the page's own, kept in memory only: nothing a page stores outlives the window,
 // and the policy covers every request the profile makes, workers included.
@@ -29,6 +35,9 @@ BrowserPage::BrowserPage(QObject* parent)
     profile()->setUrlRequestInterceptor(new ReferenceRequestPolicy(profile()));
     profile()->installUrlSchemeHandler(ReferenceScheme::kScheme, FScheme);
     connect(this, &QWebEnginePage::urlChanged, this, &BrowserPage::ReportCompleted);
+    FHangWatch.setSingleShot(true);
+    FHangWatch.setInterval(kHangLimit);
+    connect(&FHangWatch, &QTimer::timeout, this, &BrowserPage::CheckAnswered);
 }
 
 void BrowserPage::SetReferenceFolder(const QString& folder) {
@@ -58,10 +67,70 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool 
 }
 
 void BrowserPage::ReportCompleted(const QUrl& url) {
+    FHangWatch.stop(); // the renderer committed a navigation
     // Navigations within the document (in-page links, script history) complete without having
     // been asked for: announce them first, so that every completed navigation was announced.
     if (url != FAnnounced)
         emit beforeNavigate(ShownUrl(url));
     FAnnounced = QUrl();
     emit navigateComplete(ShownUrl(url));
+}
+
+bool BrowserPage::ShowsOtherReference(const QUrl& loadUrl) const {
+    const QUrl shown = url();
+    const QLatin1String scheme(ReferenceScheme::kScheme);
+    return shown.scheme() == scheme && (loadUrl.scheme() != scheme || loadUrl.host() != shown.host());
+}
+
+// ---- A renderer that stops answering ----
+
+void BrowserPage::WatchNavigation() {
+    // A fresh page has no renderer yet that could hang.
+    if (url().isEmpty())
+        return;
+    PingRenderer();
+    FHangWatch.start();
+}
+
+void BrowserPage::PingRenderer() {
+    FAnswered = false;
+    const int ping = ++FPing;
+    const QPointer<BrowserPage> self(this);
+    // In a world of its own, so the page's scripts cannot answer for the renderer.
+    runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, ping](const QVariant&) {
+        if (self && ping == self->FPing)
+            self->FAnswered = true;
+    });
+}
+
+void BrowserPage::CheckAnswered() {
+    if (!FAnswered) {
+        emit stoppedAnswering();
+        return;
+    }
+    // Alive but slow to commit: keep watching.
+    PingRenderer();
+    FHangWatch.start();
+}
+
+// ---- JavaScript dialogs ----
+
+void BrowserPage::javaScriptAlert(const QUrl&, const QString&) {
+    emit dialogSuppressed(QStringLiteral("alert"));
+}
+
+bool BrowserPage::javaScriptConfirm(const QUrl&, const QString& msg) {
+    // The engine asks its leave-page question through here: leaving is what the user asked for.
+    // Any other question is answered as a dialog that was cancelled.
+    static const QString leaving = QCoreApplication::translate(
+        "QWebEnginePage",
+        "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    const bool leave = msg == leaving;
+    emit dialogSuppressed(leave ? QStringLiteral("beforeunload") : QStringLiteral("confirm"));
+    return leave;
+}
+
+bool BrowserPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) {
+    emit dialogSuppressed(QStringLiteral("prompt"));
+    return false;
 }

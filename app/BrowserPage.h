@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWebEnginePage>
 
 class ReferenceScheme;
@@ -22,19 +23,44 @@ public:
     // The address to show the user for an address the engine reports: the file address.
     QUrl ShownUrl(const QUrl& url) const;
 
+    QString ReferenceFolder() const { return FReferenceFolder; }
+    // Whether the page shows a page of another reference than the one of this address to load:
+    // such an address gets a fresh page, so that nothing passes between references.
+    bool ShowsOtherReference(const QUrl& loadUrl) const;
+
+    // Watches a navigation the user asked for: when the page's renderer neither commits it nor
+    // answers a script within a few seconds, stoppedAnswering is emitted.
+    void WatchNavigation();
+    bool IsWatching() const { return FHangWatch.isActive(); }
+
 signals:
     // Navigation reports, one pair per navigation of the page (not of its frames), in this order:
     // before it starts, and once it has completed; both with the address to show.
     void beforeNavigate(const QUrl& url);
     void navigateComplete(const QUrl& url);
 
+    // A JavaScript dialog the page asked for was answered without being shown.
+    void dialogSuppressed(const QString& kind);
+    // The renderer did not answer while a navigation of the user's waited for it.
+    void stoppedAnswering();
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    // No page may hold the window with a modal dialog (a Javadoc page needs none).
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override;
 
 private:
     void ReportCompleted(const QUrl& url);
+    void PingRenderer();
+    void CheckAnswered();
 
     QString FReferenceFolder;
     ReferenceScheme* FScheme;
-    QUrl FAnnounced; // the page's navigation announced last and not yet completed, as the engine has it
+    QUrl FAnnounced;   // the page's navigation announced last and not yet completed, as the engine has it
+    QTimer FHangWatch; // runs while a navigation of the user's waits for the renderer
+    int FPing = 0;     // the renderer's ping sent last
+    bool FAnswered = false; // it answered since the watch last looked
 };

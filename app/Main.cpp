@@ -93,6 +93,7 @@ TLanterraMainForm::~TLanterraMainForm() {
     // Going, the page answers its pending script calls and reports its last changes: they must
     // find this window whole, not a widget half taken down.
     delete std::exchange(FBrowserPage, nullptr);
+    qDeleteAll(findChildren<BrowserPage*>(Qt::FindDirectChildrenOnly)); // pages replaced just now
     delete Browser;
 }
 
@@ -643,7 +644,12 @@ void TLanterraMainForm::OpenPage(const std::string& RelPath, const std::string& 
 }
 
 void TLanterraMainForm::Navigate(const QUrl& url) {
+    // Nothing a page of one reference leaves in its page (window.name) reaches another's.
+    if (FBrowserPage && FBrowserPage->ShowsOtherReference(FBrowserPage->LoadUrl(url)))
+        ReplacePage(QString());
+    FUserNavigation = url;
     Browser->load(Page()->LoadUrl(url));
+    FBrowserPage->WatchNavigation();
 }
 
 BrowserPage* TLanterraMainForm::Page() {
@@ -657,19 +663,67 @@ void TLanterraMainForm::StartBrowser() {
     if (FBrowserPage)
         return;
     FBrowserPage = new BrowserPage(Browser);
-    Browser->setPage(FBrowserPage);
+    SetUpPage(FFirstFolder);
     Browser->show();
-    connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
-    connect(FBrowserPage, &BrowserPage::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
     connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChanged);
-    connect(FBrowserPage, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
-        BrowserStatusTextChange(link.isEmpty() ? link : FBrowserPage->ShownUrl(QUrl(link)).toString());
-    });
     if (FFirstPage.isEmpty())
         return;
-    FBrowserPage->SetReferenceFolder(FFirstFolder);
     Browser->load(FBrowserPage->LoadUrl(FFirstPage));
     FFirstPage.clear();
+}
+
+void TLanterraMainForm::SetUpPage(const QString& referenceFolder) {
+    FBrowserPage->SetReferenceFolder(referenceFolder);
+    Browser->setPage(FBrowserPage);
+    connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
+    connect(FBrowserPage, &BrowserPage::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
+    connect(FBrowserPage, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
+        // The pointer leaving a link clears the link, not a notice shown since (a page replaced).
+        if (link.isEmpty() && !FStatusShowsLink)
+            return;
+        FStatusShowsLink = !link.isEmpty();
+        BrowserStatusTextChange(link.isEmpty() ? link : FBrowserPage->ShownUrl(QUrl(link)).toString());
+    });
+    connect(FBrowserPage, &BrowserPage::dialogSuppressed, this, [this](const QString& kind) {
+        FStatusShowsLink = false;
+        BrowserStatusTextChange(QStringLiteral("ページのダイアログ（%1）を表示しませんでした").arg(kind));
+    });
+    connect(FBrowserPage, &BrowserPage::stoppedAnswering, this, &TLanterraMainForm::BrowserStoppedAnswering);
+    connect(FBrowserPage, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                if (status != QWebEnginePage::NormalTerminationStatus) // crashed, killed, out of memory
+                    BrowserProcessTerminated();
+            });
+}
+
+void TLanterraMainForm::ReplacePage(const QString& reason) {
+    BrowserPage* old = std::exchange(FBrowserPage, nullptr);
+    old->disconnect(this);
+    // The view deletes a page of its own when it gets another; this one may be in one of its signals.
+    old->setParent(this);
+    old->deleteLater();
+    FBrowserPage = new BrowserPage(Browser);
+    SetUpPage(old->ReferenceFolder());
+    if (!reason.isEmpty()) {
+        FStatusShowsLink = false;
+        BrowserStatusTextChange(reason);
+    }
+}
+
+void TLanterraMainForm::BrowserStoppedAnswering() {
+    ReplacePage(QStringLiteral("ページが応答しないため、新しいページで開き直しました"));
+    // Not watched again: a page that hangs by itself stays until the user goes on.
+    Browser->load(FBrowserPage->LoadUrl(FUserNavigation));
+}
+
+void TLanterraMainForm::BrowserProcessTerminated() {
+    const bool waiting = FBrowserPage->IsWatching();
+    FLostPage = FBrowserPage->ShownUrl(FBrowserPage->url());
+    ReplacePage(QStringLiteral("ページを表示するプロセスが終了したため、新しいページに替えました"));
+    // The navigation the user waited for goes ahead; a page that ended its renderer by itself is
+    // not loaded again (it could end the next one too) until the user reloads it.
+    if (waiting)
+        Browser->load(FBrowserPage->LoadUrl(FUserNavigation));
 }
 
 void TLanterraMainForm::ToTopPageClick() {
@@ -678,7 +732,13 @@ void TLanterraMainForm::ToTopPageClick() {
 
 void TLanterraMainForm::ReloadPageClick() {
     Page();
+    if (FBrowserPage->url().isEmpty() && !FLostPage.isEmpty()) {
+        Navigate(FLostPage);
+        return;
+    }
+    FUserNavigation = FBrowserPage->ShownUrl(FBrowserPage->url());
     Browser->reload();
+    FBrowserPage->WatchNavigation();
 }
 
 void TLanterraMainForm::URLComboClick() {

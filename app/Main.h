@@ -110,6 +110,12 @@ private:
     void Navigate(const QUrl& url);
     BrowserPage* Page();
     void StartBrowser();
+    // A fresh page (and renderer) in place of the one shown; the reason goes to the status bar.
+    void ReplacePage(const QString& reason);
+    // Everything a page is set up with; each fresh page gets it again.
+    void SetUpPage(const QString& referenceFolder);
+    void BrowserStoppedAnswering();
+    void BrowserProcessTerminated();
     void ApplyPendingFrame();
     void NoteNormalFrameMargins();
     void KeepCurrentEntryInSight();
@@ -141,6 +147,9 @@ private:
     bool FStartingUp = false;
     QUrl FFirstPage; // the page asked for at start-up, until the engine runs
     QString FFirstFolder;
+    QUrl FUserNavigation;          // the file address the user asked for last, redone on a fresh page
+    QUrl FLostPage;                // the file address of a page whose renderer ended, for the reload button
+    bool FStatusShowsLink = false; // the status text is a hovered link, not a notice
     int FLeftWidth = 177;
     bool FShown = false;
     QRect FPendingFrame; // frame still to be matched once the window manager's frame is known

@@ -24,6 +24,15 @@ bool Inside(const QString& realPath, const QString& realFolder) {
     return realPath == realFolder || realPath.startsWith(WithSlash(realFolder));
 }
 
+// A served path as the file it names: decoded ("%2f" is a "/" to the file system), with "." and
+// ".." resolved; ".." above the top stays at the top, as for any address with a host.
+QString CleanServedPath(const QString& path) {
+    QString clean = QDir::cleanPath(QLatin1Char('/') + path);
+    while (clean == QLatin1String("/..") || clean.startsWith(QLatin1String("/../")))
+        clean = QDir::cleanPath(clean.mid(3));
+    return clean.isEmpty() ? QStringLiteral("/") : clean;
+}
+
 } // namespace
 
 void ReferenceScheme::Register() {
@@ -73,7 +82,12 @@ QUrl ReferenceScheme::FileUrl(const QUrl& url) const {
     const auto folder = FFolders.constFind(url.host());
     if (folder == FFolders.constEnd())
         return url;
-    QUrl file = QUrl::fromLocalFile(*folder + url.path(QUrl::FullyDecoded).mid(1));
+    // The page may have set any address by script (history.pushState): what is shown is the file
+    // it names inside the folder, never a path that climbs out of it.
+    QString inside = CleanServedPath(url.path(QUrl::FullyDecoded)).mid(1);
+    if (url.path().endsWith(QLatin1Char('/')) && !inside.isEmpty())
+        inside += QLatin1Char('/');
+    QUrl file = QUrl::fromLocalFile(*folder + inside);
     file.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
     file.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
     return file;
