@@ -648,6 +648,7 @@ void TLanterraMainForm::Navigate(const QUrl& url) {
     if (FBrowserPage && FBrowserPage->ShowsOtherReference(FBrowserPage->LoadUrl(url)))
         ReplacePage(QString());
     FUserNavigation = url;
+    FLostPage.clear();
     Browser->load(Page()->LoadUrl(url));
     FBrowserPage->WatchNavigation();
 }
@@ -733,7 +734,7 @@ void TLanterraMainForm::ToTopPageClick() {
 void TLanterraMainForm::ReloadPageClick() {
     Page();
     if (FBrowserPage->url().isEmpty() && !FLostPage.isEmpty()) {
-        Navigate(FLostPage);
+        Navigate(std::exchange(FLostPage, QUrl()));
         return;
     }
     FUserNavigation = FBrowserPage->ShownUrl(FBrowserPage->url());
