@@ -21,6 +21,7 @@ reference=$(readlink -f "${2:?$usage}")
 pages=$(readlink -f "${3:?$usage}")
 probe=$(readlink -f "${4:?$usage}")
 
+# shellcheck disable=SC2119 # no tools beyond the desktop's
 absent=$(desktop_missing_tools)
 if [[ -n $absent ]]; then
     echo "FAIL: not installed: $absent (scripts/setup.sh installs them)"
