@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -38,6 +39,12 @@ BrowserPage::BrowserPage(QObject* parent)
     FHangWatch.setSingleShot(true);
     FHangWatch.setInterval(kHangLimit);
     connect(&FHangWatch, &QTimer::timeout, this, &BrowserPage::CheckAnswered);
+    // A load of the same address commits without a change of address; its end ends the watch too.
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus &&
+            info.url().adjusted(QUrl::RemoveFragment) == FWatched.adjusted(QUrl::RemoveFragment))
+            FHangWatch.stop();
+    });
 }
 
 void BrowserPage::SetReferenceFolder(const QString& folder) {
@@ -84,10 +91,11 @@ bool BrowserPage::ShowsOtherReference(const QUrl& loadUrl) const {
 
 // ---- A renderer that stops answering ----
 
-void BrowserPage::WatchNavigation() {
+void BrowserPage::WatchNavigation(const QUrl& loadUrl) {
     // A fresh page has no renderer yet that could hang.
     if (url().isEmpty())
         return;
+    FWatched = loadUrl;
     PingRenderer();
     FHangWatch.start();
 }

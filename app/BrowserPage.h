@@ -28,9 +28,9 @@ public:
     // such an address gets a fresh page, so that nothing passes between references.
     bool ShowsOtherReference(const QUrl& loadUrl) const;
 
-    // Watches a navigation the user asked for: when the page's renderer neither commits it nor
-    // answers a script within a few seconds, stoppedAnswering is emitted.
-    void WatchNavigation();
+    // Watches a navigation the user asked for (to the address loaded): when the page's renderer
+    // neither commits it nor answers a script within a few seconds, stoppedAnswering is emitted.
+    void WatchNavigation(const QUrl& loadUrl);
     bool IsWatching() const { return FHangWatch.isActive(); }
 
 signals:
@@ -61,6 +61,7 @@ private:
     ReferenceScheme* FScheme;
     QUrl FAnnounced;   // the page's navigation announced last and not yet completed, as the engine has it
     QTimer FHangWatch; // runs while a navigation of the user's waits for the renderer
+    QUrl FWatched;     // the address of the navigation watched
     int FPing = 0;     // the renderer's ping sent last
     bool FAnswered = false; // it answered since the watch last looked
 };

@@ -649,8 +649,9 @@ void TLanterraMainForm::Navigate(const QUrl& url) {
         ReplacePage(QString());
     FUserNavigation = url;
     FLostPage.clear();
-    Browser->load(Page()->LoadUrl(url));
-    FBrowserPage->WatchNavigation();
+    const QUrl load = Page()->LoadUrl(url);
+    Browser->load(load);
+    FBrowserPage->WatchNavigation(load);
 }
 
 BrowserPage* TLanterraMainForm::Page() {
@@ -739,7 +740,7 @@ void TLanterraMainForm::ReloadPageClick() {
     }
     FUserNavigation = FBrowserPage->ShownUrl(FBrowserPage->url());
     Browser->reload();
-    FBrowserPage->WatchNavigation();
+    FBrowserPage->WatchNavigation(FBrowserPage->url());
 }
 
 void TLanterraMainForm::URLComboClick() {

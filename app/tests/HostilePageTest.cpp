@@ -170,14 +170,24 @@ private slots:
         QCOMPARE(suppressed.at(0).at(0).toString(), QStringLiteral("beforeunload"));
     }
 
+    void hungRendererIsReplacedAndTheNextPageOpens_data() {
+        QTest::addColumn<QString>("query");
+        QTest::newRow("hangs once loaded") << "";
+        QTest::newRow("hangs while it loads") << "?loading";
+    }
+
     void hungRendererIsReplacedAndTheNextPageOpens() {
+        QFETCH(QString, query);
         TempDir dir;
         WriteReference(dir.path());
         auto form = CreateForm(IniWithManual(dir.path()));
         QVERIFY(ShowActive(form.get()));
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Top)"), kLoadTimeout);
-        OpenAddress(*form, QString::fromStdString(dir.file("hang.html")));
-        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(hang)"), kLoadTimeout);
+        const QString hang =
+            QUrl::fromLocalFile(QString::fromStdString(dir.file("hang.html"))).toString() + query;
+        OpenAddress(*form, hang);
+        // The caption asks the page for its title, which a page that hangs while it loads never gives.
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form).toString(), hang, kLoadTimeout);
         QPointer<BrowserPage> hung = PageOf(*form);
         const qint64 renderer = hung->renderProcessPid();
         QTest::qWait(1000); // the page has started its loop
