@@ -6,8 +6,11 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -20,6 +23,9 @@ const qint64 kClickValidMs = 3000;
 QUrl Comparable(const QUrl& url) {
     return url.adjusted(QUrl::NormalizePathSegments | QUrl::StripTrailingSlash);
 }
+
+// How long a renderer may leave a navigation of the user's uncommitted without answering a script.
+const int kHangLimit = 4000; // ms
 
 // A profile of the page's own, kept in memory only: nothing a page stores outlives the window,
 // and the policy covers every request the profile makes, workers included.
@@ -47,6 +53,15 @@ BrowserPage::BrowserPage(QObject* parent)
     connect(this, &QWebEnginePage::newWindowRequested, this, &BrowserPage::NewWindowRequested);
     // The view's input goes to a widget inside it: the user's clicks are seen on their way there.
     qApp->installEventFilter(this);
+    FHangWatch.setSingleShot(true);
+    FHangWatch.setInterval(kHangLimit);
+    connect(&FHangWatch, &QTimer::timeout, this, &BrowserPage::CheckAnswered);
+    // A load of the same address commits without a change of address; its end ends the watch too.
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus &&
+            info.url().adjusted(QUrl::RemoveFragment) == FWatched.adjusted(QUrl::RemoveFragment))
+            FHangWatch.stop();
+    });
 }
 
 void BrowserPage::SetReferenceFolder(const QString& folder) {
@@ -90,6 +105,7 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
 }
 
 void BrowserPage::ReportCompleted(const QUrl& url) {
+    FHangWatch.stop(); // the renderer committed a navigation
     // Navigations within the document (in-page links, script history) complete without having
     // been asked for: announce them first, so that every completed navigation was announced.
     if (url != FAnnounced)
@@ -130,4 +146,64 @@ void BrowserPage::OpenWebAddress(const QUrl& url) {
     FClickedLink.clear();
     QDesktopServices::openUrl(url);
     emit webAddressOpened(url);
+}
+
+bool BrowserPage::ShowsOtherReference(const QUrl& loadUrl) const {
+    const QUrl shown = url();
+    const QLatin1String scheme(ReferenceScheme::kScheme);
+    return shown.scheme() == scheme && (loadUrl.scheme() != scheme || loadUrl.host() != shown.host());
+}
+
+// ---- A renderer that stops answering ----
+
+void BrowserPage::WatchNavigation(const QUrl& loadUrl) {
+    // A fresh page has no renderer yet that could hang.
+    if (url().isEmpty())
+        return;
+    FWatched = loadUrl;
+    PingRenderer();
+    FHangWatch.start();
+}
+
+void BrowserPage::PingRenderer() {
+    FAnswered = false;
+    const int ping = ++FPing;
+    const QPointer<BrowserPage> self(this);
+    // In a world of its own, so the page's scripts cannot answer for the renderer.
+    runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, ping](const QVariant&) {
+        if (self && ping == self->FPing)
+            self->FAnswered = true;
+    });
+}
+
+void BrowserPage::CheckAnswered() {
+    if (!FAnswered) {
+        emit stoppedAnswering();
+        return;
+    }
+    // Alive but slow to commit: keep watching.
+    PingRenderer();
+    FHangWatch.start();
+}
+
+// ---- JavaScript dialogs ----
+
+void BrowserPage::javaScriptAlert(const QUrl&, const QString&) {
+    emit dialogSuppressed(QStringLiteral("alert"));
+}
+
+bool BrowserPage::javaScriptConfirm(const QUrl&, const QString& msg) {
+    // The engine asks its leave-page question through here: leaving is what the user asked for.
+    // Any other question is answered as a dialog that was cancelled.
+    static const QString leaving = QCoreApplication::translate(
+        "QWebEnginePage",
+        "Are you sure you want to leave this page? Changes that you made may not be saved.");
+    const bool leave = msg == leaving;
+    emit dialogSuppressed(leave ? QStringLiteral("beforeunload") : QStringLiteral("confirm"));
+    return leave;
+}
+
+bool BrowserPage::javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) {
+    emit dialogSuppressed(QStringLiteral("prompt"));
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QWebEnginePage>
 
 class QWebEngineNewWindowRequest;
@@ -27,6 +28,15 @@ public:
     // Whether the address is one of the web (http:, https:, mailto:), which the desktop's own
     // browser opens; the engine never loads one from a page.
     static bool IsWebAddress(const QUrl& url);
+    QString ReferenceFolder() const { return FReferenceFolder; }
+    // Whether the page shows a page of another reference than the one of this address to load:
+    // such an address gets a fresh page, so that nothing passes between references.
+    bool ShowsOtherReference(const QUrl& loadUrl) const;
+
+    // Watches a navigation the user asked for (to the address loaded): when the page's renderer
+    // neither commits it nor answers a script within a few seconds, stoppedAnswering is emitted.
+    void WatchNavigation(const QUrl& loadUrl);
+    bool IsWatching() const { return FHangWatch.isActive(); }
 
 signals:
     // Navigation reports, one pair per navigation of the page (not of its frames), in this order:
@@ -38,9 +48,19 @@ signals:
     // A web address that the user's click handed to the desktop's browser.
     void webAddressOpened(const QUrl& url);
 
+    // A JavaScript dialog the page asked for was answered without being shown.
+    void dialogSuppressed(const QString& kind);
+    // The renderer did not answer while a navigation of the user's waited for it.
+    void stoppedAnswering();
+
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // No page may hold the window with a modal dialog (a Javadoc page needs none).
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override;
 
 private:
     void ReportCompleted(const QUrl& url);
@@ -48,6 +68,8 @@ private:
     // Opens a web address in the desktop's browser when it is the link the user has just clicked;
     // a click opens one address at most.
     void OpenWebAddress(const QUrl& url);
+    void PingRenderer();
+    void CheckAnswered();
 
     QString FReferenceFolder;
     ReferenceScheme* FScheme;
@@ -56,4 +78,9 @@ private:
     QString FHoveredLink; // the link under the pointer, as the engine reports it
     QString FClickedLink; // the link under the pointer at the user's last click, until it is used
     QElapsedTimer FClickTime;
+
+    QTimer FHangWatch;      // runs while a navigation of the user's waits for the renderer
+    QUrl FWatched;          // the address of the navigation watched
+    int FPing = 0;          // the renderer's ping sent last
+    bool FAnswered = false; // it answered since the watch last looked
 };

@@ -161,6 +161,7 @@ TLanterraMainForm::~TLanterraMainForm() {
     // Going, the page answers its pending script calls and reports its last changes: they must
     // find this window whole, not a widget half taken down.
     delete std::exchange(FBrowserPage, nullptr);
+    qDeleteAll(findChildren<BrowserPage*>(Qt::FindDirectChildrenOnly)); // pages replaced just now
     delete Browser;
 }
 
@@ -807,7 +808,14 @@ void TLanterraMainForm::OpenPage(const std::string& RelPath, const std::string& 
 }
 
 void TLanterraMainForm::Navigate(const QUrl& url) {
-    Browser->load(Page()->LoadUrl(url));
+    // Nothing a page of one reference leaves in its page (window.name) reaches another's.
+    if (FBrowserPage && FBrowserPage->ShowsOtherReference(FBrowserPage->LoadUrl(url)))
+        ReplacePage(QString());
+    FUserNavigation = url;
+    FLostPage.clear();
+    const QUrl load = Page()->LoadUrl(url);
+    Browser->load(load);
+    FBrowserPage->WatchNavigation(load);
 }
 
 BrowserPage* TLanterraMainForm::Page() {
@@ -821,29 +829,76 @@ void TLanterraMainForm::StartBrowser() {
     if (FBrowserPage)
         return;
     FBrowserPage = new BrowserPage(Browser);
-    Browser->setPage(FBrowserPage);
-    SetUpPage();
+    SetUpPage(FFirstFolder);
     Browser->show();
+    connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChanged);
+    if (FFirstPage.isEmpty())
+        return;
+    Browser->load(FBrowserPage->LoadUrl(FFirstPage));
+    FFirstPage.clear();
+}
+
+void TLanterraMainForm::SetUpPage(const QString& referenceFolder) {
+    FBrowserPage->SetReferenceFolder(referenceFolder);
+    Browser->setPage(FBrowserPage);
+    connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
+    connect(FBrowserPage, &BrowserPage::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
+    connect(FBrowserPage, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
+        // The pointer leaving a link clears the link, not a notice shown since (a page replaced).
+        if (link.isEmpty() && !FStatusShowsLink)
+            return;
+        FStatusShowsLink = !link.isEmpty();
+        BrowserStatusTextChange(link.isEmpty() ? link : FBrowserPage->ShownUrl(QUrl(link)).toString());
+    });
+    connect(FBrowserPage, &BrowserPage::dialogSuppressed, this, [this](const QString& kind) {
+        FStatusShowsLink = false;
+        BrowserStatusTextChange(QStringLiteral("ページのダイアログ（%1）を表示しませんでした").arg(kind));
+    });
+    connect(FBrowserPage, &BrowserPage::stoppedAnswering, this, &TLanterraMainForm::BrowserStoppedAnswering);
+    connect(FBrowserPage, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                if (status != QWebEnginePage::NormalTerminationStatus) // crashed, killed, out of memory
+                    BrowserProcessTerminated();
+            });
+    connect(FBrowserPage, &BrowserPage::serveFailed, this, [this](const QString& message) {
+        FStatusShowsLink = false; // the file stays named until the pointer is on a link again
+        BrowserStatusTextChange(message);
+    });
     // A folder or archive dropped on the page opens as the manual, as on the rest of the window.
     Browser->setAcceptDrops(false);
     for (QWidget* part : Browser->findChildren<QWidget*>())
         part->setAcceptDrops(false);
-    connect(FBrowserPage, &BrowserPage::serveFailed, this, &TLanterraMainForm::ShowServeError);
-    connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
-    connect(FBrowserPage, &BrowserPage::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
-    connect(Browser, &QWebEngineView::titleChanged, this, &TLanterraMainForm::BrowserTitleChanged);
-    connect(FBrowserPage, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
-        // A file that could not be served stays named until the pointer is on a link again.
-        if (link.isEmpty() && FServeErrorShown)
-            return;
-        FServeErrorShown = false;
-        BrowserStatusTextChange(link.isEmpty() ? link : FBrowserPage->ShownUrl(QUrl(link)).toString());
-    });
-    if (FFirstPage.isEmpty())
-        return;
-    FBrowserPage->SetReferenceFolder(FFirstFolder);
-    Browser->load(FBrowserPage->LoadUrl(FFirstPage));
-    FFirstPage.clear();
+    SetUpReading();
+}
+
+void TLanterraMainForm::ReplacePage(const QString& reason) {
+    BrowserPage* old = std::exchange(FBrowserPage, nullptr);
+    old->disconnect(this);
+    // The view deletes a page of its own when it gets another; this one may be in one of its signals.
+    old->setParent(this);
+    old->deleteLater();
+    FBrowserPage = new BrowserPage(Browser);
+    SetUpPage(old->ReferenceFolder());
+    if (!reason.isEmpty()) {
+        FStatusShowsLink = false;
+        BrowserStatusTextChange(reason);
+    }
+}
+
+void TLanterraMainForm::BrowserStoppedAnswering() {
+    ReplacePage(QStringLiteral("ページが応答しないため、新しいページで開き直しました"));
+    // Not watched again: a page that hangs by itself stays until the user goes on.
+    Browser->load(FBrowserPage->LoadUrl(FUserNavigation));
+}
+
+void TLanterraMainForm::BrowserProcessTerminated() {
+    const bool waiting = FBrowserPage->IsWatching();
+    FLostPage = FBrowserPage->ShownUrl(FBrowserPage->url());
+    ReplacePage(QStringLiteral("ページを表示するプロセスが終了したため、新しいページに替えました"));
+    // The navigation the user waited for goes ahead; a page that ended its renderer by itself is
+    // not loaded again (it could end the next one too) until the user reloads it.
+    if (waiting)
+        Browser->load(FBrowserPage->LoadUrl(FUserNavigation));
 }
 
 void TLanterraMainForm::ToTopPageClick() {
@@ -857,7 +912,13 @@ void TLanterraMainForm::ToTopPageClick() {
 
 void TLanterraMainForm::ReloadPageClick() {
     Page();
+    if (FBrowserPage->url().isEmpty() && !FLostPage.isEmpty()) {
+        Navigate(std::exchange(FLostPage, QUrl()));
+        return;
+    }
+    FUserNavigation = FBrowserPage->ShownUrl(FBrowserPage->url());
     Browser->reload();
+    FBrowserPage->WatchNavigation(FBrowserPage->url());
 }
 
 void TLanterraMainForm::URLComboClick() {
@@ -899,11 +960,6 @@ void TLanterraMainForm::BrowserTitleChanged() {
     });
 }
 
-void TLanterraMainForm::ShowServeError(const QString& Message) {
-    FServeErrorShown = true;
-    BrowserStatusTextChange(Message);
-}
-
 void TLanterraMainForm::BrowserStatusTextChange(const QString& Text) {
     StatusPanel->setText(FromAnsi(ToAnsi(Text)));
 }
@@ -942,7 +998,7 @@ std::string QualifiedTypeName(std::string href, const std::string& package) {
 
 } // namespace
 
-void TLanterraMainForm::SetUpPage() {
+void TLanterraMainForm::SetUpReading() {
     Browser->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Browser, &QWidget::customContextMenuRequested, this, &TLanterraMainForm::BrowserContextMenu,
             Qt::UniqueConnection);

@@ -134,6 +134,12 @@ private:
     void Navigate(const QUrl& url);
     BrowserPage* Page();
     void StartBrowser();
+    // A fresh page (and renderer) in place of the one shown; the reason goes to the status bar.
+    void ReplacePage(const QString& reason);
+    // Everything a page is set up with; each fresh page gets it again.
+    void SetUpPage(const QString& referenceFolder);
+    void BrowserStoppedAnswering();
+    void BrowserProcessTerminated();
     void ApplyPendingFrame();
     void NoteNormalFrameMargins();
     void KeepCurrentEntryInSight();
@@ -142,9 +148,8 @@ private:
     void BrowserTitleChanged();
     void ArchiveLoaded(const ReferenceLoader::Result& Result);
     void FinishStart();
-    void ShowServeError(const QString& Message);
-    // What each page of the browser is given when it is made (re-run for a page that replaces one).
-    void SetUpPage();
+    // The reading comforts a page is given (context menu, zoom, find bar); part of SetUpPage.
+    void SetUpReading();
     void ApplyZoom();
     void PageLoaded();
     void LayoutFindBar();
@@ -177,6 +182,9 @@ private:
     bool FStartingUp = false;
     QUrl FFirstPage; // the page asked for at start-up, until the engine runs
     QString FFirstFolder;
+    QUrl FUserNavigation;          // the file address the user asked for last, redone on a fresh page
+    QUrl FLostPage;                // the file address of a page whose renderer ended, for the reload button
+    bool FStatusShowsLink = false; // the status text is a hovered link, not a notice
     int FLeftWidth = 177;
     bool FShown = false;
     QRect FPendingFrame; // frame still to be matched once the window manager's frame is known
@@ -186,7 +194,6 @@ private:
     ReferenceLoader* FArchiveLoader = nullptr;
     std::unique_ptr<WaitDialog> FArchiveWait; // up while an archive is read
     bool FStartPending = false;               // the first page waits for the archive
-    bool FServeErrorShown = false;            // the status bar names a file that could not be served
 
     MemberIndexLoader* FMemberLoader = nullptr;
     MemberFilter FMemberFilter;

@@ -185,6 +185,15 @@ QThreadPool* OpeningThreads() {
     return pool;
 }
 
+// A served path as the file it names: decoded ("%2f" is a "/" to the file system), with "." and
+// ".." resolved; ".." above the top stays at the top, as for any address with a host.
+QString CleanServedPath(const QString& path) {
+    QString clean = QDir::cleanPath(QLatin1Char('/') + path);
+    while (clean == QLatin1String("/..") || clean.startsWith(QLatin1String("/../")))
+        clean = QDir::cleanPath(clean.mid(3));
+    return clean.isEmpty() ? QStringLiteral("/") : clean;
+}
+
 } // namespace
 
 QUrl ArchiveEntryUrl(const QString& archivePath, const QString& entry) {
@@ -275,9 +284,13 @@ QUrl ReferenceScheme::FileUrl(const QUrl& url) const {
     const auto origin = FOrigins.constFind(url.host());
     if (origin == FOrigins.constEnd())
         return url;
-    const QString path = url.path(QUrl::FullyDecoded).mid(1);
-    QUrl file = (*origin)->archive ? ArchiveEntryUrl((*origin)->location, path)
-                                   : QUrl::fromLocalFile((*origin)->location + path);
+    // The page may have set any address by script (history.pushState): what is shown is the file
+    // it names inside the folder or archive, never a path that climbs out of it.
+    QString inside = CleanServedPath(url.path(QUrl::FullyDecoded)).mid(1);
+    if (url.path().endsWith(QLatin1Char('/')) && !inside.isEmpty())
+        inside += QLatin1Char('/');
+    QUrl file = (*origin)->archive ? ArchiveEntryUrl((*origin)->location, inside)
+                                   : QUrl::fromLocalFile((*origin)->location + inside);
     file.setQuery(url.query(QUrl::FullyEncoded), QUrl::StrictMode);
     file.setFragment(url.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
     return file;

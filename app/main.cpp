@@ -5,6 +5,7 @@
 #include "StartupMode.h"
 #include "platform/CodePage.h"
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,11 @@
 int main(int argc, char* argv[]) {
     if (const std::optional<int> exitCode = AnswerInfoOption(argc, argv))
         return *exitCode;
+    // Without TZ the C library looks at /etc/localtime again for every time it converts, and the zip
+    // library converts the date of every entry of an archive it opens: 10,000 entries cost 30 ms
+    // more. Set before any thread runs.
+    if (!std::getenv("TZ"))
+        setenv("TZ", ":/etc/localtime", 1);
     ChooseStartupMode();
     platform::InitCodePageFromLocale();
     PrepareBrowserEngine();

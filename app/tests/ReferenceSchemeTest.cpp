@@ -112,6 +112,37 @@ private slots:
         QCOMPARE(ReferenceScheme().ReferenceUrl(address, folder), served);
     }
 
+    void addressesThatClimbStayInside_data() {
+        // A page can set any address of its origin by script (history.pushState); the file address
+        // shown for it never climbs out of the reference.
+        QTest::addColumn<QString>("path"); // as the engine has it, encoded
+        QTest::addColumn<QString>("file"); // inside the reference folder
+        QTest::newRow("..%2f") << "/..%2f..%2f..%2fhome/user/bank.html"
+                               << "home/user/bank.html";
+        QTest::newRow("..%2F below a folder") << "/api/..%2F..%2F..%2Fbank.html"
+                                              << "bank.html";
+        QTest::newRow("%2e%2e%2f") << "/%2e%2e%2f%2e%2e%2fbank.html"
+                                   << "bank.html";
+        QTest::newRow(".. back into the folder") << "/api/..%2findex.html"
+                                                 << "index.html";
+        QTest::newRow("only ..") << "/..%2f.."
+                                 << "";
+        QTest::newRow("folder keeps its /") << "/api/..%2fapi/"
+                                            << "api/";
+        QTest::newRow("plain page") << "/api/a.html"
+                                    << "api/a.html";
+    }
+
+    void addressesThatClimbStayInside() {
+        QFETCH(QString, path);
+        QFETCH(QString, file);
+        ReferenceScheme scheme;
+        const QString folder = Path("ref/");
+        QUrl served = scheme.ReferenceUrl(QUrl::fromLocalFile(folder + "index.html"), folder);
+        served.setPath(path, QUrl::StrictMode);
+        QCOMPARE(scheme.FileUrl(served), QUrl::fromLocalFile(folder + file));
+    }
+
     void otherAddressesStayAsTheyAre() {
         ReferenceScheme scheme;
         for (const QUrl& url : {QUrl("http://example.org/a.html"), QUrl("about:blank"),
