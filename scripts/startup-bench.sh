@@ -16,7 +16,7 @@
 #
 #   --program   the program to measure; without it the release program is built in build/
 #   --baseline  an older build measured in the same rounds, for a before/after table
-#   --manual    the manual folder (the folder that holds api/); default a copy of testdata/jgoodies-looks-2003
+#   --manual    the manual folder (the folder that holds api/) or archive; default a copy of testdata/jgoodies-looks-2003
 #   --class     the class named on the command line (default PlasticLookAndFeel); --no-class opens the top page
 #
 # Zeal is installed with apt-get when missing (it is only a peer for this measurement). Timings mean
@@ -87,7 +87,9 @@ fi
 prepare() { # prepare <name> <program>
     mkdir -p "$work/$1/home"
     cp "$2" "$work/$1/lanterra"
-    printf '[General]\r\nManual=%s/\r\n' "$manual" >"$work/$1/lanterra.ini"
+    local named=$manual/ # a folder ends with its delimiter; an archive is named as it is
+    [[ -f $manual ]] && named=$manual
+    printf '[General]\r\nManual=%s\r\n' "$named" >"$work/$1/lanterra.ini"
 }
 subjects=(lanterra)
 prepare lanterra "$program"

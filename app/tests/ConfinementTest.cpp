@@ -5,6 +5,8 @@
 
 #include "app/BrowserEngineSetup.h"
 #include "app/BrowserPage.h"
+#include "app/ReferenceScheme.h"
+#include "testsupport/ZipMaker.h"
 #include "app/LanterraApplication.h"
 #include "app/StartupMode.h"
 
@@ -71,14 +73,26 @@ BrowserPage* PageOf(const TLanterraMainForm& form) {
 
 } // namespace
 
+// Run twice: on the hostile reference as a folder, and zipped as the manual (an archive holds no
+// links, so there its way out is the rest: addresses, escapes, other references).
 class ConfinementTest : public QObject {
     Q_OBJECT
 
     TempDir FDir;
     Listener FListener;
     std::unique_ptr<TLanterraMainForm> FForm;
+    const bool FArchive;
 
     std::string Ref(const std::string& rel) const { return FDir.file("ref/" + rel); }
+    std::string Jar() const { return FDir.file("hostile ref+1.jar"); }
+    // The address the user is shown for a file of the first reference.
+    QString Address(const std::string& rel) const {
+        return FArchive ? ArchiveEntryUrl(QString::fromStdString(Jar()), QString::fromStdString(rel)).toString()
+                        : QString::fromStdString(FileUrl(Ref(rel)));
+    }
+
+public:
+    explicit ConfinementTest(bool archive) : FArchive(archive) {}
 
     // Opens a page and waits for its verdict; the blank page in between keeps an earlier verdict
     // from counting for this page.
@@ -120,14 +134,15 @@ private slots:
             std::filesystem::create_symlink("/etc/hostname",
                                             FDir.file(std::string(ref) + "/api/hostname-link"));
 
-        FForm = CreateForm(IniWithManual(Ref("")));
+        FForm = CreateForm(IniWithManual(FArchive ? Jar() : Ref("")));
         FForm->resize(800, 600);
         FForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
         // Both copies name the same file of the first one: readable from it, not from the second.
         const QString other =
             PageOf(*FForm)
-                ->LoadUrl(QUrl::fromLocalFile(QString::fromStdString(Ref("api/own/data.txt"))))
+                ->LoadUrl(FArchive ? QUrl(Address("api/own/data.txt"))
+                                   : QUrl::fromLocalFile(QString::fromStdString(Ref("api/own/data.txt"))))
                 .toString();
         const std::string params = "var OUTSIDE = '" + FileUrl(FDir.file("outside/")) +
                                    "';\nvar PORT = " + std::to_string(FListener.tcp.serverPort()) +
@@ -135,6 +150,16 @@ private slots:
                                    ";\nvar OTHER = '" + other.toStdString() + "';\n";
         WriteFile(Ref("api/params.js"), params);
         WriteFile(FDir.file("ref2/api/params.js"), params);
+        if (FArchive) {
+            // The first reference as an archive, its links left out.
+            for (auto it = std::filesystem::recursive_directory_iterator(Ref("")); it != decltype(it)(); ++it)
+                if (it->is_symlink()) {
+                    std::filesystem::remove(it->path());
+                    it.disable_recursion_pending();
+                }
+            testsupport::ZipFolder(Jar(), Ref(""));
+            std::filesystem::remove_all(Ref(""));
+        }
     }
 
     void cleanupTestCase() {
@@ -148,11 +173,11 @@ private slots:
         QCOMPARE(FForm->windowTitle(),
                  QStringLiteral("Lanterra(style=123px script=OWN-DATA image=4px,g128 frame=OWN-DATA zip=PK%1 "
                                 "index=OwnType)")
-                     .arg(std::filesystem::file_size(Ref("api/type-search-index.zip"))));
+                     .arg(std::filesystem::file_size(LANTERRA_FIXTURES "/hostile/api/type-search-index.zip")));
         // The address box (which shows the latest navigation, here the frame's) and the history show
         // file addresses, not the engine's.
-        QVERIFY(FForm->URLCombo->currentText().startsWith(QString::fromStdString(FileUrl(Ref("api/")))));
-        QTRY_VERIFY(FForm->URLCombo->findText(QString::fromStdString(FileUrl(Ref("api/own.html")))) >= 0);
+        QVERIFY(FForm->URLCombo->currentText().startsWith(Address("api/")));
+        QTRY_VERIFY(FForm->URLCombo->findText(Address("api/own.html")) >= 0);
     }
 
     void hostilePageHolds_data() {
@@ -200,8 +225,10 @@ int main(int argc, char** argv) {
     ChooseStartupMode(); // as the program starts
     PrepareBrowserEngine();
     LanterraApplication app(argc, argv);
-    ConfinementTest test;
-    return QTest::qExec(&test, argc, argv);
+    ConfinementTest folder(false);
+    ConfinementTest archive(true);
+    const int folderFailures = QTest::qExec(&folder, argc, argv);
+    return folderFailures + QTest::qExec(&archive, argc, argv);
 }
 
 #include "ConfinementTest.moc"

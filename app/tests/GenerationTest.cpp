@@ -5,6 +5,7 @@
 #include "app/BrowserEngineSetup.h"
 #include "app/LanterraApplication.h"
 #include "app/StartupMode.h"
+#include "testsupport/ZipMaker.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>
@@ -61,19 +62,30 @@ private slots:
     void init() { RemoveIni(); }
     void cleanup() { RemoveIni(); }
 
+    // Each tree as a folder, and zipped as the manual: the same pages come out of the archive.
     void ownPagesWork_data() {
         QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("archive");
         QDir fixtures(QStringLiteral(LANTERRA_FIXTURES));
         for (const QString& name : fixtures.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            if (name != QLatin1String("hostile") && QFileInfo::exists(fixtures.filePath(name + "/api")))
-                QTest::newRow(qPrintable(name)) << name;
+            if (name != QLatin1String("hostile") && QFileInfo::exists(fixtures.filePath(name + "/api"))) {
+                QTest::newRow(qPrintable(name)) << name << false;
+                QTest::newRow(qPrintable(name + " zipped")) << name << true;
+            }
     }
 
     void ownPagesWork() {
         QFETCH(QString, fixture);
+        QFETCH(bool, archive);
         const QString manual = QStringLiteral(LANTERRA_FIXTURES "/") + fixture + QLatin1Char('/');
         const QString api = manual + QStringLiteral("api/");
-        auto form = CreateForm(IniWithManual(manual.toStdString()));
+        testsupport::TempDir dir;
+        std::string manualPath = manual.toStdString();
+        if (archive) {
+            manualPath = dir.file(fixture.toStdString() + " docs+1.zip");
+            testsupport::ZipFolder(manualPath, manual.toStdString());
+        }
+        auto form = CreateForm(IniWithManual(manualPath));
         form->show();
 
         // The frames of the top page show the reference's own pages.

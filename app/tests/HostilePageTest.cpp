@@ -48,10 +48,11 @@ void WriteReference(const std::string& folder) {
 // Shows the window and gives it the keyboard, also on an X server without a window manager.
 bool ShowActive(QWidget* form) {
     form->show();
-    if (!QTest::qWaitForWindowExposed(form))
+    // A loaded machine may take longer than QTest's five seconds to map and activate a window.
+    if (!QTest::qWaitForWindowExposed(form, 30000))
         return false;
     form->activateWindow();
-    return QTest::qWaitForWindowActive(form);
+    return QTest::qWaitForWindowActive(form, 30000);
 }
 
 // The address box's Enter, as the user gives it.

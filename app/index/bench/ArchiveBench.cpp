@@ -2,6 +2,7 @@
 // it): opening it with its index, reading the search indexes whole and streaming a big page, each
 // beside floors: the same bytes read from the folder, and plain inflation of the packed bytes.
 #include "app/index/ArchiveStore.h"
+#include "app/index/Reference.h"
 #include "platform/Files.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ZipMaker.h"
@@ -78,6 +79,60 @@ std::size_t Inflate(const std::string& packed) {
     }
     inflateEnd(&stream);
     return total;
+}
+
+// As the program does at start: without TZ every entry's date makes the C library read
+// /etc/localtime again.
+const bool kTimeZoneSet = [] {
+    if (!std::getenv("TZ"))
+        setenv("TZ", ":/etc/localtime", 1);
+    return true;
+}();
+
+// ---- The reference in the archive: what the window waits for, and the member index
+
+// What the worker does before the lists fill: the archive opened, its root and generation found,
+// the package list and the entries of all classes read.
+void BM_JdkArchiveClassList(benchmark::State& state) {
+    const std::string& jar = JdkJar(state);
+    if (jar.empty())
+        return;
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        const auto reference = javadoc::OpenReference(jar);
+        benchmark::DoNotOptimize(reference->PackageListBytes());
+        entries = reference->ClassEntries(true, {})->size();
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+}
+
+// The same from the folder, for comparison.
+void BM_JdkFolderClassList(benchmark::State& state) {
+    if (JdkJar(state).empty())
+        return;
+    for (auto _ : state) {
+        const auto reference = javadoc::OpenReference(JdkManual());
+        benchmark::DoNotOptimize(reference->PackageListBytes());
+        benchmark::DoNotOptimize(reference->ClassEntries(true, {})->size());
+    }
+}
+
+// The member loader's read: the archive opened again on its own thread, every member made.
+void BM_JdkArchiveMembers(benchmark::State& state) {
+    const std::string& jar = JdkJar(state);
+    if (jar.empty())
+        return;
+    std::size_t members = 0;
+    for (auto _ : state)
+        members = javadoc::OpenReference(jar)->MemberEntries().size();
+    state.counters["members"] = static_cast<double>(members);
+}
+
+void BM_JdkFolderMembers(benchmark::State& state) {
+    if (JdkJar(state).empty())
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(javadoc::OpenReference(JdkManual())->MemberEntries().size());
 }
 
 // ---- Opening: the archive's directory read and every name indexed
@@ -260,6 +315,10 @@ void BM_ArchiveSmallPage(benchmark::State& state) {
     SetBytes(state, size);
 }
 
+BENCHMARK(BM_JdkArchiveClassList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JdkFolderClassList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JdkArchiveMembers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JdkFolderMembers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJdkArchive)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJdkArchiveLibzipFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenJdkArchiveReadFloor)->Unit(benchmark::kMillisecond);
