@@ -465,6 +465,18 @@ void TLanterraMainForm::QuickSearchKeyDown(int Key) {
         PackageList->setFocus(Qt::OtherFocusReason);
     else if (Key == Qt::Key_Down && CanFocus(ClassesList))
         ClassesList->setFocus(Qt::OtherFocusReason);
+    else if (IsEnter(Key))
+        RunHandler([this] { QuickSearchEnter(); });
+}
+
+void TLanterraMainForm::QuickSearchEnter() {
+    // The selected entry, or the first one when none is.
+    if (!ClassesList->selectionModel()->hasSelection()) {
+        if (FClassesModel->rowCount() == 0)
+            return;
+        ClassesList->setCurrentIndex(FClassesModel->index(0));
+    }
+    ClassesListDblClick();
 }
 
 void TLanterraMainForm::ClassesListKeyDown(int Key) {
@@ -539,12 +551,16 @@ void TLanterraMainForm::SetHelpPathClick() {
 
 void TLanterraMainForm::QuickSearchChange() {
     const std::string text = ToAnsi(QuickSearch->text());
-    if (AsksForMembers(text)) {
+    if (IsMemberQuery(text)) {
         MemberSearchChange(text);
         return;
     }
     std::vector<std::uint32_t> rows;
-    FClassFilter.Filter(text, rows);
+    FClassFilter.FilterWithHumps(text, rows);
+    if (rows.empty() && MayNameMember(text)) { // "String.format"
+        MemberSearchChange(text);
+        return;
+    }
     FClassesModel->Refill(FClassEntries, std::move(rows));
 }
 
@@ -603,7 +619,7 @@ void TLanterraMainForm::MembersLoaded() {
         FPendingMemberName.clear();
         OpenMemberByName(name);
     }
-    if (AsksForMembers(ToAnsi(QuickSearch->text())))
+    if (FClassesModel->ShowsMembers())
         QuickSearchChange();
 }
 

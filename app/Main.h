@@ -119,6 +119,7 @@ private:
 
     bool FormShortCut(int Key);
     void QuickSearchKeyDown(int Key);
+    void QuickSearchEnter();
     void ClassesListKeyDown(int Key);
     bool SelectFirstEntryOnArrow(int Key);
     void URLComboKeyDown(int Key);
