@@ -132,6 +132,7 @@ void MemberFilter::Reset(const std::vector<javadoc::MemberEntry>& members, bool 
             Type made;
             made.shown = std::string(file.substr(0, dot));
             made.shownLower = LowerAscii(made.shown);
+            made.initials = WordInitials(made.shown, leads_);
             made.qualified = LowerAscii(member.href.substr(0, member.href.size() - file.size()) + made.shown);
             std::replace(made.qualified.begin(), made.qualified.end(), '/', '.');
             types_.push_back(std::move(made));
@@ -153,27 +154,32 @@ void MemberFilter::Reset(const std::vector<javadoc::MemberEntry>& members, bool 
     }
 }
 
-int MemberFilter::TypeMatch(const Type& type, const std::string& part, const std::string& lowered) const {
-    if (type.qualified == lowered || EndsWith(type.qualified, "." + lowered))
+int MemberFilter::TypeMatch(const Type& type, const TypePart& typed) const {
+    const std::string& lowered = typed.lowered;
+    const std::string& qualified = type.qualified;
+    if (EndsWith(qualified, lowered) &&
+        (qualified.size() == lowered.size() || qualified[qualified.size() - lowered.size() - 1] == '.'))
         return 2;
     auto holds = [&](std::string_view text, std::string_view piece) {
         return !text.empty() && FindAtCharacter(text, piece, leads_) != std::string_view::npos;
     };
-    if (holds(type.shownLower, lowered) || MatchesHumps(part, type.shown, leads_))
+    // One hump spells a name only where it also stands in it.
+    if (holds(type.shownLower, lowered) || (typed.humps > 1 && IsSubsequence(typed.initials, type.initials) &&
+                                            MatchesHumps(typed.part, type.shown, leads_)))
         return 1;
     // "java.util.Map", "java.util.HM": the part before the last dot in the package and outer types,
     // the rest in the type's own name.
-    const std::size_t dot = lowered.rfind('.');
-    if (dot == std::string::npos)
+    if (typed.dot == std::string::npos)
         return 0;
-    const std::size_t own = type.qualified.rfind('.') + 1; // npos + 1 is 0
-    const std::string_view outer = std::string_view(type.qualified).substr(0, own);
-    const std::string_view last = std::string_view(type.qualified).substr(own);
+    const std::size_t own = qualified.rfind('.') + 1; // npos + 1 is 0
+    const std::string_view outer = std::string_view(qualified).substr(0, own);
+    const std::string_view last = std::string_view(qualified).substr(own);
     const std::string_view lastShown = std::string_view(type.shown).substr(type.shown.size() - last.size());
-    if (!holds(outer, std::string_view(lowered).substr(0, dot + 1)))
+    if (!holds(outer, std::string_view(lowered).substr(0, typed.dot + 1)))
         return 0;
-    return holds(last, std::string_view(lowered).substr(dot + 1)) ||
-                   MatchesHumps(std::string_view(part).substr(dot + 1), lastShown, leads_)
+    return holds(last, std::string_view(lowered).substr(typed.dot + 1)) ||
+                   (typed.lastHumps > 1 &&
+                    MatchesHumps(std::string_view(typed.part).substr(typed.dot + 1), lastShown, leads_))
                ? 1
                : 0;
 }
@@ -188,14 +194,10 @@ void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& o
     };
     std::vector<std::uint8_t> category(count, None);
 
-    // Whatever the plain substring test finds: the text before the last "|" within the subject.
-    filter_.Filter(rest, out);
-    for (const std::uint32_t row : out)
-        category[row] = Plain;
-
     // The type and member parts: "Type#member", "Type::member", else "Type.member".
     std::size_t cut = rest.find('#');
     std::size_t gap = 1;
+    const bool hash = cut != std::string::npos;
     if (cut == std::string::npos) {
         cut = rest.find("::");
         gap = 2;
@@ -204,17 +206,32 @@ void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& o
         cut = rest.rfind('.');
         gap = 1;
     }
+
+    // Whatever the plain substring test finds (the text before the last "|" within the subject),
+    // where the text has the subject's "#"; "String.format" never stands in a subject as typed.
+    if (hash || cut == std::string::npos) {
+        filter_.Filter(rest, out);
+        for (const std::uint32_t row : out)
+            category[row] = Plain;
+    }
     std::vector<std::uint8_t> typeMatch; // by type: 0 no, 1 yes, 2 named exactly so
     if (cut != std::string::npos && !text.empty()) {
         std::string typePart = rest.substr(0, cut);
         const std::string memberPart = rest.substr(cut + gap);
         if (EndsWith(LowerAscii(typePart), ".html"))
             typePart.resize(typePart.size() - 5);
-        const std::string typeLower = LowerAscii(typePart);
         typeMatch.assign(types_.size(), typePart.empty() ? 2 : 0);
         if (!typePart.empty()) {
+            TypePart typed;
+            typed.part = typePart;
+            typed.lowered = LowerAscii(typePart);
+            typed.humps = HumpCount(typePart, leads_);
+            typed.initials = HumpInitials(typePart, leads_);
+            typed.dot = typed.lowered.rfind('.');
+            typed.lastHumps =
+                typed.dot == std::string::npos ? 0 : HumpCount(typePart.substr(typed.dot + 1), leads_);
             for (std::size_t t = 0; t < types_.size(); ++t)
-                typeMatch[t] = static_cast<std::uint8_t>(TypeMatch(types_[t], typePart, typeLower));
+                typeMatch[t] = static_cast<std::uint8_t>(TypeMatch(types_[t], typed));
         }
         const std::string memberLower = LowerAscii(memberPart);
         const std::size_t humps = HumpCount(memberPart, leads_);

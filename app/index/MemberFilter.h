@@ -14,8 +14,8 @@
 // K, ? extends V>)|m"), matched as class entries are: a substring, A-Z without case. The parameters
 // stand between a member's name and its kind, so a text with "|" is matched in two parts: the text
 // before its last "|" within the subject, and the rest ("|", "|m") within the "|" and kind letter.
-// "#computeIfAbsent|m" thus finds the methods of that name and "#|f" every field; whatever a plain
-// substring test finds is found too.
+// "#computeIfAbsent|m" thus finds the methods of that name and "#|f" every field; for a text with
+// "#", or with none of "#", "::" and ".", whatever a plain substring test finds is found too.
 //
 // A text also names a type and a member as a Java developer writes them: "String#format",
 // "String::format", "String.format", "java.util.Map#get". The type part (a trailing ".html" aside)
@@ -66,9 +66,19 @@ private:
         std::string qualified; // its page's path, "/" as "." and without ".html", lowered
         std::string shown;     // its name as the list shows it ("Map.Entry"), case kept
         std::string shownLower;
+        std::string initials; // of the words of shown
+    };
+    // A type part as typed, and what every type is tested against.
+    struct TypePart {
+        std::string part;
+        std::string lowered;
+        std::size_t humps;     // of part
+        std::size_t dot;       // its last ".", or npos
+        std::size_t lastHumps; // of the text after that dot
+        std::string initials;  // of part's humps
     };
     // 0 when the type does not match the type part, 1 when it does, 2 when it is named exactly so.
-    int TypeMatch(const Type& type, const std::string& part, const std::string& lowered) const;
+    int TypeMatch(const Type& type, const TypePart& typed) const;
 
     std::vector<std::uint32_t> taken_; // positions of the taken members
     std::string kinds_;                // their kind letters, lowered

@@ -405,8 +405,10 @@ TEST(MemberFilter, QualifiedQueriesListTheBestMatchFirst) {
         {"util.Map.Entry#get", {"Map.Entry#getKey()"}},
         {"Map.Entry#getKey", {"Map.Entry#getKey()"}},
         {"Map.Entry.getKey", {"Map.Entry#getKey()"}},
-        // What the plain substring test finds ("Map.Entry.html#…") comes last.
-        {"Map.entry", {"Map#entry(K, V)", "Map.Entry#getKey()"}},
+        {"Map.entry", {"Map#entry(K, V)"}},
+        // What the plain substring test finds comes last: "map.entry.html#" stands in Map.Entry's subjects.
+        {"map.entry.html#", {"Map.Entry#getKey()"}},
+        {"ap.Entry.html#get", {"Map.Entry#getKey()"}},
         // Camel humps, for the member and for the type.
         {"#cIA",
          {"ConcurrentHashMap#computeIfAbsent(K, Function<? super K, ? extends V>)",
