@@ -470,6 +470,10 @@ void TLanterraMainForm::QuickSearchKeyDown(int Key) {
 }
 
 void TLanterraMainForm::QuickSearchEnter() {
+    if (FClassesModel->ShowsMembers() && !FMemberLoader->Loaded()) {
+        FPendingEnter = QuickSearch->text(); // opened once the members are read
+        return;
+    }
     // The selected entry, or the first one when none is.
     if (!ClassesList->selectionModel()->hasSelection()) {
         if (FClassesModel->rowCount() == 0)
@@ -621,6 +625,9 @@ void TLanterraMainForm::MembersLoaded() {
     }
     if (FClassesModel->ShowsMembers())
         QuickSearchChange();
+    const QString enter = std::exchange(FPendingEnter, QString());
+    if (!enter.isEmpty() && enter == QuickSearch->text())
+        QuickSearchEnter();
 }
 
 void TLanterraMainForm::OpenMemberByName(const std::string& Name) {

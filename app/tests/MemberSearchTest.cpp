@@ -222,6 +222,24 @@ private slots:
         QCOMPARE(ShownUrl(*form), before);
     }
 
+    // Enter pressed while the members are still being read opens the best match once they are.
+    void enterWhileMembersAreReadOpensOnceRead() {
+        Reference ref("search-examples");
+        auto form = CreateForm(IniWithManual(ref.path()));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->QuickSearch->setText(QStringLiteral("String#format"));
+        QVERIFY(form->ClassesModel()->ShowsMembers());
+        QCOMPARE(form->ClassesModel()->rowCount(), 0); // not read yet
+        QTest::keyClick(form->QuickSearch, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ShownUrl(*form),
+            PageUrl(ref.file("api/java/lang/String.html"),
+                    QStringLiteral("format(java.util.Locale, java.lang.String, java.lang.Object...)")),
+            kLoadTimeout);
+        QCOMPARE(form->ClassesList->currentIndex().row(), 0);
+    }
+
     // A member row too narrow for its text shows the text whole in its tooltip; a wide one shows none.
     void cutOffMemberRowsShowTheirTextInATooltip() {
         Reference ref("search-examples");
