@@ -1,5 +1,9 @@
 #include "CamelHumps.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 namespace {
 
 bool IsUpper(unsigned char byte) {
@@ -74,31 +78,58 @@ std::string HumpInitials(std::string_view text, const platform::LeadByteSet& lea
     return initials;
 }
 
-std::string WordInitials(std::string_view name, const platform::LeadByteSet& leads) {
-    std::string initials;
+namespace {
+
+// The places where a hump may begin in name: 1 at a word start, 2 at another capital (a hump may go
+// on there straight after the last one: "IOE" in "IOException"), else 0. A word begins at the
+// name's start, at a capital after anything but a capital or before a small letter ("IO",
+// "Exception"), at a digit after a non-digit and at a letter after punctuation; a double-byte
+// character counts as a small letter, and its trail byte begins nothing.
+std::vector<std::uint8_t> HumpPlaces(std::string_view name, const platform::LeadByteSet& leads) {
+    std::vector<std::uint8_t> places(name.size(), 0);
     unsigned char before = 0;
     bool beforeWide = false;
     for (std::size_t i = 0; i < name.size(); ++i) {
         const unsigned char byte = static_cast<unsigned char>(name[i]);
         const bool wide = leads.test(byte);
-        if (i == 0 || (!wide && BeginsWord(before, beforeWide, byte)))
-            initials += Lower(byte);
+        if (i == 0) {
+            places[i] = 1;
+        } else if (wide) {
+        } else if (IsUpper(byte)) {
+            const bool nextSmall = i + 1 < name.size() && name[i + 1] >= 'a' && name[i + 1] <= 'z';
+            places[i] = beforeWide || !IsUpper(before) || nextSmall ? 1 : 2;
+        } else if (BeginsWord(before, beforeWide, byte)) {
+            places[i] = 1;
+        }
         before = byte;
         beforeWide = wide;
         if (wide)
             ++i;
     }
+    return places;
+}
+
+} // namespace
+
+std::string WordInitials(std::string_view name, const platform::LeadByteSet& leads) {
+    std::string initials;
+    const std::vector<std::uint8_t> places = HumpPlaces(name, leads);
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (places[i] != 0)
+            initials += Lower(static_cast<unsigned char>(name[i]));
     return initials;
 }
 
 bool MatchesHumps(std::string_view text, std::string_view name, const platform::LeadByteSet& leads) {
-    if (text.empty() || HasLead(text, leads))
+    if (text.empty() || name.empty() || HasLead(text, leads))
         return false;
-    // Each hump at the first word start from where the last one ended: a hump's length is fixed, so
-    // the earliest place leaves the most room for the rest and no other choice needs trying.
-    std::size_t at = 0;       // where the next hump may begin in name
-    unsigned char before = 0; // the character before name[at]
-    bool beforeWide = false;
+    const std::vector<std::uint8_t> places = HumpPlaces(name, leads);
+    // ends[e]: the humps so far can end just before name[e]. A hump begins at a word start after
+    // the earliest such end, or at a capital right at an end.
+    std::vector<std::uint8_t> ends(name.size() + 1, 0);
+    std::vector<std::uint8_t> next(name.size() + 1, 0);
+    std::size_t earliest = 0;
+    bool first = true;
     std::size_t hump = 0;
     while (hump < text.size()) {
         std::size_t end = hump + 1;
@@ -106,31 +137,28 @@ bool MatchesHumps(std::string_view text, std::string_view name, const platform::
                                                 static_cast<unsigned char>(text[end])))
             ++end;
         const std::string_view piece = text.substr(hump, end - hump);
-        bool found = false;
-        while (at < name.size()) {
-            const unsigned char byte = static_cast<unsigned char>(name[at]);
-            const bool wide = leads.test(byte);
-            if ((at == 0 || (!wide && BeginsWord(before, beforeWide, byte))) &&
-                name.size() - at >= piece.size()) {
-                std::size_t k = 0;
-                while (k < piece.size() && Lower(static_cast<unsigned char>(name[at + k])) ==
-                                               Lower(static_cast<unsigned char>(piece[k])))
-                    ++k;
-                if (k == piece.size()) {
-                    found = true;
-                    // The piece holds no lead byte, so it ended on single-byte characters.
-                    at += piece.size();
-                    before = static_cast<unsigned char>(name[at - 1]);
-                    beforeWide = false;
-                    break;
-                }
+        const bool capital = IsUpper(static_cast<unsigned char>(piece[0]));
+        std::fill(next.begin(), next.end(), 0);
+        std::size_t nextEarliest = name.size() + 1;
+        for (std::size_t at = first ? 0 : earliest; at + piece.size() <= name.size(); ++at) {
+            const bool open = places[at] == 1 || (!first && ends[at] && capital && places[at] == 2);
+            if (!open)
+                continue;
+            std::size_t k = 0;
+            // The piece holds no lead byte, so it matches single-byte characters only.
+            while (k < piece.size() && Lower(static_cast<unsigned char>(name[at + k])) ==
+                                           Lower(static_cast<unsigned char>(piece[k])))
+                ++k;
+            if (k == piece.size()) {
+                next[at + k] = 1;
+                nextEarliest = std::min(nextEarliest, at + k);
             }
-            before = byte;
-            beforeWide = wide;
-            at += wide ? 2 : 1;
         }
-        if (!found)
+        if (nextEarliest > name.size())
             return false;
+        ends.swap(next);
+        earliest = nextEarliest;
+        first = false;
         hump = end;
     }
     return true;

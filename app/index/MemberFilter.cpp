@@ -26,7 +26,7 @@ bool EndsWith(std::string_view text, std::string_view end) {
 }
 
 // How a good a member's match is, best first.
-enum Category : std::uint8_t { Exact, LabelPrefix, Humps, InName, Plain, None = 0xFF };
+enum Category : std::uint8_t { ExactCase, Exact, LabelPrefix, Humps, InName, Plain, None = 0xFF };
 
 // Orders rows by key, rows of one key in their given order (least significant byte first).
 void SortByKey(std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& rows) {
@@ -242,8 +242,12 @@ void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& o
             const std::string_view label(lowered_.data() + labelOffsets_[row],
                                          labelOffsets_[row + 1] - labelOffsets_[row]);
             const std::size_t nameLength = nameLength_[row];
-            if (label == memberLower || label.substr(0, nameLength) == memberLower)
-                return Exact;
+            if (label == memberLower || label.substr(0, nameLength) == memberLower) {
+                // "get" before "GET": the name as typed before one that differs in case.
+                const std::string_view written(labels_.data() + labelOffsets_[row], label.size());
+                return written == memberPart || written.substr(0, nameLength) == memberPart ? ExactCase
+                                                                                            : Exact;
+            }
             if (label.substr(0, memberLower.size()) == memberLower)
                 return LabelPrefix;
             const std::string_view initials(initials_.data() + initialOffsets_[row],

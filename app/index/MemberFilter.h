@@ -24,10 +24,10 @@
 // the members whose label begins with it, whose name holds it, or whose name it spells in camel
 // humps ("#cIA" -> computeIfAbsent).
 //
-// The best match comes first: the members named exactly so, then those whose label begins with the
-// text, then the camel humps, then any other hit; within each, the types named exactly so before
-// the others, then the reference's order. All overloads of one method that are listed stand
-// together, where the best of them belongs.
+// The best match comes first: the members named exactly so (as typed, then in another case), then
+// those whose label begins with the text, then the camel humps, then any other hit; within each, the types
+// named exactly so before the others, then the reference's order. All overloads of one method that are listed
+// stand together, where the best of them belongs.
 
 // True when the command-line argument names a member ("String#format").
 bool AsksForMembers(const std::string& text);

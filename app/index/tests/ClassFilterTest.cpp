@@ -309,7 +309,13 @@ TEST(CamelHumpsTest, CapitalsAndWordStartsSpellTheText) {
         {"CIA", "computeIfAbsent", true},
         {"NE", "NullPointerException", true}, // words may be skipped
         {"AIOOBE", "ArrayIndexOutOfBoundsException", true},
-        {"IOE", "IOException", true}, // every capital begins a word
+        {"IOE", "IOException", true}, // a capital hump goes on over a run of capitals
+        {"URLC", "URLConnection", true},
+        {"HD", "HTMLDocument", true},
+        {"BC", "BxBC", true}, // the first B fits, but only the second leaves room for the C
+        {"cIA", "ACCEPT_ALL_FILE_FILTER_USED_CHANGED_PROPERTY", false}, // constants: words at "_"
+        {"CASE_I", "CASE_INSENSITIVE_ORDER", true},
+        {"cA", "Case", false}, // a hump goes on only onto a capital, not a small letter
         {"ME", "Map.Entry", true},
         {"Map.E", "Map.Entry", true},
         {"CIO", "CASE_INSENSITIVE_ORDER", true},

@@ -442,6 +442,21 @@ TEST(MemberFilter, QualifiedQueriesListTheBestMatchFirst) {
     }
 }
 
+TEST(MemberFilter, ExactNameAsTypedBeforeOtherCases) {
+    const std::vector<MemberEntry> members{
+        {"p/AccessMode.html", "GET", "GET", 'f'},
+        {"p/Reference.html", "get()", "get()", 'm'},
+        {"p/Getter.html", "getter()", "getter()", 'm'},
+    };
+    MemberFilter filter;
+    filter.Reset(members, true, {});
+    std::vector<std::uint32_t> rows;
+    filter.Filter("#get", rows);
+    EXPECT_EQ(rows, (std::vector<std::uint32_t>{1, 0, 2}));
+    filter.Filter("#GET", rows);
+    EXPECT_EQ(rows, (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
 // Whatever the query, the overloads of one method that are listed stand next to each other, and the
 // plain substring test's rows are all there.
 TEST(MemberFilter, OverloadsStayTogetherOnTheJdkStyleFixture) {
