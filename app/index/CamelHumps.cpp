@@ -113,11 +113,24 @@ std::vector<std::uint8_t> HumpPlaces(std::string_view name, const platform::Lead
 
 std::string WordInitials(std::string_view name, const platform::LeadByteSet& leads) {
     std::string initials;
-    const std::vector<std::uint8_t> places = HumpPlaces(name, leads);
-    for (std::size_t i = 0; i < name.size(); ++i)
-        if (places[i] != 0)
-            initials += Lower(static_cast<unsigned char>(name[i]));
+    AppendWordInitials(name, leads, initials);
     return initials;
+}
+
+void AppendWordInitials(std::string_view name, const platform::LeadByteSet& leads, std::string& out) {
+    // As HumpPlaces, without a list: made once for every member of a reference.
+    unsigned char before = 0;
+    bool beforeWide = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(name[i]);
+        const bool wide = leads.test(byte);
+        if (i == 0 || (!wide && (IsUpper(byte) || BeginsWord(before, beforeWide, byte))))
+            out += Lower(byte);
+        before = byte;
+        beforeWide = wide;
+        if (wide)
+            ++i;
+    }
 }
 
 bool MatchesHumps(std::string_view text, std::string_view name, const platform::LeadByteSet& leads) {

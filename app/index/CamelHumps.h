@@ -28,6 +28,8 @@ std::string HumpInitials(std::string_view text, const platform::LeadByteSet& lea
 // for "ConcurrentHashMap", "ioe" for "IOException"). A text can match the name only when its
 // HumpInitials are a subsequence of these: a quick test before MatchesHumps.
 std::string WordInitials(std::string_view name, const platform::LeadByteSet& leads);
+// The same, appended to out.
+void AppendWordInitials(std::string_view name, const platform::LeadByteSet& leads, std::string& out);
 
 // True when needle's bytes appear in text in order, not necessarily next to each other.
 bool IsSubsequence(std::string_view needle, std::string_view text);

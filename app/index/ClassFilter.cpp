@@ -158,6 +158,13 @@ void ClassFilter::Clear() {
     namesInSubjects_ = true;
 }
 
+void ClassFilter::Reserve(std::size_t count, std::size_t bytes) {
+    subjects_.reserve(subjects_.size() + bytes);
+    offsets_.reserve(offsets_.size() + count);
+    if (leads_.any())
+        doubleByte_.reserve(doubleByte_.size() + count);
+}
+
 void ClassFilter::AddSubject(std::initializer_list<std::string_view> pieces) {
     bool doubleByte = false;
     for (std::string_view piece : pieces) {

@@ -44,6 +44,12 @@ public:
     // "/"), given in pieces. For lists whose subjects are not an entry's tail.
     void Clear();
     void AddSubject(std::initializer_list<std::string_view> pieces);
+    // Room for count subjects of bytes bytes in all, before they are added.
+    void Reserve(std::size_t count, std::size_t bytes);
+    // Subject i as kept: lowered for A-Z.
+    std::string_view Subject(std::size_t i) const {
+        return std::string_view(subjects_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
+    }
 
     // Positions of the entries whose subject contains the text, lowered for A-Z; an empty text
     // gives every position. Order kept. out is replaced.

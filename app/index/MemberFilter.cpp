@@ -102,7 +102,6 @@ void MemberFilter::Reset(const std::vector<javadoc::MemberEntry>& members, bool 
     type_.clear();
     group_.clear();
     labels_.clear();
-    lowered_.clear();
     labelOffsets_.assign(1, 0);
     nameLength_.clear();
     initials_.clear();
@@ -112,6 +111,28 @@ void MemberFilter::Reset(const std::vector<javadoc::MemberEntry>& members, bool 
     std::unordered_map<std::string_view, std::uint32_t> typeOf;
     std::unordered_map<std::string_view, std::uint32_t> nameOf;
     std::unordered_map<std::uint64_t, std::uint32_t> groupOf;
+    // Room for all at once: growing step by step copies and faults in the buffers many times over.
+    std::size_t subjectBytes = 0;
+    std::size_t labelBytes = 0;
+    for (const javadoc::MemberEntry& member : members) {
+        subjectBytes += PageFile(member.href).size() + member.label.size() + 3;
+        labelBytes += member.label.size();
+    }
+    const std::size_t count = members.size();
+    taken_.reserve(count);
+    kinds_.reserve(count);
+    type_.reserve(count);
+    group_.reserve(count);
+    labelOffsets_.reserve(count + 1);
+    nameLength_.reserve(count);
+    initialOffsets_.reserve(count + 1);
+    labels_.reserve(labelBytes);
+    initials_.reserve(labelBytes / 4);
+    filter_.Reserve(count, subjectBytes);
+    labelFilter_.Reserve(count, labelBytes);
+    typeOf.reserve(count / 8);
+    nameOf.reserve(count / 2);
+    groupOf.reserve(count);
     for (std::size_t i = 0; i < members.size(); ++i) {
         const javadoc::MemberEntry& member = members[i];
         const std::string_view file = PageFile(member.href);
@@ -122,7 +143,7 @@ void MemberFilter::Reset(const std::vector<javadoc::MemberEntry>& members, bool 
                 continue;
         }
         taken_.push_back(static_cast<std::uint32_t>(i));
-        kinds_.push_back(LowerAscii(std::string(1, member.kind))[0]);
+        kinds_.push_back(member.kind >= 'A' && member.kind <= 'Z' ? member.kind + ('a' - 'A') : member.kind);
         filter_.AddSubject({file, "#", member.label, "|", std::string_view(&member.kind, 1)});
 
         const auto [type, newType] =
@@ -145,10 +166,9 @@ void MemberFilter::Reset(const std::vector<javadoc::MemberEntry>& members, bool 
         group_.push_back(groupOf.try_emplace(key, static_cast<std::uint32_t>(groupOf.size())).first->second);
         groups_ = static_cast<std::uint32_t>(groupOf.size());
         labels_ += member.label;
-        lowered_ += LowerAscii(member.label);
         labelOffsets_.push_back(static_cast<std::uint32_t>(labels_.size()));
         nameLength_.push_back(static_cast<std::uint32_t>(name.size()));
-        initials_ += WordInitials(name, leads_);
+        AppendWordInitials(name, leads_, initials_);
         initialOffsets_.push_back(static_cast<std::uint32_t>(initials_.size()));
         labelFilter_.AddSubject({member.label});
     }
@@ -239,8 +259,7 @@ void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& o
         auto classify = [&](std::size_t row) -> std::uint8_t {
             if (memberPart.empty())
                 return Exact;
-            const std::string_view label(lowered_.data() + labelOffsets_[row],
-                                         labelOffsets_[row + 1] - labelOffsets_[row]);
+            const std::string_view label = labelFilter_.Subject(row);
             const std::size_t nameLength = nameLength_[row];
             if (label == memberLower || label.substr(0, nameLength) == memberLower) {
                 // "get" before "GET": the name as typed before one that differs in case.

@@ -84,14 +84,13 @@ private:
     std::string kinds_;                // their kind letters, lowered
     ClassFilter filter_;
     // Of each taken member: its type, its overloads' group (numbered in the order groups first
-    // appear), its label as written and lowered, the length of its name within the label, and
-    // the lowered first bytes of its name's words.
+    // appear), its label as written (labelFilter_ keeps it lowered), the length of its name within the label,
+    // and the lowered first bytes of its name's words.
     std::vector<Type> types_;
     std::vector<std::uint32_t> type_;
     std::vector<std::uint32_t> group_;
     std::uint32_t groups_ = 0;
     std::string labels_;
-    std::string lowered_;
     std::vector<std::uint32_t> labelOffsets_ = std::vector<std::uint32_t>(1, 0);
     std::vector<std::uint32_t> nameLength_;
     std::string initials_;
