@@ -5,7 +5,11 @@
 #include "app/index/ClassFilter.h"
 #include "util/stdGraphics.h"
 
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 const int kImageSize = 9;
@@ -17,6 +21,26 @@ ClassesListDelegate::ClassesListDelegate(const std::array<QPixmap, 3>& images, i
 
 QSize ClassesListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     return QSize(option.rect.width(), FItemHeight);
+}
+
+QString ClassesListDelegate::CutOffText(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (!index.data(ClassListModel::MemberKindRole).isValid())
+        return {};
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const int room = option.rect.width() - (kImageSize + 1);
+    return QFontMetrics(option.font).horizontalAdvance(text) > room ? text : QString();
+}
+
+bool ClassesListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (!event || !view || event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = CutOffText(option, index);
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+    return true;
 }
 
 void ClassesListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -13,6 +13,12 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A member row whose text is cut off shows it whole in its tooltip; other rows show none.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // The text of a member row when the row is too narrow for it, else an empty text.
+    static QString CutOffText(const QStyleOptionViewItem& option, const QModelIndex& index);
 
     // Draws one entry into Rect; selected items get the highlight colours, selected and focused
     // ones the focus frame.

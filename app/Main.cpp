@@ -566,6 +566,22 @@ void TLanterraMainForm::QuickSearchKeyDown(int Key) {
         PackageList->setFocus(Qt::OtherFocusReason);
     else if (Key == Qt::Key_Down && CanFocus(ClassesList))
         ClassesList->setFocus(Qt::OtherFocusReason);
+    else if (IsEnter(Key))
+        RunHandler([this] { QuickSearchEnter(); });
+}
+
+void TLanterraMainForm::QuickSearchEnter() {
+    if (FClassesModel->ShowsMembers() && !FMemberLoader->Loaded()) {
+        FPendingEnter = QuickSearch->text(); // opened once the members are read
+        return;
+    }
+    // The selected entry, or the first one when none is.
+    if (!ClassesList->selectionModel()->hasSelection()) {
+        if (FClassesModel->rowCount() == 0)
+            return;
+        ClassesList->setCurrentIndex(FClassesModel->index(0));
+    }
+    ClassesListDblClick();
 }
 
 void TLanterraMainForm::ClassesListKeyDown(int Key) {
@@ -703,12 +719,16 @@ void TLanterraMainForm::SetHelpPathClick() {
 
 void TLanterraMainForm::QuickSearchChange() {
     const std::string text = ToAnsi(QuickSearch->text());
-    if (AsksForMembers(text)) {
+    if (IsMemberQuery(text)) {
         MemberSearchChange(text);
         return;
     }
     std::vector<std::uint32_t> rows;
-    FClassFilter.Filter(text, rows);
+    FClassFilter.FilterWithHumps(text, rows);
+    if (rows.empty() && MayNameMember(text)) { // "String.format"
+        MemberSearchChange(text);
+        return;
+    }
     FClassesModel->Refill(FClassEntries, std::move(rows));
 }
 
@@ -767,8 +787,11 @@ void TLanterraMainForm::MembersLoaded() {
         FPendingMemberName.clear();
         OpenMemberByName(name);
     }
-    if (AsksForMembers(ToAnsi(QuickSearch->text())))
+    if (FClassesModel->ShowsMembers())
         QuickSearchChange();
+    const QString enter = std::exchange(FPendingEnter, QString());
+    if (!enter.isEmpty() && enter == QuickSearch->text())
+        QuickSearchEnter();
 }
 
 void TLanterraMainForm::OpenMemberByName(const std::string& Name) {

@@ -159,6 +159,8 @@ private:
 
     bool FormShortCut(int Key);
     void QuickSearchKeyDown(int Key);
+    void QuickSearchEnter();
+    QString FPendingEnter; // the quick-search text of an Enter pressed while the members were read
     void ClassesListKeyDown(int Key);
     bool SelectFirstEntryOnArrow(int Key);
     void URLComboKeyDown(int Key);

@@ -1,6 +1,7 @@
 #include "ClassFilter.h"
 
 #include "ByteSearch.h"
+#include "CamelHumps.h"
 #include "util/StrToken.h"
 
 #include <algorithm>
@@ -38,6 +39,18 @@ std::size_t SubjectStart(const std::string& entry, const platform::LeadByteSet& 
     return start;
 }
 
+// Where the text after an entry's first "|" starts, or npos.
+std::size_t KindStart(const std::string& entry, const platform::LeadByteSet& leads) {
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(entry[i]);
+        if (leads.test(byte))
+            ++i;
+        else if (byte == '|')
+            return i + 1;
+    }
+    return std::string::npos;
+}
+
 } // namespace
 
 std::string LowerAscii(std::string text) {
@@ -71,11 +84,30 @@ std::string MatchSubject(const std::string& entry) {
 }
 
 std::string ShownName(const std::string& entry) {
-    std::string rest = entry;
-    std::string href = CutToken(rest, '|', TSysCharSet());
-    std::string file = CutLastToken(href, '/', TSysCharSet());
-    CutLastToken(file, '.', TSysCharSet()); // the extension goes; file keeps what stood before it
-    return file;
+    return std::string(ShownNameView(entry, platform::LeadBytes()));
+}
+
+std::string_view ShownNameView(std::string_view entry, const platform::LeadByteSet& leads) {
+    // The href ends at the first "|"; the file name starts after its last "/" and the shown name
+    // ends at the file name's last ".", each a character of its own.
+    std::size_t slash = 0;
+    std::size_t dot = std::string_view::npos;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(entry[i]);
+        if (leads.test(byte)) {
+            ++i;
+        } else if (byte == '|') {
+            break;
+        } else if (byte == '/') {
+            slash = i + 1;
+            dot = std::string_view::npos;
+        } else if (byte == '.') {
+            dot = i;
+        }
+    }
+    if (dot == std::string_view::npos)
+        return {};
+    return entry.substr(slash, dot - slash);
 }
 
 int KindIndex(const std::string& entry) {
@@ -95,8 +127,21 @@ void ClassFilter::Reset(const std::vector<std::string>& entries) {
     offsets_.reserve(entries.size() + 1);
     if (leads_.any())
         doubleByte_.reserve(entries.size());
-    for (const std::string& entry : entries)
-        AddSubject({std::string_view(entry).substr(SubjectStart(entry, leads_))});
+    for (const std::string& entry : entries) {
+        const std::size_t subject = SubjectStart(entry, leads_);
+        AddSubject({std::string_view(entry).substr(subject)});
+        const std::string_view name = ShownNameView(entry, leads_);
+        // Not so only where a "/" follows the first "|", which no reference writes.
+        namesInSubjects_ = namesInSubjects_ && (name.empty() || name.data() >= entry.data() + subject);
+        names_.append(name);
+        nameOffsets_.push_back(static_cast<std::uint32_t>(names_.size()));
+        initials_ += WordInitials(name, leads_);
+        initialOffsets_.push_back(static_cast<std::uint32_t>(initials_.size()));
+        const std::size_t bar = KindStart(entry, leads_);
+        if (bar != std::string::npos)
+            kinds_ += LowerAscii(entry.substr(bar));
+        kindOffsets_.push_back(static_cast<std::uint32_t>(kinds_.size()));
+    }
 }
 
 void ClassFilter::Clear() {
@@ -104,6 +149,20 @@ void ClassFilter::Clear() {
     subjects_.clear();
     offsets_.assign(1, 0);
     doubleByte_.clear();
+    names_.clear();
+    nameOffsets_.assign(1, 0);
+    initials_.clear();
+    initialOffsets_.assign(1, 0);
+    kinds_.clear();
+    kindOffsets_.assign(1, 0);
+    namesInSubjects_ = true;
+}
+
+void ClassFilter::Reserve(std::size_t count, std::size_t bytes) {
+    subjects_.reserve(subjects_.size() + bytes);
+    offsets_.reserve(offsets_.size() + count);
+    if (leads_.any())
+        doubleByte_.reserve(doubleByte_.size() + count);
 }
 
 void ClassFilter::AddSubject(std::initializer_list<std::string_view> pieces) {
@@ -187,6 +246,42 @@ void ClassFilter::Filter(const std::string& text, std::vector<std::uint32_t>& ou
         p = static_cast<const char*>(hit) - data;
         if (data[p + m - 1] == last)
             consider(p);
+    }
+}
+
+void ClassFilter::FilterWithHumps(const std::string& text, std::vector<std::uint32_t>& out) const {
+    Filter(text, out);
+    const std::size_t count = nameOffsets_.size() - 1;
+    if (text.empty() || count == 0)
+        return;
+    // "|" is never the trail byte of a double-byte character in the text: a text with lead bytes
+    // has no humps anyway.
+    const std::size_t bar = text.rfind('|');
+    const std::string_view spelled = std::string_view(text).substr(0, bar);
+    const std::string kind = bar == std::string::npos ? std::string() : LowerAscii(text.substr(bar + 1));
+    const std::size_t humps = HumpCount(spelled, leads_);
+    // One hump matches only where the text stands in the name, and so in the subject.
+    if (humps == 0 || (humps == 1 && bar == std::string::npos && namesInSubjects_))
+        return;
+    const std::string initials = HumpInitials(spelled, leads_);
+    const std::size_t found = out.size();
+    std::size_t next = 0; // the next of the rows Filter gave, which are in entry order
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (next < found && out[next] == i) {
+            ++next;
+            continue;
+        }
+        const std::string_view words(initials_.data() + initialOffsets_[i],
+                                     initialOffsets_[i + 1] - initialOffsets_[i]);
+        if (!IsSubsequence(initials, words))
+            continue;
+        const std::string_view entryKind(kinds_.data() + kindOffsets_[i],
+                                         kindOffsets_[i + 1] - kindOffsets_[i]);
+        if (entryKind.substr(0, kind.size()) != kind)
+            continue;
+        const std::string_view name(names_.data() + nameOffsets_[i], nameOffsets_[i + 1] - nameOffsets_[i]);
+        if (MatchesHumps(spelled, name, leads_))
+            out.push_back(i);
     }
 }
 

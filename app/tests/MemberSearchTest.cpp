@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QWebEngineView>
 #include <cerrno>
 #include <cstdio>
@@ -103,7 +104,8 @@ private slots:
     void init() { RemoveIni(); }
     void cleanup() { RemoveIni(); }
 
-    // Without "#" the quick search lists exactly what it always did, also after a member search.
+    // Without "#" the quick search lists first exactly what it always did, also after a member
+    // search; camel humps may follow.
     void queriesWithoutHashListTheClassEntriesAsBefore() {
         for (const char* fixture : kFixtures) {
             Reference ref(fixture);
@@ -118,10 +120,158 @@ private slots:
                     continue;
                 }
                 QVERIFY(!form->ClassesModel()->ShowsMembers());
-                QVERIFY2(ListedEntries(*form) == ClassesFor(entries, query),
+                const std::vector<std::string> listed = ListedEntries(*form);
+                const std::vector<std::string> plain = ClassesFor(entries, query);
+                QVERIFY2(listed.size() >= plain.size() &&
+                             std::equal(plain.begin(), plain.end(), listed.begin()),
                          (std::string(fixture) + " " + query).c_str());
+                if (query != "STRING") // the only text here of more than one hump
+                    QVERIFY2(listed.size() == plain.size(), (std::string(fixture) + " " + query).c_str());
             }
         }
+    }
+
+    // Typed key by key into the box: class texts with camel humps after the substring matches,
+    // member texts qualified by their type with the best match first.
+    void typedExamplesListTheirRows_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("members");
+        QTest::addColumn<QStringList>("rows");
+        const QString lambda = QStringLiteral("(K, Function<? super K, ? extends V>)");
+        QTest::newRow("CHM") << "CHM" << false
+                             << QStringList{"NoSuchMethodError", "ConcurrentHashMap",
+                                            "ConcurrentHashMap.KeySetView"};
+        QTest::newRow("HMap") << "HMap" << false
+                              << QStringList{"ConcurrentHashMap", "ConcurrentHashMap.KeySetView", "HashMap",
+                                             "LinkedHashMap"};
+        QTest::newRow("LinkedHM") << "LinkedHM" << false << QStringList{"LinkedHashMap"};
+        QTest::newRow("NPE") << "NPE" << false << QStringList{"NullPointerException"};
+        QTest::newRow("ME|i") << "ME|i" << false << QStringList{"Map.Entry"};
+        QTest::newRow("Map.Entry") << "Map.Entry" << false << QStringList{"Map.Entry"};
+        QTest::newRow("String") << "String" << false << QStringList{"String", "StringBuilder"};
+        const QStringList format{"String#format(Locale, String, Object...)",
+                                 "String#format(String, Object...)", "String#formatted(Object...)"};
+        QTest::newRow("String.format") << "String.format" << true << format;
+        QTest::newRow("String#format") << "String#format" << true << format;
+        QTest::newRow("String::format") << "String::format" << true << format;
+        QTest::newRow("#cIA") << "#cIA" << true
+                              << QStringList{"ConcurrentHashMap#computeIfAbsent" + lambda,
+                                             "HashMap#computeIfAbsent" + lambda,
+                                             "Map#computeIfAbsent" + lambda};
+        QTest::newRow("#get") << "#get" << true
+                              << QStringList{"HashMap#get(Object)", "Future#get()", "Map#get(Object)",
+                                             "Map.Entry#getKey()", "Map#getOrDefault(Object, V)"};
+        QTest::newRow("String#length")
+            << "String#length" << true << QStringList{"String#length()", "StringBuilder#length()"};
+    }
+
+    void typedExamplesListTheirRows() {
+        QFETCH(QString, text);
+        QFETCH(bool, members);
+        QFETCH(QStringList, rows);
+        Reference ref("search-examples");
+        auto form = CreateForm(IniWithManual(ref.path()));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->QuickSearch->setFocus();
+        QTest::keyClicks(form->QuickSearch, text);
+        QCOMPARE(form->QuickSearch->text(), text);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownRows(*form), rows, kLoadTimeout); // members are read on first use
+        QCOMPARE(form->ClassesModel()->ShowsMembers(), members);
+    }
+
+    // Enter in the box opens the selected entry, or the first when none is; nothing on an empty list.
+    void enterInTheBoxOpensTheSelectedOrFirstEntry() {
+        Reference ref("search-examples");
+        auto form = CreateForm(IniWithManual(ref.path()));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->QuickSearch->setFocus();
+        QTest::keyClicks(form->QuickSearch, QStringLiteral("CHM"));
+        QTest::keyClick(form->QuickSearch, Qt::Key_Return);
+        const QUrl error =
+            QUrl::fromLocalFile(QString::fromStdString(ref.file("api/java/lang/NoSuchMethodError.html")));
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), error, kLoadTimeout);
+        QCOMPARE(form->ClassesList->currentIndex().row(), 0);
+
+        // A selected entry wins over the first.
+        form->ClassesList->setCurrentIndex(form->ClassesModel()->index(1));
+        QTest::keyClick(form->QuickSearch, Qt::Key_Enter);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form),
+                                  QUrl::fromLocalFile(QString::fromStdString(
+                                      ref.file("api/java/util/concurrent/ConcurrentHashMap.html"))),
+                                  kLoadTimeout);
+
+        // A member text: the best match, at its place in the page.
+        form->QuickSearch->clear();
+        QTest::keyClicks(form->QuickSearch, QStringLiteral("String.format"));
+        QTRY_VERIFY_WITH_TIMEOUT(form->ClassesModel()->rowCount() == 3, kLoadTimeout);
+        QTest::keyClick(form->QuickSearch, Qt::Key_Return, Qt::ShiftModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ShownUrl(*form),
+            PageUrl(ref.file("api/java/lang/String.html"),
+                    QStringLiteral("format(java.util.Locale, java.lang.String, java.lang.Object...)")),
+            kLoadTimeout);
+
+        // Nothing listed: Enter does nothing.
+        const QUrl before = ShownUrl(*form);
+        form->QuickSearch->setText(QStringLiteral("Nothing like this"));
+        QCOMPARE(form->ClassesModel()->rowCount(), 0);
+        QTest::keyClick(form->QuickSearch, Qt::Key_Return);
+        QTest::qWait(300);
+        QCOMPARE(ShownUrl(*form), before);
+    }
+
+    // Enter pressed while the members are still being read opens the best match once they are.
+    void enterWhileMembersAreReadOpensOnceRead() {
+        Reference ref("search-examples");
+        auto form = CreateForm(IniWithManual(ref.path()));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->QuickSearch->setText(QStringLiteral("String#format"));
+        QVERIFY(form->ClassesModel()->ShowsMembers());
+        QCOMPARE(form->ClassesModel()->rowCount(), 0); // not read yet
+        QTest::keyClick(form->QuickSearch, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ShownUrl(*form),
+            PageUrl(ref.file("api/java/lang/String.html"),
+                    QStringLiteral("format(java.util.Locale, java.lang.String, java.lang.Object...)")),
+            kLoadTimeout);
+        QCOMPARE(form->ClassesList->currentIndex().row(), 0);
+    }
+
+    // A member row too narrow for its text shows the text whole in its tooltip; a wide one shows none.
+    void cutOffMemberRowsShowTheirTextInATooltip() {
+        Reference ref("search-examples");
+        auto form = CreateForm(IniWithManual(ref.path()));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->QuickSearch->setText(QStringLiteral("#cIA"));
+        QTRY_COMPARE_WITH_TIMEOUT(form->ClassesModel()->rowCount(), 3, kLoadTimeout);
+        const QModelIndex row = form->ClassesModel()->index(1);
+        const QString text = QStringLiteral("HashMap#computeIfAbsent(K, Function<? super K, ? extends V>)");
+        QAbstractItemDelegate* delegate = form->ClassesList->itemDelegate();
+        for (const int width : {120, 2000}) {
+            QStyleOptionViewItem option;
+            option.rect = QRect(0, 12, width, 12);
+            option.font = form->ClassesList->font();
+            const QPoint at = form->ClassesList->viewport()->mapToGlobal(QPoint(20, 18));
+            QHelpEvent help(QEvent::ToolTip, QPoint(20, 18), at);
+            QVERIFY(delegate->helpEvent(&help, form->ClassesList, option, row));
+            if (width == 120)
+                QTRY_COMPARE(QToolTip::text(), text);
+            else
+                QTRY_VERIFY(QToolTip::text().isEmpty() || !QToolTip::isVisible());
+        }
+        // Class rows keep no tooltip.
+        form->QuickSearch->setText(QStringLiteral("ConcurrentHashMap.KeySetView"));
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 20, 12);
+        option.font = form->ClassesList->font();
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5),
+                        form->ClassesList->viewport()->mapToGlobal(QPoint(5, 5)));
+        delegate->helpEvent(&help, form->ClassesList, option, form->ClassesModel()->index(0));
+        QTRY_VERIFY(QToolTip::text().isEmpty() || !QToolTip::isVisible());
     }
 
     void typedMemberQueryListsMembersAndEnterOpensTheirPlace() {

@@ -220,6 +220,43 @@ void BM_FilterFloor(benchmark::State& state) {
     SetBytes(state, subjects.size());
 }
 
+// ---- Camel humps: a keystroke as the window runs it, over the JDK API's 4,672 types
+
+const char* const kHumpQueries[] = {"CHM", "NPE", "LinkedHM", "s", "theme"};
+
+void BM_FilterWithHumps(benchmark::State& state) {
+    if (!HaveJdk(state))
+        return;
+    const auto& entries = Entries(0);
+    const std::string query = kHumpQueries[state.range(0)];
+    ClassFilter filter;
+    filter.Reset(*entries);
+    std::vector<std::uint32_t> rows;
+    for (auto _ : state) {
+        filter.FilterWithHumps(query, rows);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetLabel("'" + query + "'");
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+
+// Floor: the substring rule alone (Filter), which the humps only add to.
+void BM_FilterWithHumpsFloor(benchmark::State& state) {
+    if (!HaveJdk(state))
+        return;
+    const auto& entries = Entries(0);
+    const std::string query = kHumpQueries[state.range(0)];
+    ClassFilter filter;
+    filter.Reset(*entries);
+    std::vector<std::uint32_t> rows;
+    for (auto _ : state) {
+        filter.Filter(query, rows);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetLabel("'" + query + "'");
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+
 #ifdef LANTERRA_BENCH_GUI
 // Filter, refill the model in one reset and let the attached list lay its rows out, as the
 // window does before it paints again.
@@ -240,7 +277,7 @@ void BM_KeystrokeRefill(benchmark::State& state) {
     QApplication::processEvents();
     std::vector<std::uint32_t> rows;
     for (auto _ : state) {
-        filter.Filter(query, rows);
+        filter.FilterWithHumps(query, rows);
         model.Refill(entries, std::move(rows));
         view.doItemsLayout();
         rows = {};
@@ -264,7 +301,7 @@ void BM_KeystrokeRefillPainted(benchmark::State& state) {
     QApplication::processEvents();
     std::vector<std::uint32_t> rows;
     for (auto _ : state) {
-        filter.Filter(query, rows);
+        filter.FilterWithHumps(query, rows);
         model.Refill(entries, std::move(rows));
         view.doItemsLayout();
         view.viewport()->repaint();
@@ -323,7 +360,8 @@ void BM_ReadMemberIndexFloor(benchmark::State& state) {
     SetBytes(state, size);
 }
 
-const char* const kMemberQueries[] = {"#", "#get", "#computeifabsent|m", "string.html#format"};
+const char* const kMemberQueries[] = {"#",    "#get",          "#computeifabsent|m", "string.html#format",
+                                      "#cIA", "String.format", "java.util.Map#get"};
 
 // The subjects of all members, made once after the index is read and after each package change.
 void BM_MemberFilterReset(benchmark::State& state) {
@@ -353,6 +391,34 @@ void BM_MemberFilter(benchmark::State& state) {
     }
     state.SetLabel("'" + query + "'");
     state.counters["rows"] = static_cast<double>(rows.size());
+}
+
+// Floor: one memmem pass over all members' lowered labels for the member part of the text (what
+// follows its "#", "::" or last "."), finding every occurrence.
+void BM_MemberFilterFloor(benchmark::State& state) {
+    const std::string manual = JdkManual(state);
+    if (manual.empty())
+        return;
+    const auto& members = JdkMembers(manual);
+    const std::string query = kMemberQueries[state.range(0)];
+    std::string part = query.substr(0, query.rfind('|'));
+    const std::size_t hash = part.find('#');
+    part = LowerAscii(part.substr(hash != std::string::npos ? hash + 1 : part.rfind('.') + 1));
+    std::string labels;
+    for (const javadoc::MemberEntry& member : *members)
+        labels += LowerAscii(member.label);
+    const char* end = labels.data() + labels.size();
+    for (auto _ : state) {
+        std::size_t hits = 0;
+        if (!part.empty()) {
+            for (const char* p = labels.data();
+                 (p = static_cast<const char*>(::memmem(p, end - p, part.data(), part.size()))); ++p)
+                ++hits;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetLabel("'" + part + "'");
+    SetBytes(state, labels.size());
 }
 
 // The command-line member: the first member of that type and name.
@@ -472,7 +538,11 @@ void PathologicalSizes(benchmark::internal::Benchmark* b) {
 }
 
 void MemberQueries(benchmark::internal::Benchmark* b) {
-    b->ArgName("query")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+    b->ArgName("query")->DenseRange(0, 6)->Unit(benchmark::kMicrosecond);
+}
+
+void HumpQueries(benchmark::internal::Benchmark* b) {
+    b->ArgName("query")->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 }
 
 void LoadSizes(benchmark::internal::Benchmark* b) {
@@ -498,7 +568,10 @@ BENCHMARK(BM_FilterFloor)->Apply(KeystrokeSizes);
 BENCHMARK(BM_ReadMemberIndex)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMemberIndexFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemberFilterReset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterWithHumps)->Apply(HumpQueries);
+BENCHMARK(BM_FilterWithHumpsFloor)->Apply(HumpQueries);
 BENCHMARK(BM_MemberFilter)->Apply(MemberQueries);
+BENCHMARK(BM_MemberFilterFloor)->Apply(MemberQueries);
 BENCHMARK(BM_FindMemberByName)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PathologicalIndexFile)->Apply(PathologicalSizes);
 #ifdef LANTERRA_BENCH_GUI

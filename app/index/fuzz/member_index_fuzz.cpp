@@ -9,8 +9,13 @@
 //   HTML5 constructor's anchor is "<init>(…)", and the members left open become methods only at an
 //   anchor the page defines;
 // - a zipped search index unpacks within its limit, to the same bytes under any limit it fits in;
-// - the member quick search keeps what a plain substring test on each member's subject keeps, and the
-//   command-line lookup finds the first member a plain test finds.
+// - the member quick search lists, once each, what a plain substring test on each member's subject
+//   keeps (for a text with "#" or with no "#", "::" or "."), and the command-line lookup finds the
+//   first member a plain test finds;
+// - the class quick search with camel humps begins with what the substring rule lists, in its order,
+//   and adds only other entries, in entry order.
+#include "app/index/CamelHumps.h"
+#include "app/index/ClassFilter.h"
 #include "app/index/MemberFilter.h"
 #include "app/index/MemberScan.h"
 #include "app/index/ZipEntry.h"
@@ -262,7 +267,18 @@ void CheckFilter(const std::vector<MemberEntry>& members, const std::string& que
         if (kept)
             expected.push_back(i);
     }
-    FUZZ_CHECK(rows == expected);
+    // Listed once each; what the plain test keeps is among them.
+    std::vector<std::uint32_t> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    FUZZ_CHECK(std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end());
+    FUZZ_CHECK(sorted.empty() || sorted.back() < members.size());
+    const std::string rest = query.substr(0, query.rfind('|'));
+    const bool plainForm = rest.find('#') != std::string::npos ||
+                           (rest.find("::") == std::string::npos && rest.find('.') == std::string::npos);
+    if (plainForm)
+        FUZZ_CHECK(std::includes(sorted.begin(), sorted.end(), expected.begin(), expected.end()));
+    if (plainForm && rest.find('#') == std::string::npos)
+        FUZZ_CHECK(sorted == expected); // no type or member part: the plain test alone
 
     const int first = FindMemberByName(members, query);
     const std::size_t hash = query.find('#');
@@ -279,6 +295,25 @@ void CheckFilter(const std::vector<MemberEntry>& members, const std::string& que
             plain = static_cast<int>(i);
     }
     FUZZ_CHECK(first == plain);
+}
+
+// The class entries of the members' type pages ("page.html|c"), and the same check of any bytes.
+void CheckClassPrefix(const std::vector<std::string>& entries, const std::string& query) {
+    ClassFilter filter;
+    filter.Reset(entries);
+    std::vector<std::uint32_t> plain;
+    std::vector<std::uint32_t> rows;
+    filter.Filter(query, plain);
+    filter.FilterWithHumps(query, rows);
+    FUZZ_CHECK(rows.size() >= plain.size());
+    FUZZ_CHECK(std::equal(plain.begin(), plain.end(), rows.begin()));
+    for (std::size_t i = plain.size(); i < rows.size(); ++i) {
+        FUZZ_CHECK(rows[i] < entries.size());
+        FUZZ_CHECK(i == plain.size() || rows[i - 1] < rows[i]);
+        FUZZ_CHECK(std::find(plain.begin(), plain.end(), rows[i]) == plain.end());
+        FUZZ_CHECK(MatchesHumps(query.substr(0, query.rfind('|')), ShownName(entries[rows[i]]),
+                                platform::LeadBytes()));
+    }
 }
 
 void CheckZip(const std::string& bytes) {
@@ -317,5 +352,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     }
     CheckFilter(members, query);
     CheckFilter(members, "#" + query);
+
+    // Class entries made of the members' pages and of the input's lines, and a query from them.
+    std::vector<std::string> entries;
+    for (const MemberEntry& member : members)
+        entries.push_back(member.href + "|" + member.kind);
+    for (std::size_t from = 0; from < bytes.size() && entries.size() < 64;) {
+        const std::size_t end = std::min(bytes.find('\n', from), bytes.size());
+        entries.push_back(bytes.substr(from, end - from));
+        from = end + 1;
+    }
+    CheckClassPrefix(entries, query);
+    if (!entries.empty()) {
+        // The capitals of an entry's name: a text that spells it in humps.
+        std::string capitals;
+        for (const char c : ShownName(entries[size % entries.size()]))
+            if (c >= 'A' && c <= 'Z')
+                capitals += c;
+        CheckClassPrefix(entries, capitals);
+    }
     return 0;
 }

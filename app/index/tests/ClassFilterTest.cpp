@@ -1,9 +1,13 @@
 #include "app/index/ClassFilter.h"
 
+#include "app/index/CamelHumps.h"
+
 #include "platform/CodePage.h"
+#include "util/StrToken.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -280,6 +284,171 @@ TEST(ShownNameTest, PageNameWithoutFolderAndExtensionAndKindIcon) {
         EXPECT_EQ(ShownName(c.entry), c.shown) << c.entry;
         EXPECT_EQ(KindIndex(c.entry), c.kind) << c.entry;
     }
+}
+
+} // namespace
+
+namespace {
+
+// ---- Camel humps
+
+struct HumpCase {
+    std::string text;
+    std::string name;
+    bool matches;
+};
+
+TEST(CamelHumpsTest, CapitalsAndWordStartsSpellTheText) {
+    const std::vector<HumpCase> cases = {
+        {"CHM", "ConcurrentHashMap", true},
+        {"HMap", "HashMap", true},
+        {"HMap", "ConcurrentHashMap", true}, // the first hump may begin at any word
+        {"LinkedHM", "LinkedHashMap", true},
+        {"NPE", "NullPointerException", true},
+        {"cIA", "computeIfAbsent", true},
+        {"CIA", "computeIfAbsent", true},
+        {"NE", "NullPointerException", true}, // words may be skipped
+        {"AIOOBE", "ArrayIndexOutOfBoundsException", true},
+        {"IOE", "IOException", true}, // a capital hump goes on over a run of capitals
+        {"URLC", "URLConnection", true},
+        {"HD", "HTMLDocument", true},
+        {"BC", "BxBC", true}, // the first B fits, but only the second leaves room for the C
+        {"cIA", "ACCEPT_ALL_FILE_FILTER_USED_CHANGED_PROPERTY", false}, // constants: words at "_"
+        {"CASE_I", "CASE_INSENSITIVE_ORDER", true},
+        {"cA", "Case", false}, // a hump goes on only onto a capital, not a small letter
+        {"ME", "Map.Entry", true},
+        {"Map.E", "Map.Entry", true},
+        {"CIO", "CASE_INSENSITIVE_ORDER", true},
+        {"B64", "Base64", true},
+        {"AbC", "AbxAbC", true}, // the hump that fits first is taken, and the rest still fits
+        {"CHM", "NoSuchMethodError", false},
+        {"chm", "ConcurrentHashMap", false}, // lower case is one hump: only as a substring
+        {"MH", "HashMap", false},            // the humps keep their order
+        {"HMapp", "HashMap", false},
+        {"Hm", "HashMap", false},
+        {"ash", "HashMap", false}, // a hump begins at a word start
+        {"", "HashMap", false},
+        {"H", "", false},
+    };
+    for (const HumpCase& c : cases)
+        EXPECT_EQ(MatchesHumps(c.text, c.name, platform::LeadBytes()), c.matches)
+            << c.text << " / " << c.name;
+    EXPECT_EQ(HumpInitials("cIA", platform::LeadBytes()), "cia");
+    EXPECT_EQ(WordInitials("ConcurrentHashMap.KeySetView", platform::LeadBytes()), "chmksv");
+    EXPECT_EQ(HumpCount("HashMap", platform::LeadBytes()), 2u);
+    EXPECT_EQ(HumpCount("hashmap", platform::LeadBytes()), 1u);
+}
+
+TEST(CamelHumpsTest, TrailBytesNeverBeginAWord) {
+    const std::string name = "\x83\x41Map"; // アMap: the trail byte of ア is an "A"
+    EXPECT_TRUE(MatchesHumps("AM", name, platform::LeadBytes())) << "without lead bytes 0x41 is an A";
+    CodePage cp932("CP932");
+    EXPECT_FALSE(MatchesHumps("AM", name, platform::LeadBytes()));
+    EXPECT_TRUE(MatchesHumps("M", name, platform::LeadBytes()));
+    EXPECT_FALSE(MatchesHumps("\x83\x41M", name, platform::LeadBytes()))
+        << "a text with lead bytes has no humps";
+}
+
+// ---- The list with camel humps
+
+const Entries kJdkLike = {
+    "java/lang/NoSuchMethodError.html|c",                       //  0
+    "java/util/HashMap.html|c",                                 //  1
+    "java/util/concurrent/ConcurrentHashMap.html|c",            //  2
+    "java/util/LinkedHashMap.html|c",                           //  3
+    "java/lang/NullPointerException.html|e",                    //  4
+    "java/util/Map.Entry.html|i",                               //  5
+    "java/util/Map.html|i",                                     //  6
+    "java/util/concurrent/ConcurrentHashMap.KeySetView.html|c", //  7
+    "java/io/IOException.html|e",                               //  8
+};
+
+TEST(ClassFilterTest, CamelHumpsFollowTheSubstringMatches) {
+    const std::vector<QueryCase> cases = {
+        {"CHM", {0, 2, 7}}, // NoSuchMethodError holds "chm": it stays first
+        {"HMap", {1, 2, 3, 7}},
+        {"LinkedHM", {3}},
+        {"NPE", {4}},
+        {"ME", {0, 5}},
+        {"Map.E", {5}},
+        {"CHM|c", {2, 7}},
+        {"CHM|e", {}},
+        {"NPE|e", {4}},
+        {"NPE|i", {}},
+        {"IOE|", {8}},
+        {"hashmap", {1, 2, 3, 7}},
+        {"|i", {5, 6}},
+        {"", {0, 1, 2, 3, 4, 5, 6, 7, 8}},
+        {"Zzz", {}},
+    };
+    ClassFilter filter;
+    filter.Reset(kJdkLike);
+    Rows rows = {42};
+    for (const QueryCase& c : cases) {
+        filter.FilterWithHumps(c.query, rows);
+        EXPECT_EQ(rows, c.rows) << "query '" << c.query << "'";
+    }
+    // Subjects added one by one have no shown name: the substring rule alone.
+    filter.Clear();
+    filter.AddSubject({"ConcurrentHashMap.html|c"});
+    filter.FilterWithHumps("CHM", rows);
+    EXPECT_TRUE(rows.empty());
+}
+
+// The text after an entry's first "|" of its own.
+std::string KindText(std::string entry) {
+    CutToken(entry, '|', TSysCharSet());
+    return entry;
+}
+
+// For any text the list without humps is a prefix of the list with them; what follows are other
+// entries, in entry order, that the text spells in humps (and whose kind text begins with the text
+// after its last "|").
+TEST(ClassFilterTest, SubstringMatchesArePrefixOfTheListWithHumps) {
+    const std::vector<std::string> pieces = {"A", "B", "C", "a",    "b",    "c",    "Ab", "Ca", "/",    "|",
+                                             ".", "_", "1", "\x83", "\x41", "\x61", "|c", "|i", ".html"};
+    std::mt19937 rng(23);
+    auto randomText = [&](int most) {
+        std::string text;
+        const int count = static_cast<int>(rng() % (most + 1));
+        for (int i = 0; i < count; ++i)
+            text += pieces[rng() % pieces.size()];
+        return text;
+    };
+    std::size_t humpRows = 0;
+    for (const char* codePage : {"UTF-8", "CP932"}) {
+        CodePage cp(codePage);
+        for (int round = 0; round < 300; ++round) {
+            Entries entries(rng() % 30);
+            for (std::string& entry : entries)
+                entry = randomText(8) + ".html|" + (rng() % 2 ? "c" : "i");
+            ClassFilter filter;
+            filter.Reset(entries);
+            for (int q = 0; q < 20; ++q) {
+                const std::string query = randomText(4);
+                Rows plain;
+                Rows rows;
+                filter.Filter(query, plain);
+                filter.FilterWithHumps(query, rows);
+                ASSERT_GE(rows.size(), plain.size()) << query;
+                ASSERT_TRUE(std::equal(plain.begin(), plain.end(), rows.begin())) << codePage << " " << query;
+                // Then every other entry that the text before its last "|" spells, in entry order.
+                const std::size_t bar = query.rfind('|');
+                const std::string kind = bar == std::string::npos ? "" : LowerAscii(query.substr(bar + 1));
+                Rows expected = plain;
+                for (std::uint32_t i = 0; i < entries.size(); ++i) {
+                    const std::string& entry = entries[i];
+                    if (std::find(plain.begin(), plain.end(), i) == plain.end() &&
+                        MatchesHumps(query.substr(0, bar), ShownName(entry), platform::LeadBytes()) &&
+                        LowerAscii(KindText(entry)).rfind(kind, 0) == 0)
+                        expected.push_back(i);
+                }
+                ASSERT_EQ(rows, expected) << codePage << " " << query;
+                humpRows += rows.size() - plain.size();
+            }
+        }
+    }
+    EXPECT_GT(humpRows, 100u) << "the random texts must find entries by humps now and then";
 }
 
 } // namespace

@@ -447,9 +447,22 @@ TEST(MemberFilter, QueriesMatchTypePageSignatureAndKindWithoutCase) {
         }
         return labels;
     };
+    // Whatever that test finds is listed, once; the order is the filter's own.
+    auto sorted = [](std::vector<std::string> labels) {
+        std::sort(labels.begin(), labels.end());
+        return labels;
+    };
+    auto holdsAll = [&](const std::vector<std::string>& listed, const std::vector<std::string>& wanted) {
+        const std::vector<std::string> have = sorted(listed);
+        const std::vector<std::string> want = sorted(wanted);
+        return std::adjacent_find(have.begin(), have.end()) == have.end() &&
+               std::includes(have.begin(), have.end(), want.begin(), want.end());
+    };
     for (const std::string query : {"#", "#find", "#FIND", "database.html#find", "#|f", "#|k", "(String",
                                     "html#", "#nothing-like-this"})
-        EXPECT_EQ(Labels(members, filter, query), expected(query, "")) << query;
+        EXPECT_TRUE(holdsAll(Labels(members, filter, query), expected(query, ""))) << query;
+    EXPECT_EQ(sorted(Labels(members, filter, "#")), sorted(expected("#", "")));
+    EXPECT_EQ(sorted(Labels(members, filter, "#|f")), sorted(expected("#|f", "")));
     EXPECT_FALSE(Labels(members, filter, "#|f").empty());
     EXPECT_FALSE(Labels(members, filter, "#find|m").empty());
     EXPECT_TRUE(Labels(members, filter, "#nothing-like-this").empty());
@@ -458,9 +471,156 @@ TEST(MemberFilter, QueriesMatchTypePageSignatureAndKindWithoutCase) {
     const std::string folder = reference->PackageFolder("org.dalesbred.transaction");
     filter.Reset(members, false, folder);
     const std::vector<std::string> inPackage = Labels(members, filter, "#");
-    EXPECT_EQ(inPackage, expected("#", folder));
+    EXPECT_EQ(sorted(inPackage), sorted(expected("#", folder)));
     EXPECT_FALSE(inPackage.empty());
     EXPECT_LT(inPackage.size(), members.size());
+    const std::vector<std::string> qualified = Labels(members, filter, "TransactionManager#with");
+    EXPECT_FALSE(qualified.empty());
+    for (const std::string& label : qualified)
+        EXPECT_NE(std::find(inPackage.begin(), inPackage.end(), label), inPackage.end()) << label;
+}
+
+// The members of the search-examples fixture: a few JDK types, in index-all.html's order.
+std::vector<MemberEntry> ExampleMembers() {
+    return javadoc::OpenReference(kFixtures + "/search-examples/")->MemberEntries();
+}
+
+struct RankCase {
+    std::string query;
+    std::vector<std::string> rows; // shown names, in order
+};
+
+TEST(MemberFilter, QualifiedQueriesListTheBestMatchFirst) {
+    const std::vector<MemberEntry> members = ExampleMembers();
+    ASSERT_EQ(members.size(), 18u);
+    const std::string kStringFormat = "String#format(Locale, String, Object...)";
+    const std::string kStringFormat2 = "String#format(String, Object...)";
+    const std::string kFormatted = "String#formatted(Object...)";
+    const std::vector<RankCase> cases = {
+        // Exact names first, overloads together, then names that begin with the text.
+        {"String#format", {kStringFormat, kStringFormat2, kFormatted}},
+        {"String.format", {kStringFormat, kStringFormat2, kFormatted}},
+        {"String::format", {kStringFormat, kStringFormat2, kFormatted}},
+        {"string#FORMAT", {kStringFormat, kStringFormat2, kFormatted}},
+        {"String.html#format", {kStringFormat, kStringFormat2, kFormatted}},
+        {"String#format(String", {kStringFormat2}},
+        {"#format",
+         {"Format#format(Object)", "Formatter#format(Locale, String, Object...)",
+          "Formatter#format(String, Object...)", kStringFormat, kStringFormat2, kFormatted}},
+        // The type named exactly so before the others.
+        {"String#length", {"String#length()", "StringBuilder#length()"}},
+        {"StringBuilder#length", {"StringBuilder#length()"}},
+        {"#get",
+         {"HashMap#get(Object)", "Future#get()", "Map#get(Object)", "Map.Entry#getKey()",
+          "Map#getOrDefault(Object, V)"}},
+        {"java.util.Map#get", {"Map#get(Object)", "HashMap#get(Object)", "Map#getOrDefault(Object, V)"}},
+        {"java.util.concurrent.Future#get", {"Future#get()"}},
+        {"util.Map.Entry#get", {"Map.Entry#getKey()"}},
+        {"Map.Entry#getKey", {"Map.Entry#getKey()"}},
+        {"Map.Entry.getKey", {"Map.Entry#getKey()"}},
+        {"Map.entry", {"Map#entry(K, V)"}},
+        // What the plain substring test finds comes last: "map.entry.html#" stands in Map.Entry's subjects.
+        {"map.entry.html#", {"Map.Entry#getKey()"}},
+        {"ap.Entry.html#get", {"Map.Entry#getKey()"}},
+        // Camel humps, for the member and for the type.
+        {"#cIA",
+         {"ConcurrentHashMap#computeIfAbsent(K, Function<? super K, ? extends V>)",
+          "HashMap#computeIfAbsent(K, Function<? super K, ? extends V>)",
+          "Map#computeIfAbsent(K, Function<? super K, ? extends V>)"}},
+        {"#cIA|m",
+         {"ConcurrentHashMap#computeIfAbsent(K, Function<? super K, ? extends V>)",
+          "HashMap#computeIfAbsent(K, Function<? super K, ? extends V>)",
+          "Map#computeIfAbsent(K, Function<? super K, ? extends V>)"}},
+        {"#cIA|f", {}},
+        {"#cia", {}},
+        {"CHM#cIA", {"ConcurrentHashMap#computeIfAbsent(K, Function<? super K, ? extends V>)"}},
+        {"java.util.HM#get", {"HashMap#get(Object)"}},
+        // A hit inside a name comes after the names that begin with the text.
+        {"#Key", {"Map.Entry#getKey()"}},
+        {"#tOrD", {"Map#getOrDefault(Object, V)"}},
+        {"HashMap#HashMap|k", {"HashMap#HashMap()"}},
+        {"HashMap#|k", {"HashMap#HashMap()"}},
+        {"String#nothing", {}},
+        {"Nothing#format", {}},
+    };
+    MemberFilter filter;
+    filter.Reset(members, true, {});
+    for (const RankCase& c : cases) {
+        std::vector<std::string> shown;
+        std::vector<std::uint32_t> rows;
+        filter.Filter(c.query, rows);
+        for (const std::uint32_t row : rows)
+            shown.push_back(MemberShownName(members[row]));
+        EXPECT_EQ(shown, c.rows) << c.query;
+    }
+}
+
+TEST(MemberFilter, ExactNameAsTypedBeforeOtherCases) {
+    const std::vector<MemberEntry> members{
+        {"p/AccessMode.html", "GET", "GET", 'f'},
+        {"p/Reference.html", "get()", "get()", 'm'},
+        {"p/Getter.html", "getter()", "getter()", 'm'},
+    };
+    MemberFilter filter;
+    filter.Reset(members, true, {});
+    std::vector<std::uint32_t> rows;
+    filter.Filter("#get", rows);
+    EXPECT_EQ(rows, (std::vector<std::uint32_t>{1, 0, 2}));
+    filter.Filter("#GET", rows);
+    EXPECT_EQ(rows, (std::vector<std::uint32_t>{0, 1, 2}));
+}
+
+// Whatever the query, the overloads of one method that are listed stand next to each other, and the
+// plain substring test's rows are all there.
+TEST(MemberFilter, OverloadsStayTogetherOnTheJdkStyleFixture) {
+    const auto reference = javadoc::OpenReference(kFixtures + "/javadoc-17-dalesbred-1.3.5/");
+    const std::vector<MemberEntry> members = reference->MemberEntries();
+    MemberFilter filter;
+    filter.Reset(members, true, {});
+    for (const std::string query : {"#", "#find", "#fU", "Database#find", "Database.findUnique", "#get",
+                                    "#|k", "QueryBuilder#append", "#bA", "SqlQuery#query"}) {
+        std::vector<std::uint32_t> rows;
+        filter.Filter(query, rows);
+        EXPECT_FALSE(rows.empty()) << query;
+        std::set<std::string> ended; // methods whose run of rows is over
+        std::string current;
+        for (const std::uint32_t row : rows) {
+            const MemberEntry& member = members[row];
+            const std::string method = member.href + "#" + member.label.substr(0, member.label.find('('));
+            if (method != current) {
+                EXPECT_TRUE(ended.insert(current).second || current.empty()) << query << ": " << current;
+                EXPECT_EQ(ended.count(method), 0u) << query << ": " << method << " split";
+                current = method;
+            }
+        }
+    }
+    // The exact name first: Database#findUnique's overloads before findUniqueOrNull and the rest.
+    std::vector<std::uint32_t> rows;
+    filter.Filter("Database#findUnique", rows);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(MemberShownName(members[rows.front()]).rfind("Database#findUnique(", 0), 0u);
+    bool later = false;
+    for (const std::uint32_t row : rows) {
+        const bool exact = members[row].label.rfind("findUnique(", 0) == 0;
+        EXPECT_FALSE(exact && later) << MemberShownName(members[row]);
+        later = later || !exact;
+    }
+    EXPECT_TRUE(later) << "findUniqueOrNull and others follow";
+}
+
+TEST(MemberQuery, WhichTextsAskForMembers) {
+    EXPECT_TRUE(IsMemberQuery("#get"));
+    EXPECT_TRUE(IsMemberQuery("String#format"));
+    EXPECT_TRUE(IsMemberQuery("String::format"));
+    EXPECT_FALSE(IsMemberQuery("String:format"));
+    EXPECT_FALSE(IsMemberQuery("String.format"));
+    EXPECT_TRUE(MayNameMember("String.format"));
+    EXPECT_TRUE(MayNameMember("Map.Entry"));
+    EXPECT_TRUE(MayNameMember("String.format|m"));
+    EXPECT_FALSE(MayNameMember("String."));
+    EXPECT_FALSE(MayNameMember(".format"));
+    EXPECT_FALSE(MayNameMember("String"));
+    EXPECT_FALSE(MayNameMember("String.|m"));
 }
 
 TEST(MemberFilter, NameWithHashFindsTheFirstMemberOfThatTypeAndName) {

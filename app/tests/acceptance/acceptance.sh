@@ -284,6 +284,48 @@ scenario_quick_search() {
     escape_ends_program
 }
 
+# Texts typed as a Java developer types them, on the search examples fixture (a few JDK types and
+# members): Enter in the box opens the list's first row, whose page names the caption.
+scenario_search_examples() {
+    echo "search as a Java developer types: camel humps after the substring matches, Type.member, Enter in the box"
+    local folder
+    folder=$(new_copy examples)
+    cp -R "$(dirname "$reference")/search-examples" "$folder/ref"
+    chmod -R u+w "$folder/ref"
+    printf '<html><head><title>Top page</title></head><body>top</body></html>\n' >"$folder/ref/index.html"
+    write_ini "$folder" "[General]" "Manual=$folder/ref/" "LeftWidth=177"
+    start_and_wait "$folder" || return
+    check_caption "$window" "Lanterra(Top page)" 20
+    # Each text replaces the last one; the keys after it end in Enter; the caption names the page.
+    # "CHM" lists NoSuchMethodError (it holds "chm") before ConcurrentHashMap: Down to the list,
+    # Down to its first row, Down to the second.
+    local text keys title
+    while read -r text keys title; do
+        activate "$window" || fail "could not give the main window the focus"
+        # Alt+A goes to the package list, Tab on to the box.
+        xdotool key alt+a Tab ctrl+a
+        xdotool type --delay 30 "$text"
+        # shellcheck disable=SC2086 # keys
+        xdotool key --delay 60 ${keys//,/ }
+        check_caption "$window" "Lanterra($title)" 20
+    done <<'CASES'
+CHM Return NoSuchMethodError
+CHM Down,Down,Down,Return ConcurrentHashMap
+NPE Return NullPointerException
+HMap Return ConcurrentHashMap
+LinkedHM Return LinkedHashMap
+#cIA Return ConcurrentHashMap
+java.util.Map#get Return Map
+String.format Return String
+Map.Entry Return Map.Entry
+String::format Return String
+CASES
+    # The member opens at its place: the address box ends with its anchor.
+    check_box_text "$window" "String::format opens String's first format" \
+        "String.html#format(java.util.Locale, java.lang.String, java.lang.Object...)"
+    escape_ends_program
+}
+
 scenario_address_box() {
     echo "top page at start, then a path typed into the address box opens on Enter"
     local folder
@@ -764,6 +806,7 @@ echo "X server $DISPLAY with openbox; program $program"
 
 started=$(now_ms)
 scenarios=(scenario_first_start scenario_stored_bounds scenario_class_argument scenario_quick_search
+    scenario_search_examples
     scenario_address_box scenario_unreadable_package_list scenario_slow_index scenario_class_list
     scenario_navigation_reports scenario_drawing scenario_reading scenario_scale)
 # A scenario's name as a further argument runs that one alone.
