@@ -824,6 +824,7 @@ void TLanterraMainForm::OpenPage(const std::string& RelPath, const std::string& 
     if (FStartingUp && !FBrowserPage) {
         FFirstFolder = folder;
         FFirstPage = url;
+        FStartPending = false;
         return;
     }
     Page()->SetReferenceFolder(folder);
@@ -831,6 +832,9 @@ void TLanterraMainForm::OpenPage(const std::string& RelPath, const std::string& 
 }
 
 void TLanterraMainForm::Navigate(const QUrl& url) {
+    // A page opened while an archive is still read at start is the one to show: the start's own
+    // first page no longer comes after it.
+    FStartPending = false;
     // Nothing a page of one reference leaves in its page (window.name) reaches another's.
     if (FBrowserPage && FBrowserPage->ShowsOtherReference(FBrowserPage->LoadUrl(url)))
         ReplacePage(QString());

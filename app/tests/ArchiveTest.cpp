@@ -115,6 +115,20 @@ private slots:
         QCOMPARE(form->PackageList->count(), 12);
     }
 
+    // A page opened while the archive is still read at start stays: the start's top page does not
+    // follow it once the lists are filled.
+    void pageOpenedWhileReadingStays() {
+        const std::string zip = FDir.file("with-top.zip");
+        testsupport::ZipFolder(zip, kModules, "");
+        auto form = CreateForm(IniWithManual(zip));
+        form->show();
+        form->OpenPage("api/" + kRowReport); // before the event loop has handed over the lists
+        QVERIFY(WaitForLists(*form));
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), JarUrl(zip, "api/" + kRowReport), kLoadTimeout);
+        QTest::qWait(500);
+        QCOMPARE(ShownUrl(*form), JarUrl(zip, "api/" + kRowReport));
+    }
+
     // A file dropped on the window, and a file chosen in the folder dialog, open as the manual.
     void droppedAndChosenArchivesOpen() {
         auto form = CreateForm(IniWithManual(""));
