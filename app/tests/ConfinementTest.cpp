@@ -5,10 +5,10 @@
 
 #include "app/BrowserEngineSetup.h"
 #include "app/BrowserPage.h"
-#include "app/ReferenceScheme.h"
-#include "testsupport/ZipMaker.h"
 #include "app/LanterraApplication.h"
+#include "app/ReferenceScheme.h"
 #include "app/StartupMode.h"
+#include "testsupport/ZipMaker.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -87,8 +87,9 @@ class ConfinementTest : public QObject {
     std::string Jar() const { return FDir.file("hostile ref+1.jar"); }
     // The address the user is shown for a file of the first reference.
     QString Address(const std::string& rel) const {
-        return FArchive ? ArchiveEntryUrl(QString::fromStdString(Jar()), QString::fromStdString(rel)).toString()
-                        : QString::fromStdString(FileUrl(Ref(rel)));
+        return FArchive
+                   ? ArchiveEntryUrl(QString::fromStdString(Jar()), QString::fromStdString(rel)).toString()
+                   : QString::fromStdString(FileUrl(Ref(rel)));
     }
 
 public:
@@ -170,10 +171,11 @@ private slots:
     void ownFilesStillLoad() {
         FForm->OpenPage("api/own.html");
         QTRY_VERIFY_WITH_TIMEOUT(FForm->windowTitle().contains(QLatin1String("index=")), kPageTimeout);
-        QCOMPARE(FForm->windowTitle(),
-                 QStringLiteral("Lanterra(style=123px script=OWN-DATA image=4px,g128 frame=OWN-DATA zip=PK%1 "
-                                "index=OwnType)")
-                     .arg(std::filesystem::file_size(LANTERRA_FIXTURES "/hostile/api/type-search-index.zip")));
+        QCOMPARE(
+            FForm->windowTitle(),
+            QStringLiteral("Lanterra(style=123px script=OWN-DATA image=4px,g128 frame=OWN-DATA zip=PK%1 "
+                           "index=OwnType)")
+                .arg(std::filesystem::file_size(LANTERRA_FIXTURES "/hostile/api/type-search-index.zip")));
         // The address box (which shows the latest navigation, here the frame's) and the history show
         // file addresses, not the engine's.
         QVERIFY(FForm->URLCombo->currentText().startsWith(Address("api/")));
