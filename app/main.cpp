@@ -1,10 +1,12 @@
 #include "Main.h"
 #include "BrowserEngineSetup.h"
+#include "DisplayCheck.h"
 #include "InfoOptions.h"
 #include "LanterraApplication.h"
 #include "StartupMode.h"
 #include "platform/CodePage.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -13,6 +15,10 @@
 int main(int argc, char* argv[]) {
     if (const std::optional<int> exitCode = AnswerInfoOption(argc, argv))
         return *exitCode;
+    if (!CanOpenDisplay(argc, argv)) {
+        std::fprintf(stderr, "%s\n", NoDisplayMessage().c_str());
+        return 1;
+    }
     // Without TZ the C library looks at /etc/localtime again for every time it converts, and the zip
     // library converts the date of every entry of an archive it opens: 10,000 entries cost 30 ms
     // more. Set before any thread runs.
