@@ -902,12 +902,9 @@ void TLanterraMainForm::BrowserProcessTerminated() {
 }
 
 void TLanterraMainForm::ToTopPageClick() {
-    // An archive's top page is its own index.html, else that of its Javadoc root (docs/api/).
-    if (FReference->Files()->IsArchive() && !FReference->Files()->Exists("index.html")) {
-        OpenPage(FReference->Root() + "index.html");
-        return;
-    }
-    OpenPage("index.html");
+    // The manual's own index.html, else that of its Javadoc root: most trees hold only api/ (or an
+    // archive only docs/api/), with no page of their own beside it.
+    OpenPage(FReference->Files()->Exists("index.html") ? "index.html" : FReference->Root() + "index.html");
 }
 
 void TLanterraMainForm::ReloadPageClick() {
