@@ -3,6 +3,7 @@
 #include "DisplayCheck.h"
 #include "InfoOptions.h"
 #include "LanterraApplication.h"
+#include "QuietStart.h"
 #include "StartupMode.h"
 #include "platform/CodePage.h"
 
@@ -27,6 +28,7 @@ int main(int argc, char* argv[]) {
     ChooseStartupMode();
     platform::InitCodePageFromLocale();
     PrepareBrowserEngine();
+    QuietenDiagnostics();
     LanterraApplication app(argc, argv);
 
     // Qt has taken its own options out of argv by now.
