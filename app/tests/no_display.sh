@@ -4,7 +4,7 @@
 #   no_display.sh <lanterra>
 set -uo pipefail
 program=$1
-# shellcheck source=acceptance/checks.sh
+# shellcheck source-path=SCRIPTDIR/acceptance
 source "$(dirname "$0")/acceptance/checks.sh"
 
 work=$(mktemp -d)
