@@ -1,6 +1,9 @@
 #include "LanterraApplication.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <cstdio>
 #include <exception>
 
@@ -9,6 +12,15 @@ LanterraApplication::LanterraApplication(int& argc, char** argv) : QApplication(
     setApplicationVersion(QStringLiteral("1.0.0.0"));
     // Lets the desktop match the window to the installed menu entry and its icon.
     setDesktopFileName(QStringLiteral(LANTERRA_APP_ID));
+    // The window speaks Japanese whatever the locale: Qt's own dialogs (folder, message boxes) and
+    // the pop-up menus of its widgets speak it too. Without Qt's translations installed they stay
+    // in English.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                         QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
+    else
+        delete translator;
 }
 
 bool LanterraApplication::notify(QObject* receiver, QEvent* event) {

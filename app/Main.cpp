@@ -32,8 +32,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMimeData>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
@@ -929,12 +929,9 @@ void TLanterraMainForm::BrowserProcessTerminated() {
 }
 
 void TLanterraMainForm::ToTopPageClick() {
-    // An archive's top page is its own index.html, else that of its Javadoc root (docs/api/).
-    if (FReference->Files()->IsArchive() && !FReference->Files()->Exists("index.html")) {
-        OpenPage(FReference->Root() + "index.html");
-        return;
-    }
-    OpenPage("index.html");
+    // The manual's own index.html, else that of its Javadoc root: most trees hold only api/ (or an
+    // archive only docs/api/), with no page of their own beside it.
+    OpenPage(FReference->Files()->Exists("index.html") ? "index.html" : FReference->Root() + "index.html");
 }
 
 void TLanterraMainForm::ReloadPageClick() {
@@ -982,8 +979,14 @@ void TLanterraMainForm::BrowserTitleChanged() {
     FBrowserPage->runJavaScript(QStringLiteral("document.title"), [self](const QVariant& title) {
         // A page that goes with its window answers pending scripts with nothing, while the window is
         // no longer a whole TLanterraMainForm: look at the answer before the window.
-        if (title.isValid() && self)
-            self->BrowserTitleChange(title.toString());
+        if (!title.isValid() || !self || !self->FBrowserPage)
+            return;
+        // An error page's title is its address: named as the address box names it.
+        QString text = title.toString();
+        const QUrl address(text, QUrl::StrictMode);
+        if (address.isValid() && address.scheme() == QLatin1String(ReferenceScheme::kScheme))
+            text = self->FBrowserPage->ShownUrl(address).toString();
+        self->BrowserTitleChange(text);
     });
 }
 

@@ -1,10 +1,13 @@
 #include "Main.h"
 #include "BrowserEngineSetup.h"
+#include "DisplayCheck.h"
 #include "InfoOptions.h"
 #include "LanterraApplication.h"
+#include "QuietStart.h"
 #include "StartupMode.h"
 #include "platform/CodePage.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -13,6 +16,10 @@
 int main(int argc, char* argv[]) {
     if (const std::optional<int> exitCode = AnswerInfoOption(argc, argv))
         return *exitCode;
+    if (!CanOpenDisplay(argc, argv)) {
+        std::fprintf(stderr, "%s\n", NoDisplayMessage().c_str());
+        return 1;
+    }
     // Without TZ the C library looks at /etc/localtime again for every time it converts, and the zip
     // library converts the date of every entry of an archive it opens: 10,000 entries cost 30 ms
     // more. Set before any thread runs.
@@ -21,6 +28,7 @@ int main(int argc, char* argv[]) {
     ChooseStartupMode();
     platform::InitCodePageFromLocale();
     PrepareBrowserEngine();
+    QuietenDiagnostics();
     LanterraApplication app(argc, argv);
 
     // Qt has taken its own options out of argv by now.

@@ -93,6 +93,20 @@ private slots:
         QCOMPARE(ShownUrl(*form), JarUrl(FJar, kRowReport));
     }
 
+    // A missing entry: the engine's error page is titled by its address, which the caption names
+    // as the address box does.
+    void missingEntryCaptionNamesItsJarAddress() {
+        auto form = CreateForm(IniWithManual(FJar));
+        form->show();
+        QVERIFY(WaitForLists(*form));
+        form->OpenPage("missing.html");
+        const QUrl missing = JarUrl(FJar, "missing.html");
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), missing, kLoadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), "Lanterra(" + form->URLCombo->currentText() + ")",
+                                  kLoadTimeout);
+        QVERIFY(form->windowTitle().startsWith(QStringLiteral("Lanterra(jar:file://")));
+    }
+
     // --manual PATH with a class: the archive and the class open; a lone "--manual" is a class name
     // as any single argument is.
     void manualFromTheCommandLine() {

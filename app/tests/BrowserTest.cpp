@@ -328,6 +328,22 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra()"), kLoadTimeout);
     }
 
+    void pageWithoutTitleShowsTheShownAddress() {
+        // The engine's error page for a missing file has the page's address as its title: the
+        // caption names the file as the address box does, never the internal address.
+        TempDir dir;
+        WriteFile(dir.file("index.html"), Page("before"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(before)"), kLoadTimeout);
+        form->URLCombo->setEditText(QString::fromStdString(dir.file("missing.html")));
+        form->URLComboClick();
+        const QString expected = QStringLiteral("Lanterra(") + UrlOf(dir.file("missing.html")) + ")";
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), expected, kLoadTimeout);
+        QCOMPARE(form->URLCombo->currentText(), UrlOf(dir.file("missing.html")));
+        QVERIFY(!form->windowTitle().contains(QStringLiteral("lanterra://")));
+    }
+
     // ---- What a reference page may reach: see also ConfinementTest ----
 
     void referenceResourcesStillLoad() {

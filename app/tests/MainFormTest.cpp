@@ -10,13 +10,16 @@
 #include "util/stdVCLCtrl.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
 #include <cerrno>
@@ -466,6 +469,30 @@ private slots:
         QCOMPARE(form->ManualPath(), ref.path());
         QCOMPARE(form->PackageList->currentIndex(), 2);
         QCOMPARE(form->Entries(), entries);
+    }
+
+    // The folder dialog speaks Japanese as the window does, whatever the locale of the test run.
+    void folderDialogSpeaksJapanese() {
+        auto form = CreateForm("");
+        QStringList texts;
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, &texts] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+                texts << dialog->findChild<QLabel*>(name)->text();
+            const auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+            texts << buttons->button(QDialogButtonBox::Open)->text()
+                  << buttons->button(QDialogButtonBox::Cancel)->text();
+            dialog->reject();
+        });
+        timer->start(10);
+        form->SetHelpPathClick();
+        QCOMPARE(texts,
+                 (QStringList{"アドレス:", "ディレクトリ:", "ファイルの種類:", "選択(&C)", "キャンセル"}));
     }
 
     void packageListLineEnds_data() {

@@ -381,7 +381,7 @@ private slots:
         Reference ref(fixture.toStdString());
         auto form = CreateForm(IniWithManual(ref.path()), {argument.toStdString()});
         const QUrl expected = page.isEmpty()
-                                  ? QUrl::fromLocalFile(QString::fromStdString(ref.file("index.html")))
+                                  ? QUrl::fromLocalFile(QString::fromStdString(ref.file("api/index.html")))
                                   : PageUrl(ref.file(page.toStdString()), anchor);
         QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), expected, kLoadTimeout);
         QVERIFY(form->QuickSearch->text().isEmpty());
@@ -479,7 +479,7 @@ private slots:
         MessageBoxCatcher boxes;
         auto form = CreateForm(IniWithManual(ref.path()), {"Isolation#DEFAULT"});
         QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form),
-                                  QUrl::fromLocalFile(QString::fromStdString(ref.file("index.html"))),
+                                  QUrl::fromLocalFile(QString::fromStdString(ref.file("api/index.html"))),
                                   kLoadTimeout); // no member: the top page, as for an unknown class
         form->QuickSearch->setText(QStringLiteral("#"));
         QTest::qWait(300);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QToolButton>
 #include <QWebEngineView>
 
 using namespace formtest;
@@ -89,6 +90,47 @@ private slots:
         QTest::keyClicks(form->QuickSearch, "#");
         QTRY_COMPARE_WITH_TIMEOUT(form->ClassesModel()->rowCount(), 2, kLoadTimeout);
         QVERIFY(form->ClassesModel()->ShowsMembers());
+    }
+
+    // The top page, at start and on the globe: the manual folder's own index.html where it has one,
+    // else its Javadoc root's (most trees hold only api/).
+    void topPageOfEachLayout_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("folder"); // chosen inside the fixture
+        QTest::addColumn<QString>("top");    // relative to the fixture
+        QTest::newRow("api/ only") << "javadoc-1.8-dalesbred-1.3.4"
+                                   << ""
+                                   << "api/index.html";
+        QTest::newRow("api/ of modules") << "javadoc-21-csveed-0.8.3-modules"
+                                         << ""
+                                         << "api/index.html";
+        QTest::newRow("own index.html beside api/") << "jcifs-1.3.19"
+                                                    << ""
+                                                    << "index.html";
+        QTest::newRow("Javadoc root chosen") << "javadoc-1.8-dalesbred-1.3.4"
+                                             << "api/"
+                                             << "api/index.html";
+    }
+
+    void topPageOfEachLayout() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, folder);
+        QFETCH(QString, top);
+        Reference ref(fixture.toStdString());
+        auto form = CreateForm(IniWithManual(ref.file(folder.toStdString())));
+        form->show();
+        const QUrl expected = FileUrl(ref.file(top.toStdString()));
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), expected, kLoadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(form->windowTitle() != QStringLiteral("Lanterra()") &&
+                                     form->windowTitle().startsWith(QStringLiteral("Lanterra(")),
+                                 kLoadTimeout);
+
+        const std::string other = ref.file("api/help-doc.html");
+        form->URLCombo->setEditText(QString::fromStdString(other));
+        form->URLComboClick();
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), FileUrl(other), kLoadTimeout);
+        form->ToTopPage->click();
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), expected, kLoadTimeout);
     }
 
     // The chosen folder is the Javadoc root itself: pages and the top page open from it, and it is
