@@ -1,6 +1,7 @@
 // The JDK 17 API as one archive (its api/ folder zipped at the first run, as a -javadoc.jar holds
 // it): opening it with its index, reading the search indexes whole and streaming a big page, each
 // beside floors: the same bytes read from the folder, and plain inflation of the packed bytes.
+#include "JdkApi.h"
 #include "app/index/ArchiveStore.h"
 #include "app/index/Reference.h"
 #include "platform/Files.h"
@@ -18,15 +19,6 @@
 #include <zlib.h>
 
 namespace {
-
-// The JDK API's manual folder: LANTERRA_JDK_API, else where Debian's openjdk-17-doc puts it.
-std::string JdkManual() {
-    const char* folder = std::getenv("LANTERRA_JDK_API");
-    std::string manual = folder ? folder : "/usr/share/doc/openjdk-17-jre-headless/";
-    if (!manual.empty() && manual.back() != '/')
-        manual += '/';
-    return manual;
-}
 
 // The jar of the JDK API, made once per run; "" with the benchmark skipped when there is no API.
 const std::string& JdkJar(benchmark::State& state) {

@@ -1,5 +1,6 @@
 // Loading a big all-classes page and refilling the class list per keystroke, each beside a floor:
 // a plain pass over the same bytes that any implementation has to make.
+#include "JdkApi.h"
 #include "app/index/ClassFilter.h"
 #include "app/index/ClassIndex.h"
 #include "app/index/JavadocScan.h"
@@ -65,16 +66,6 @@ const std::string& PagePath(int anchorLines) {
         found = paths.emplace(anchorLines, path).first;
     }
     return found->second;
-}
-
-// A real, big reference: the JDK 17 API as Debian's openjdk-17-doc installs it, or the manual folder
-// named by LANTERRA_JDK_API.
-std::string JdkManual() {
-    const char* folder = std::getenv("LANTERRA_JDK_API");
-    std::string manual = folder ? folder : "/usr/share/doc/openjdk-17-jre-headless/";
-    if (!manual.empty() && manual.back() != '/')
-        manual += '/';
-    return manual;
 }
 
 bool HaveJdk(benchmark::State& state) {
@@ -316,7 +307,7 @@ void BM_KeystrokeRefillPainted(benchmark::State& state) {
 
 // The manual folder of the JDK API, or "" with the benchmark skipped when it is not there.
 std::string JdkManual(benchmark::State& state) {
-    return HaveJdk(state) ? JdkManual() : std::string();
+    return HaveJdk(state) ? ::JdkManual() : std::string();
 }
 
 const std::shared_ptr<const std::vector<javadoc::MemberEntry>>& JdkMembers(const std::string& manual) {
