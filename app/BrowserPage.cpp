@@ -68,6 +68,10 @@ void BrowserPage::SetReferenceFolder(const QString& folder) {
     FReferenceFolder = folder;
 }
 
+void BrowserPage::ShareArchive(const QString& archivePath, std::shared_ptr<const javadoc::FileStore> files) {
+    FScheme->ShareArchive(archivePath, std::move(files));
+}
+
 QUrl BrowserPage::LoadUrl(const QUrl& url) {
     return FScheme->ReferenceUrl(url, FReferenceFolder);
 }

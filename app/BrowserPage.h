@@ -3,9 +3,13 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <memory>
 
 class QWebEngineNewWindowRequest;
 class ReferenceScheme;
+namespace javadoc {
+class FileStore;
+}
 
 // The page behind the browser pane. It holds the browser's policy in one place: pages of a reference
 // are served under the reference scheme in a profile of their own, so they read only files of their
@@ -29,6 +33,8 @@ public:
     // browser opens; the engine never loads one from a page.
     static bool IsWebAddress(const QUrl& url);
     QString ReferenceFolder() const { return FReferenceFolder; }
+    // The window's open archive serves its pages too (see ReferenceScheme::ShareArchive).
+    void ShareArchive(const QString& archivePath, std::shared_ptr<const javadoc::FileStore> files);
     // Whether the page shows a page of another reference than the one of this address to load:
     // such an address gets a fresh page, so that nothing passes between references.
     bool ShowsOtherReference(const QUrl& loadUrl) const;

@@ -53,6 +53,7 @@ namespace {
 const int kItemHeight = 12;
 const int kHistorySize = 10;
 const int kBrowserStartLatest = 1000; // ms
+const int kArchiveWaitDelay = 300;    // ms
 // The zoom steps every browser offers, in percent.
 const std::array<int, 12> kZoomSteps = {67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300};
 const int kZoomShownMs = 2000;
@@ -623,10 +624,15 @@ void TLanterraMainForm::LoadPackageList() {
         FMemberLoader->Reset();
         FMemberFilterValid = false;
         FPendingMemberName.clear();
-        // The dialog is on screen before the read starts: its wait to be shown runs the event loop.
-        FArchiveWait = std::make_unique<WaitDialog>(this);
-        FArchiveWait->ShowNow();
         FArchiveLoader->Start(FManualPath);
+        // Most archives are read in a few tens of milliseconds; a slow one shows the wait dialog
+        // until it is read.
+        QTimer::singleShot(kArchiveWaitDelay, this, [this] {
+            if (FArchiveLoader->Loading() && !FArchiveWait) {
+                FArchiveWait = std::make_unique<WaitDialog>(this);
+                FArchiveWait->ShowCentred();
+            }
+        });
         return;
     }
     FReference = javadoc::OpenReference(FManualPath);
@@ -646,6 +652,8 @@ void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
     const QScopedValueRollback<bool> startingUp(FStartingUp, starting);
     if (Result.reference) {
         FReference = Result.reference;
+        if (FBrowserPage) // its pages are served from this open archive
+            FBrowserPage->ShareArchive(FromAnsi(FManualPath), FReference->Files());
         const std::string problems = FReference->Files()->Problems();
         if (!problems.empty())
             BrowserStatusTextChange(FromAnsi(problems));
@@ -895,6 +903,8 @@ void TLanterraMainForm::SetUpPage(const QString& referenceFolder) {
     Browser->setAcceptDrops(false);
     for (QWidget* part : Browser->findChildren<QWidget*>())
         part->setAcceptDrops(false);
+    if (FReference->Files()->IsArchive())
+        FBrowserPage->ShareArchive(FromAnsi(FManualPath), FReference->Files());
     SetUpReading();
 }
 

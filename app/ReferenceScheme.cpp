@@ -29,6 +29,12 @@ struct ReferenceScheme::Origin {
     QString location; // a folder ending with "/", or an archive's path
     bool archive = false;
 
+    void Share(std::shared_ptr<const javadoc::FileStore> shared) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!files)
+            files = std::move(shared);
+    }
+
     std::shared_ptr<const javadoc::FileStore> Files() {
         const std::lock_guard<std::mutex> lock(mutex);
         if (!files)
@@ -276,6 +282,11 @@ QUrl ReferenceScheme::ReferenceUrl(const QUrl& fileUrl, const QString& reference
     url.setQuery(fileUrl.query(QUrl::FullyEncoded), QUrl::StrictMode);
     url.setFragment(fileUrl.fragment(QUrl::FullyEncoded), QUrl::StrictMode);
     return url;
+}
+
+void ReferenceScheme::ShareArchive(const QString& archivePath,
+                                   std::shared_ptr<const javadoc::FileStore> files) {
+    FOrigins.value(HostOf(QDir::cleanPath(archivePath), true))->Share(std::move(files));
 }
 
 QUrl ReferenceScheme::FileUrl(const QUrl& url) const {

@@ -17,6 +17,10 @@
 //
 // The user sees file addresses, and jar:file:///…/x.jar!/entry addresses for archives: FileUrl and
 // ReferenceUrl translate between the forms.
+namespace javadoc {
+class FileStore;
+}
+
 class ReferenceScheme : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
@@ -35,6 +39,9 @@ public:
     QUrl ReferenceUrl(const QUrl& url, const QString& referenceFolder);
     // The file or jar: address of a served address; other addresses come back unchanged.
     QUrl FileUrl(const QUrl& url) const;
+    // Serves the archive's pages from a store already open (the window's), rather than opening the
+    // archive once more on the first request.
+    void ShareArchive(const QString& archivePath, std::shared_ptr<const javadoc::FileStore> files);
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 

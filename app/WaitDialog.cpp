@@ -22,7 +22,7 @@ WaitDialog::WaitDialog(QWidget* parent)
     layout->addWidget(new QLabel(QStringLiteral("しばらくおまちください"), this));
 }
 
-void WaitDialog::ShowNow() {
+void WaitDialog::ShowCentred() {
     adjustSize();
     if (const QScreen* screen = QApplication::primaryScreen()) {
         QRect frame = frameGeometry();
@@ -31,6 +31,10 @@ void WaitDialog::ShowNow() {
     }
     show();
     raise();
+}
+
+void WaitDialog::ShowNow() {
+    ShowCentred();
     // Loading blocks the event loop, so whatever is on screen when it starts stays there: a paint
     // before the window manager has mapped the window never reaches the screen.
     WaitUntilExposed();

@@ -13,6 +13,8 @@ public:
 
     // Shows the dialog in front and has it on screen, painted, before the caller goes on loading.
     void ShowNow();
+    // Shows the dialog in front; the event loop paints it (for loading that goes on off the GUI thread).
+    void ShowCentred();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
