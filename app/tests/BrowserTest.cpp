@@ -307,9 +307,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(links)"), kLoadTimeout);
         QWidget* surface = form->Browser->focusProxy() ? form->Browser->focusProxy() : form->Browser;
+        // Off the link and onto it again on each try: the engine reports a hovered link when it
+        // changes, so a pointer that arrived before the page could tell is not reported again.
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
+                QTest::mouseMove(surface, QPoint(40, 340));
+                QTest::qWait(50);
                 QTest::mouseMove(surface, QPoint(40, 40));
+                QTest::qWait(50);
                 return form->StatusPanel->text() == UrlOf(dir.file("target.html"));
             }(),
             kLoadTimeout);
