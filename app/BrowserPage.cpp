@@ -174,10 +174,13 @@ void BrowserPage::PingRenderer() {
     const int ping = ++FPing;
     const QPointer<BrowserPage> self(this);
     // In a world of its own, so the page's scripts cannot answer for the renderer.
-    runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, ping](const QVariant&) {
-        if (self && ping == self->FPing)
-            self->FAnswered = true;
-    });
+    // A page that goes answers its pending scripts with nothing while it is no longer a whole
+    // BrowserPage: the answer is looked at before the page.
+    runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                  [self, ping](const QVariant& answer) {
+                      if (answer.isValid() && self && ping == self->FPing)
+                          self->FAnswered = true;
+                  });
 }
 
 void BrowserPage::CheckAnswered() {

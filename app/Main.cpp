@@ -488,8 +488,19 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
         ApplyPendingFrame();
         return false;
     }
-    if (BrowserMouse(qobject_cast<QWidget*>(watched), event))
-        return true;
+    // Only for the mouse's events: an object can get other events (focus) while it is being built,
+    // before it is a whole QObject that a cast may ask.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        if (BrowserMouse(qobject_cast<QWidget*>(watched), event))
+            return true;
+        break;
+    default:
+        break;
+    }
     if (watched == ClassesList->viewport()) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:

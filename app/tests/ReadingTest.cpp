@@ -372,12 +372,20 @@ private slots:
         const QUrl page = form->Browser->page()->url();
         QTest::qWait(300); // a script's timer has run
         QWidget* input = PageWidget(*form);
-        QTest::mouseMove(input, QPoint(250, 150)); // from off the link, wherever the last test left it
-        QTest::mouseMove(input, QPoint(50, 20));
-        if (!opened.isEmpty()) // the status bar shows the link's address, as for any link
-            QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel->text(), opened.first(), kLoadTimeout);
-        else
+        // From off the link onto it, again on each try: the engine reports a hovered link only when
+        // it changes, so a pointer that arrived before the page could tell is not reported again.
+        const auto hover = [&] {
+            QTest::mouseMove(input, QPoint(250, 150));
+            QTest::qWait(50);
+            QTest::mouseMove(input, QPoint(50, 20));
+            QTest::qWait(50);
+        };
+        if (!opened.isEmpty()) { // the status bar shows the link's address, as for any link
+            QTRY_VERIFY_WITH_TIMEOUT((hover(), form->StatusPanel->text() == opened.first()), kLoadTimeout);
+        } else {
+            hover();
             QTest::qWait(300);
+        }
         QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, QPoint(50, 20));
         if (!opened.isEmpty())
             QTRY_VERIFY_WITH_TIMEOUT(!Opened().isEmpty(), kLoadTimeout);
