@@ -311,9 +311,9 @@ private slots:
         // changes, so a pointer that arrived before the page could tell is not reported again.
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
-                QTest::mouseMove(surface, QPoint(40, 340));
+                HoverAt(surface, QPoint(40, 340));
                 QTest::qWait(50);
-                QTest::mouseMove(surface, QPoint(40, 40));
+                HoverAt(surface, QPoint(40, 40));
                 QTest::qWait(50);
                 return form->StatusPanel->text() == UrlOf(dir.file("target.html"));
             }(),

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QStringList>
 #include <QTimer>
 #include <QWebEngineView>
@@ -75,6 +76,14 @@ inline std::unique_ptr<TLanterraMainForm> CreateForm(const std::string& ini,
 inline QUrl ShownUrl(const TLanterraMainForm& form) {
     const auto* page = form.Browser->findChild<BrowserPage*>();
     return page ? page->ShownUrl(page->url()) : QUrl();
+}
+
+// Moves the mouse over a widget by an event of its own. QTest::mouseMove moves the X server's
+// pointer instead, which a window of another test on the same server may lie under.
+inline void HoverAt(QWidget* widget, const QPoint& pos) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(widget->mapToGlobal(pos)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
 }
 
 inline std::string IniWithManual(const std::string& manual) {

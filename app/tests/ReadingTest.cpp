@@ -375,9 +375,9 @@ private slots:
         // From off the link onto it, again on each try: the engine reports a hovered link only when
         // it changes, so a pointer that arrived before the page could tell is not reported again.
         const auto hover = [&] {
-            QTest::mouseMove(input, QPoint(250, 150));
+            HoverAt(input, QPoint(250, 150));
             QTest::qWait(50);
-            QTest::mouseMove(input, QPoint(50, 20));
+            HoverAt(input, QPoint(50, 20));
             QTest::qWait(50);
         };
         if (!opened.isEmpty()) { // the status bar shows the link's address, as for any link
