@@ -1,5 +1,5 @@
 #include "Main.h"
-#include "BrowserEngineSetup.h"
+#include "app/browser/BrowserEngineSetup.h"
 #include "DisplayCheck.h"
 #include "InfoOptions.h"
 #include "LanterraApplication.h"

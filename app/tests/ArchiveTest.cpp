@@ -2,10 +2,10 @@
 // place, its pages served from the archive and shown by jar: addresses.
 #include "FormTestSupport.h"
 
-#include "app/BrowserEngineSetup.h"
+#include "app/browser/BrowserEngineSetup.h"
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
-#include "app/ReferenceScheme.h"
+#include "app/browser/ReferenceScheme.h"
 #include "app/StartupMode.h"
 #include "testsupport/ZipMaker.h"
 

@@ -1,8 +1,8 @@
 #include "FormTestSupport.h"
 
-#include "app/BrowserEngineSetup.h"
+#include "app/browser/BrowserEngineSetup.h"
 
-#include "app/BrowserPage.h"
+#include "app/browser/BrowserPage.h"
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
 #include "app/StartupMode.h"

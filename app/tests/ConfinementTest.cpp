@@ -3,10 +3,10 @@
 // reports through its title; listeners on 127.0.0.1 catch anything sent.
 #include "FormTestSupport.h"
 
-#include "app/BrowserEngineSetup.h"
-#include "app/BrowserPage.h"
+#include "app/browser/BrowserEngineSetup.h"
+#include "app/browser/BrowserPage.h"
 #include "app/LanterraApplication.h"
-#include "app/ReferenceScheme.h"
+#include "app/browser/ReferenceScheme.h"
 #include "app/StartupMode.h"
 #include "testsupport/ZipMaker.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/BrowserPage.h"
+#include "app/browser/BrowserPage.h"
 #include "app/Main.h"
 #include "platform/ExecutablePath.h"
 #include "testsupport/TestSupport.h"

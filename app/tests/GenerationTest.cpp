@@ -2,7 +2,7 @@
 // them: frames, stylesheets, scripts and the files of the in-page search.
 #include "FormTestSupport.h"
 
-#include "app/BrowserEngineSetup.h"
+#include "app/browser/BrowserEngineSetup.h"
 #include "app/LanterraApplication.h"
 #include "app/StartupMode.h"
 #include "testsupport/ZipMaker.h"

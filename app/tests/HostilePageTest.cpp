@@ -3,8 +3,8 @@
 // by script that climbs out of the reference. The pages are in testdata/hostile/availability.
 #include "FormTestSupport.h"
 
-#include "app/BrowserEngineSetup.h"
-#include "app/BrowserPage.h"
+#include "app/browser/BrowserEngineSetup.h"
+#include "app/browser/BrowserPage.h"
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
 #include "app/StartupMode.h"

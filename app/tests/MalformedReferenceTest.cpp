@@ -1,6 +1,6 @@
 #include "FormTestSupport.h"
 
-#include "app/BrowserEngineSetup.h"
+#include "app/browser/BrowserEngineSetup.h"
 
 #include "app/AnsiText.h"
 #include "app/ClassListModel.h"

@@ -2,10 +2,10 @@
 // the page's context menu, links to the web, copying a class's name.
 #include "FormTestSupport.h"
 
-#include "app/BrowserEngineSetup.h"
-#include "app/BrowserPage.h"
+#include "app/browser/BrowserEngineSetup.h"
+#include "app/browser/BrowserPage.h"
 #include "app/ClassListModel.h"
-#include "app/FindBar.h"
+#include "app/browser/FindBar.h"
 #include "app/LanterraApplication.h"
 #include "app/StartupMode.h"
 

@@ -1,8 +1,8 @@
 // The rules behind the confinement, without the engine: which file a reference address serves
 // (real paths), how file addresses and reference addresses translate, and what the request policy
 // lets through. ConfinementTest drives the same rules through the real engine.
-#include "app/ReferenceScheme.h"
-#include "app/ReferenceRequestPolicy.h"
+#include "app/browser/ReferenceScheme.h"
+#include "app/browser/ReferenceRequestPolicy.h"
 #include "testsupport/TestSupport.h"
 
 #include <QCoreApplication>

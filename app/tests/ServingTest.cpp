@@ -4,7 +4,7 @@
 // would take gigabytes).
 #include "FormTestSupport.h"
 
-#include "app/BrowserEngineSetup.h"
+#include "app/browser/BrowserEngineSetup.h"
 #include "app/LanterraApplication.h"
 #include "app/StartupMode.h"
 

@@ -1,6 +1,6 @@
 #include "ReferenceScheme.h"
 
-#include "AnsiText.h"
+#include "app/AnsiText.h"
 #include "app/index/FileStore.h"
 #include "platform/Files.h"
 
