@@ -22,7 +22,7 @@ void ClassListModel::Refill(std::shared_ptr<const std::vector<std::string>> entr
     endResetModel();
 }
 
-void ClassListModel::RefillMembers(std::shared_ptr<const std::vector<javadoc::MemberEntry>> members,
+void ClassListModel::RefillMembers(std::shared_ptr<const javadoc::MemberTable> members,
                                    std::vector<std::uint32_t> rows) {
     beginResetModel();
     members_ = std::move(members);
@@ -34,10 +34,10 @@ void ClassListModel::RefillMembers(std::shared_ptr<const std::vector<javadoc::Me
     endResetModel();
 }
 
-const javadoc::MemberEntry* ClassListModel::Member(int row) const {
+std::optional<javadoc::MemberEntry> ClassListModel::Member(int row) const {
     if (!showsMembers_ || row < 0 || static_cast<std::size_t>(row) >= rows_.size())
-        return nullptr;
-    return &(*members_)[rows_[static_cast<std::size_t>(row)]];
+        return std::nullopt;
+    return members_->Entry(rows_[static_cast<std::size_t>(row)]);
 }
 
 const std::string& ClassListModel::Entry(int row) const {
@@ -60,15 +60,18 @@ int ClassListModel::rowCount(const QModelIndex& parent) const {
 QVariant ClassListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    if (const javadoc::MemberEntry* member = Member(index.row())) {
+    if (showsMembers_) {
+        const javadoc::MemberView member = members_->View(rows_[static_cast<std::size_t>(index.row())]);
         if (role == Qt::UserRole) {
-            const std::string place = member->href + "#" + member->anchor;
+            std::string place(member.href);
+            place += '#';
+            place += member.anchor;
             return QByteArray(place.data(), static_cast<qsizetype>(place.size()));
         }
         if (role == Qt::DisplayRole)
-            return FromAnsiShown(MemberShownName(*member));
+            return FromAnsiShown(MemberShownName(member));
         if (role == MemberKindRole)
-            return MemberKindIndex(*member);
+            return MemberKindIndex(member);
         return {};
     }
     const std::string& entry = Entry(index.row());

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "app/index/MemberScan.h"
+#include "app/index/MemberTable.h"
 
 #include <QAbstractListModel>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,11 +30,10 @@ public:
     const std::string& Entry(int row) const;
 
     // Shows members[rows[i]] as row i, in one model reset, as Refill does for class entries.
-    void RefillMembers(std::shared_ptr<const std::vector<javadoc::MemberEntry>> members,
-                       std::vector<std::uint32_t> rows);
+    void RefillMembers(std::shared_ptr<const javadoc::MemberTable> members, std::vector<std::uint32_t> rows);
     bool ShowsMembers() const { return showsMembers_; }
-    // The member shown at row, or null outside the rows or while class entries are shown.
-    const javadoc::MemberEntry* Member(int row) const;
+    // The member shown at row, or nothing outside the rows or while class entries are shown.
+    std::optional<javadoc::MemberEntry> Member(int row) const;
 
     // A list view lays out every row on a refill and asks for each row's index: answered here
     // without the base class's checks through the virtual row and column counts.
@@ -44,6 +44,6 @@ public:
 private:
     std::shared_ptr<const std::vector<std::string>> entries_;
     std::vector<std::uint32_t> rows_;
-    std::shared_ptr<const std::vector<javadoc::MemberEntry>> members_;
+    std::shared_ptr<const javadoc::MemberTable> members_;
     bool showsMembers_ = false;
 };

@@ -1,18 +1,18 @@
 #include "Main.h"
 
 #include "AnsiText.h"
-#include "app/browser/BrowserPage.h"
 #include "ClassListModel.h"
 #include "ClassesListDelegate.h"
-#include "app/browser/FindBar.h"
 #include "Icons.h"
 #include "LanterraApplication.h"
 #include "MemberIndexLoader.h"
 #include "PackageListModel.h"
-#include "app/browser/ReferenceScheme.h"
 #include "SearchSplitter.h"
 #include "StartupMode.h"
 #include "WaitDialog.h"
+#include "app/browser/BrowserPage.h"
+#include "app/browser/FindBar.h"
+#include "app/browser/ReferenceScheme.h"
 #include "app/index/FrameReference.h"
 #include "platform/Files.h"
 #include "settings/ExIniFiles.h"
@@ -755,7 +755,8 @@ void TLanterraMainForm::ClassesListDblClick() {
     std::string entry = GetSelectedText(*ClassesList);
     if (entry.empty()) // nothing selected
         return;
-    if (const javadoc::MemberEntry* member = FClassesModel->Member(ClassesList->currentIndex().row())) {
+    if (const std::optional<javadoc::MemberEntry> member =
+            FClassesModel->Member(ClassesList->currentIndex().row())) {
         OpenPage(FReference->PagePath(true, {}, member->href), member->anchor);
         return;
     }
@@ -820,13 +821,13 @@ void TLanterraMainForm::OpenMemberByName(const std::string& Name) {
         FMemberLoader->Start(FManualPath);
         return;
     }
-    const std::vector<javadoc::MemberEntry>& members = *FMemberLoader->Entries();
+    const javadoc::MemberTable& members = *FMemberLoader->Entries();
     const int row = FindMemberByName(members, Name);
     if (row < 0) {
         ToTopPage->click();
         return;
     }
-    const javadoc::MemberEntry& member = members[static_cast<std::size_t>(row)];
+    const javadoc::MemberEntry member = members.Entry(static_cast<std::size_t>(row));
     OpenPage(FReference->PagePath(true, {}, member.href), member.anchor);
 }
 
@@ -1141,7 +1142,7 @@ QString TLanterraMainForm::SelectedQualifiedName() const {
     const QModelIndex current = ClassesList->currentIndex();
     if (!current.isValid() || !ClassesList->selectionModel()->isSelected(current))
         return QString();
-    if (const javadoc::MemberEntry* member = FClassesModel->Member(current.row()))
+    if (const std::optional<javadoc::MemberEntry> member = FClassesModel->Member(current.row()))
         return FromAnsi(QualifiedTypeName(member->href, {}) + "#" + member->label);
     std::string entry = GetSelectedText(*ClassesList);
     const std::string href = CutToken(entry, '|', {});

@@ -32,7 +32,7 @@ void MemberIndexLoader::Start(const std::string& manualPath) {
     // The thread opens a reference of its own: nothing is shared with the window's.
     thread_ = QThread::create([manualPath, result, error] {
         try {
-            *result = javadoc::OpenReference(manualPath)->MemberEntries();
+            *result = javadoc::OpenReference(manualPath)->Members();
         } catch (const std::exception& e) {
             *error = e.what();
         }

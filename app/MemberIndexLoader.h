@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/index/MemberScan.h"
+#include "app/index/MemberTable.h"
 
 #include <QObject>
 #include <QString>
@@ -15,7 +15,7 @@ class QThread;
 class MemberIndexLoader : public QObject {
     Q_OBJECT
 public:
-    using Members = std::vector<javadoc::MemberEntry>;
+    using Members = javadoc::MemberTable;
 
     explicit MemberIndexLoader(QObject* parent = nullptr);
     ~MemberIndexLoader() override; // waits for a read that is still running

@@ -11,9 +11,9 @@
 namespace {
 
 // The page file name of an href: its text after the last "/".
-std::string_view PageFile(const std::string& href) {
+std::string_view PageFile(std::string_view href) {
     const std::size_t slash = href.rfind('/');
-    return slash == std::string::npos ? std::string_view(href) : std::string_view(href).substr(slash + 1);
+    return slash == std::string_view::npos ? href : href.substr(slash + 1);
 }
 
 // The name part of a label: its text before the first "(" ("(" is never a trail byte).
@@ -68,6 +68,18 @@ bool AsksForMembers(const std::string& text) {
 }
 
 std::string MemberSubject(const javadoc::MemberEntry& member) {
+    return MemberSubject(javadoc::MemberView{member.href, member.anchor, member.label, member.kind});
+}
+
+std::string MemberShownName(const javadoc::MemberEntry& member) {
+    return MemberShownName(javadoc::MemberView{member.href, member.anchor, member.label, member.kind});
+}
+
+int MemberKindIndex(const javadoc::MemberEntry& member) {
+    return MemberKindIndex(javadoc::MemberView{member.href, member.anchor, member.label, member.kind});
+}
+
+std::string MemberSubject(const javadoc::MemberView& member) {
     std::string subject(PageFile(member.href));
     subject += '#';
     subject += member.label;
@@ -76,7 +88,7 @@ std::string MemberSubject(const javadoc::MemberEntry& member) {
     return subject;
 }
 
-std::string MemberShownName(const javadoc::MemberEntry& member) {
+std::string MemberShownName(const javadoc::MemberView& member) {
     std::string_view type = PageFile(member.href);
     const std::size_t dot = type.rfind('.');
     if (dot != std::string_view::npos)
@@ -87,12 +99,16 @@ std::string MemberShownName(const javadoc::MemberEntry& member) {
     return name;
 }
 
-int MemberKindIndex(const javadoc::MemberEntry& member) {
+int MemberKindIndex(const javadoc::MemberView& member) {
     return member.kind == 'f' ? 1 : member.kind == 'k' ? 2 : 0;
 }
 
 void MemberFilter::Reset(const std::vector<javadoc::MemberEntry>& members, bool all,
                          const std::string& folder) {
+    Reset(javadoc::MemberTable::FromEntries(members), all, folder);
+}
+
+void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const std::string& folder) {
     taken_.clear();
     kinds_.clear();
     filter_.Clear();
@@ -109,16 +125,18 @@ void MemberFilter::Reset(const std::vector<javadoc::MemberEntry>& members, bool 
     groups_ = 0;
     // Views into members, which outlive this call.
     std::unordered_map<std::string_view, std::uint32_t> typeOf;
+    constexpr std::uint32_t kUnseen = 0xFFFFFFFF;
+    std::vector<std::uint32_t> typeOfHref(members.HrefCount(), kUnseen); // the same by href id
     std::unordered_map<std::string_view, std::uint32_t> nameOf;
     std::unordered_map<std::uint64_t, std::uint32_t> groupOf;
     // Room for all at once: growing step by step copies and faults in the buffers many times over.
     std::size_t subjectBytes = 0;
     std::size_t labelBytes = 0;
-    for (const javadoc::MemberEntry& member : members) {
-        subjectBytes += PageFile(member.href).size() + member.label.size() + 3;
-        labelBytes += member.label.size();
+    for (std::size_t i = 0; i < members.Size(); ++i) {
+        subjectBytes += PageFile(members.Href(i)).size() + members.Label(i).size() + 3;
+        labelBytes += members.Label(i).size();
     }
-    const std::size_t count = members.size();
+    const std::size_t count = members.Size();
     taken_.reserve(count);
     kinds_.reserve(count);
     type_.reserve(count);
@@ -133,8 +151,8 @@ void MemberFilter::Reset(const std::vector<javadoc::MemberEntry>& members, bool 
     typeOf.reserve(count / 8);
     nameOf.reserve(count / 2);
     groupOf.reserve(count);
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        const javadoc::MemberEntry& member = members[i];
+    for (std::size_t i = 0; i < members.Size(); ++i) {
+        const javadoc::MemberView member = members.View(i);
         const std::string_view file = PageFile(member.href);
         if (!all) {
             // The page lies directly in the folder: its href is the folder, "/" and the file name; the
@@ -150,23 +168,30 @@ void MemberFilter::Reset(const std::vector<javadoc::MemberEntry>& members, bool 
         kinds_.push_back(member.kind >= 'A' && member.kind <= 'Z' ? member.kind + ('a' - 'A') : member.kind);
         filter_.AddSubject({file, "#", member.label, "|", std::string_view(&member.kind, 1)});
 
-        const auto [type, newType] =
-            typeOf.try_emplace(member.href, static_cast<std::uint32_t>(types_.size()));
+        std::uint32_t& typeById = typeOfHref[members.HrefId(i)];
+        bool newType = false;
+        if (typeById == kUnseen) {
+            const auto made = typeOf.try_emplace(member.href, static_cast<std::uint32_t>(types_.size()));
+            typeById = made.first->second;
+            newType = made.second;
+        }
+        const std::uint32_t type = typeById;
         if (newType) {
             const std::size_t dot = file.rfind('.');
             Type made;
             made.shown = std::string(file.substr(0, dot));
             made.shownLower = LowerAscii(made.shown);
             made.initials = WordInitials(made.shown, leads_);
-            made.qualified = LowerAscii(member.href.substr(0, member.href.size() - file.size()) + made.shown);
+            made.qualified =
+                LowerAscii(std::string(member.href.substr(0, member.href.size() - file.size())) + made.shown);
             std::replace(made.qualified.begin(), made.qualified.end(), '/', '.');
             types_.push_back(std::move(made));
         }
         const std::string_view name = NameOf(member.label);
         const std::uint32_t nameId =
             nameOf.try_emplace(name, static_cast<std::uint32_t>(nameOf.size())).first->second;
-        const std::uint64_t key = (static_cast<std::uint64_t>(type->second) << 32) | nameId;
-        type_.push_back(type->second);
+        const std::uint64_t key = (static_cast<std::uint64_t>(type) << 32) | nameId;
+        type_.push_back(type);
         group_.push_back(groupOf.try_emplace(key, static_cast<std::uint32_t>(groupOf.size())).first->second);
         groups_ = static_cast<std::uint32_t>(groupOf.size());
         labels_ += member.label;
@@ -336,12 +361,16 @@ void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& o
 }
 
 int FindMemberByName(const std::vector<javadoc::MemberEntry>& members, const std::string& Name) {
+    return FindMemberInTable(javadoc::MemberTable::FromEntries(members), Name);
+}
+
+int FindMemberInTable(const javadoc::MemberTable& members, const std::string& Name) {
     const std::size_t hash = Name.find('#');
     const std::string pattern =
         UpperAnsi(hash == std::string::npos ? Name : Name.substr(0, hash) + ".html" + Name.substr(hash));
     std::string subject; // one buffer for every member's subject
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        const javadoc::MemberEntry& member = members[i];
+    for (std::size_t i = 0; i < members.Size(); ++i) {
+        const javadoc::MemberView member = members.View(i);
         subject.assign(PageFile(member.href));
         subject += '#';
         subject += member.label;

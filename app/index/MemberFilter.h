@@ -2,9 +2,11 @@
 
 #include "ClassFilter.h"
 #include "MemberScan.h"
+#include "MemberTable.h"
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // The quick search over member entries: plain bytes, no GUI class.
@@ -42,12 +44,15 @@ bool MayNameMember(const std::string& text);
 
 // The match subject of a member.
 std::string MemberSubject(const javadoc::MemberEntry& member);
+std::string MemberSubject(const javadoc::MemberView& member);
 
 // The name a list shows for a member: "Map#computeIfAbsent(K, Function<? super K, ? extends V>)".
 std::string MemberShownName(const javadoc::MemberEntry& member);
+std::string MemberShownName(const javadoc::MemberView& member);
 
 // The kind icon of a member among the member images: 0 method, 1 field, 2 constructor.
 int MemberKindIndex(const javadoc::MemberEntry& member);
+int MemberKindIndex(const javadoc::MemberView& member);
 
 // Keeps the lowered match subjects of the members of all types, or of one package's types, so that
 // each keystroke is one pass.
@@ -56,6 +61,7 @@ public:
     // Takes the members whose page lies directly in folder (relative to the Javadoc root), or all of
     // them when all is true.
     void Reset(const std::vector<javadoc::MemberEntry>& members, bool all, const std::string& folder);
+    void Reset(const javadoc::MemberTable& members, bool all, const std::string& folder);
 
     // Positions in members (as given to Reset) of the taken members the text finds, best match
     // first (see above); an empty text gives every taken member in their order. out is replaced.
@@ -103,3 +109,9 @@ private:
 // its member part, without regard to case (both upper-cased as UpperAnsi does), or -1: the argument
 // "String#format" finds String's first "format…" member.
 int FindMemberByName(const std::vector<javadoc::MemberEntry>& members, const std::string& Name);
+int FindMemberInTable(const javadoc::MemberTable& members, const std::string& Name);
+// The same over a table (a template so that FindMemberByName({}, …) still means the vector).
+template <typename Table, typename = std::enable_if_t<std::is_same_v<Table, javadoc::MemberTable>>>
+int FindMemberByName(const Table& members, const std::string& Name) {
+    return FindMemberInTable(members, Name);
+}

@@ -2,6 +2,7 @@
 
 #include "ByteSearch.h"
 #include "JavadocScan.h"
+#include "MemberTable.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -136,7 +137,7 @@ std::size_t FindHrefValue(std::string_view text, std::size_t from) {
 }
 
 // One <dt> item of an index page: its member, if it names one.
-void ReadIndexItem(std::string_view item, bool inFolder, std::vector<MemberEntry>& out) {
+void ReadIndexItem(std::string_view item, bool inFolder, MemberTable& out) {
     const std::size_t value = FindHrefValue(item, 0);
     if (value == npos)
         return;
@@ -159,17 +160,33 @@ void ReadIndexItem(std::string_view item, bool inFolder, std::vector<MemberEntry
         page.remove_prefix(2);
     if (inFolder && page.substr(0, 3) == "../")
         page.remove_prefix(3);
-    MemberEntry member;
-    member.href.assign(page);
-    member.anchor.assign(href.substr(hash + 1));
-    member.label = PlainText(item.substr(tagEnd + 1, close - tagEnd - 1));
-    member.kind = kind;
-    out.push_back(std::move(member));
+    out.Add(out.AddHref(page), href.substr(hash + 1), PlainText(item.substr(tagEnd + 1, close - tagEnd - 1)),
+            kind);
+}
+
+// Appends a table's members to a vector, and the positions the table gives to open moved by where
+// they start.
+void AppendEntries(const MemberTable& table, std::vector<MemberEntry>& out, std::vector<std::size_t>* open,
+                   std::size_t openFrom) {
+    const std::size_t start = out.size();
+    out.reserve(start + table.Size());
+    for (std::size_t i = 0; i < table.Size(); ++i)
+        out.push_back(table.Entry(i));
+    if (open) {
+        for (std::size_t at = openFrom; at < open->size(); ++at)
+            (*open)[at] += start;
+    }
 }
 
 } // namespace
 
 void ReadIndexPageMembers(std::string_view bytes, bool inFolder, std::vector<MemberEntry>& out) {
+    MemberTable table;
+    ReadIndexPageMembers(bytes, inFolder, table);
+    AppendEntries(table, out, nullptr, 0);
+}
+
+void ReadIndexPageMembers(std::string_view bytes, bool inFolder, MemberTable& out) {
     // Items start at "<dt>" or "<DT>", whichever comes next; each runs to the next item.
     std::size_t lower = Find(bytes, "<dt", 0);
     std::size_t upper = Find(bytes, "<DT", 0);
@@ -194,9 +211,9 @@ void ReadIndexPageMembers(std::string_view bytes, bool inFolder, std::vector<Mem
     }
 }
 
-std::string AnchorOfLabel(std::string_view label, AnchorStyle style) {
-    std::string anchor;
-    anchor.reserve(label.size() + 4);
+namespace {
+
+void AppendAnchorOfLabel(std::string_view label, AnchorStyle style, std::string& anchor) {
     for (std::size_t i = 0; i < label.size(); ++i) {
         const char c = label[i];
         if (style == AnchorStyle::Html5) {
@@ -233,6 +250,14 @@ std::string AnchorOfLabel(std::string_view label, AnchorStyle style) {
             anchor += c;
         }
     }
+}
+
+} // namespace
+
+std::string AnchorOfLabel(std::string_view label, AnchorStyle style) {
+    std::string anchor;
+    anchor.reserve(label.size() + 4);
+    AppendAnchorOfLabel(label, style, anchor);
     return anchor;
 }
 
@@ -257,55 +282,83 @@ void ReadSearchIndexMembers(
     std::string_view bytes, AnchorStyle style,
     const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
     std::vector<MemberEntry>& out, std::vector<std::size_t>* open) {
-    // Folder of each package (and module) seen, asked once.
+    MemberTable table;
+    const std::size_t openFrom = open ? open->size() : 0;
+    ReadSearchIndexMembers(bytes, style, folderOf, table, open);
+    AppendEntries(table, out, open, openFrom);
+}
+
+void ReadSearchIndexMembers(
+    std::string_view bytes, AnchorStyle style,
+    const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
+    MemberTable& out, std::vector<std::size_t>* open) {
+    // Folder of each package (and module) seen, asked once, as the start of its types' hrefs.
     std::unordered_map<std::string, std::string> folders;
     std::string key;
+    std::string href;   // scratch for each member's href
+    std::string anchor; // and anchor
+    const std::string* folder = nullptr;
+    std::string lastKey(1, '\0'); // no package has it: the first item looks its folder up
     // Members named like their type without "u"; whether the index gives its constructors one.
     std::vector<std::size_t> unmarked;
     bool constructorsMarked = false;
-    out.reserve(out.size() + bytes.size() / 100); // an item takes about a hundred bytes
+    out.Reserve(bytes.size() / 100, bytes.size() / 2); // an item takes about a hundred bytes
+    static const std::string kNoFolder;
     ReadSearchIndex(bytes, [&](const SearchItem& item) {
         if (item.c.empty() || item.l.empty())
             return;
-        MemberEntry member;
+        href.clear();
         if (!item.p.empty() && item.p != "<Unnamed>") {
             key.assign(item.p);
             key += '\n';
             key += item.m;
-            auto found = folders.find(key);
-            if (found == folders.end())
-                found = folders.emplace(key, folderOf(item.p, item.m)).first;
-            member.href.reserve(found->second.size() + item.c.size() + 6);
-            member.href += found->second;
-            if (!member.href.empty())
-                member.href += '/';
+            // Items of one package mostly come one after another.
+            if (key != lastKey) {
+                auto found = folders.find(key);
+                if (found == folders.end()) {
+                    std::string made = folderOf(item.p, item.m);
+                    if (!made.empty())
+                        made += '/';
+                    found = folders.emplace(key, std::move(made)).first;
+                }
+                folder = &found->second;
+                lastKey = key;
+            }
+            href += *folder;
         }
-        member.href += item.c;
-        member.href += ".html";
-        member.kind = KindOfLabel(item.l, item.c);
+        href += item.c;
+        href += ".html";
+        char kind = KindOfLabel(item.l, item.c);
+        std::string_view anchorText;
+        bool isUnmarked = false;
         if (!item.u.empty()) {
-            member.anchor.assign(item.u);
+            anchorText = item.u;
             // javadoc 11 on escapes a constructor's anchor and gives every constructor one; javadoc
             // 10 wrote it raw, for some constructors only.
             if (item.u.substr(0, 10) == "%3Cinit%3E")
                 constructorsMarked = true;
-            if (member.kind == 'k' && style == AnchorStyle::Html5 && !IsConstructorAnchor(item.u))
-                member.kind = 'm'; // HTML5 pages name every constructor "<init>(…)"
-        } else if (member.kind == 'k' && style == AnchorStyle::Html5) {
+            if (kind == 'k' && style == AnchorStyle::Html5 && !IsConstructorAnchor(item.u))
+                kind = 'm'; // HTML5 pages name every constructor "<init>(…)"
+        } else if (kind == 'k' && style == AnchorStyle::Html5) {
             // HTML5 pages name a constructor "<init>(…)".
-            member.anchor = "<init>" + AnchorOfLabel(item.l.substr(item.l.find('(')), style);
-            unmarked.push_back(out.size());
+            anchor = "<init>";
+            AppendAnchorOfLabel(item.l.substr(item.l.find('(')), style, anchor);
+            anchorText = anchor;
+            isUnmarked = true;
         } else {
             // In javadoc 9's pages a constructor and a method of one signature share the anchor.
-            member.anchor = AnchorOfLabel(item.l, style);
+            anchor.clear();
+            AppendAnchorOfLabel(item.l, style, anchor);
+            anchorText = anchor;
         }
-        member.label.assign(item.l);
-        out.push_back(std::move(member));
+        out.Add(out.AddHref(href), anchorText, item.l, kind);
+        if (isUnmarked)
+            unmarked.push_back(out.Size() - 1);
     });
     for (std::size_t at : unmarked) {
         if (constructorsMarked) {
-            out[at].kind = 'm';
-            out[at].anchor = AnchorOfLabel(out[at].label, style);
+            out.SetKind(at, 'm');
+            out.SetAnchor(at, AnchorOfLabel(out.Label(at), style));
         } else if (open) {
             open->push_back(at);
         }
@@ -336,21 +389,36 @@ bool PageDefinesAnchor(std::string_view page, std::string_view anchor) {
     return false;
 }
 
-void SettleByPage(std::string_view page, std::vector<MemberEntry>& members,
-                  const std::vector<std::size_t>& open) {
+void SettleByPage(std::string_view page, MemberTable& members, const std::vector<std::size_t>& open) {
     std::unordered_map<std::string, bool> constructorGiven; // label → its constructor is settled
     for (std::size_t at : open) {
-        MemberEntry& member = members[at];
-        const std::string method = AnchorOfLabel(member.label, AnchorStyle::Html5);
+        const std::string label(members.Label(at));
+        const std::string method = AnchorOfLabel(label, AnchorStyle::Html5);
         if (!PageDefinesAnchor(page, method))
             continue;
-        const bool constructor = PageDefinesAnchor(page, member.anchor);
-        if (constructor && !constructorGiven[member.label]) {
-            constructorGiven[member.label] = true;
+        const bool constructor = PageDefinesAnchor(page, members.Anchor(at));
+        if (constructor && !constructorGiven[label]) {
+            constructorGiven[label] = true;
             continue;
         }
-        member.kind = 'm';
-        member.anchor = method;
+        members.SetKind(at, 'm');
+        members.SetAnchor(at, method);
+    }
+}
+
+void SettleByPage(std::string_view page, std::vector<MemberEntry>& members,
+                  const std::vector<std::size_t>& open) {
+    // The open members alone, settled in a table of their own.
+    MemberTable table;
+    std::vector<std::size_t> positions;
+    for (std::size_t at : open) {
+        positions.push_back(table.Size());
+        table.Add(members[at]);
+    }
+    SettleByPage(page, table, positions);
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        members[open[i]].kind = table.Kind(i);
+        members[open[i]].anchor.assign(table.Anchor(i));
     }
 }
 

@@ -7,6 +7,8 @@
 
 namespace javadoc {
 
+class MemberTable;
+
 // One member of a type as a reference's member index lists it: a method, a field or enum constant,
 // or a constructor. Plain bytes, no GUI class.
 struct MemberEntry {
@@ -27,6 +29,7 @@ struct MemberEntry {
 // hrefs lose their leading "./" (and "../" of a page in index-files/). Broken markup gives what can
 // be read.
 void ReadIndexPageMembers(std::string_view bytes, bool inFolder, std::vector<MemberEntry>& out);
+void ReadIndexPageMembers(std::string_view bytes, bool inFolder, MemberTable& out);
 
 // How a member's anchor follows from its label where the search index gives no "url"/"u".
 enum class AnchorStyle {
@@ -54,6 +57,10 @@ void ReadSearchIndexMembers(
     std::string_view bytes, AnchorStyle style,
     const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
     std::vector<MemberEntry>& out, std::vector<std::size_t>* open = nullptr);
+void ReadSearchIndexMembers(
+    std::string_view bytes, AnchorStyle style,
+    const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
+    MemberTable& out, std::vector<std::size_t>* open = nullptr);
 
 // True when a page defines the anchor (id="…" or name="…", the value as javadoc escapes it or raw).
 bool PageDefinesAnchor(std::string_view page, std::string_view anchor);
@@ -64,5 +71,6 @@ bool PageDefinesAnchor(std::string_view page, std::string_view anchor);
 // signature), the first of the label is the constructor and any later one the method.
 void SettleByPage(std::string_view page, std::vector<MemberEntry>& members,
                   const std::vector<std::size_t>& open);
+void SettleByPage(std::string_view page, MemberTable& members, const std::vector<std::size_t>& open);
 
 } // namespace javadoc

@@ -92,7 +92,11 @@ std::string Reference::PagePath(bool allClasses, const std::string& package, con
 }
 
 std::vector<MemberEntry> Reference::MemberEntries() const {
-    std::vector<MemberEntry> members;
+    return Members().Entries();
+}
+
+MemberTable Reference::Members() const {
+    MemberTable members;
     const FileStore& files = *files_;
     const std::string& base = root_;
     // javadoc 9 to 15 wrote the search index twice, as a script and zipped; the zip is read where
@@ -133,16 +137,18 @@ std::vector<MemberEntry> Reference::MemberEntries() const {
         // anchors whether they are constructors or methods.
         std::map<std::string, std::vector<std::size_t>> openByPage;
         for (std::size_t at : open)
-            openByPage[members[at].href].push_back(at);
+            openByPage[std::string(members.Href(at))].push_back(at);
         for (const auto& [href, positions] : openByPage) {
             const std::string page = base + href;
             if (files.Exists(page))
                 SettleByPage(files.ReadAll(page), members, positions);
         }
+        members.ShrinkToFit();
         return members;
     }
     if (files.Exists(base + "index-all.html")) {
         ReadIndexPageMembers(files.ReadAll(base + "index-all.html"), false, members);
+        members.ShrinkToFit();
         return members;
     }
     // A split index: index-files/index-1.html, index-2.html, … in letter order.
@@ -152,6 +158,7 @@ std::vector<MemberEntry> Reference::MemberEntries() const {
             break;
         ReadIndexPageMembers(files.ReadAll(path), true, members);
     }
+    members.ShrinkToFit();
     return members;
 }
 

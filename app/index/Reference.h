@@ -2,6 +2,7 @@
 
 #include "FileStore.h"
 #include "MemberScan.h"
+#include "MemberTable.h"
 
 #include <memory>
 #include <optional>
@@ -11,8 +12,8 @@
 namespace javadoc {
 
 // A Javadoc reference in a manual folder or an archive, read through the index files of the javadoc
-// generation that wrote it, from its file store. The window asks it for packages, class entries and pages and never asks which
-// generation it is. Plain bytes, no GUI class.
+// generation that wrote it, from its file store. The window asks it for packages, class entries and pages and
+// never asks which generation it is. Plain bytes, no GUI class.
 //
 // Class entries are "href|kind" as everywhere: the hrefs of all classes are relative to the
 // Javadoc root, those of one package relative to that package's folder.
@@ -59,6 +60,8 @@ public:
     // member index. Reads the files anew on each call and touches no state of the reference, so it
     // may run on another thread than the one using the reference. Throws platform::FileError.
     virtual std::vector<MemberEntry> MemberEntries() const;
+    // The same members held compactly, as the window keeps them.
+    virtual MemberTable Members() const;
 
     Reference(std::shared_ptr<const FileStore> files, std::string root);
 

@@ -116,7 +116,7 @@ void BM_JdkArchiveMembers(benchmark::State& state) {
         return;
     std::size_t members = 0;
     for (auto _ : state)
-        members = javadoc::OpenReference(jar)->MemberEntries().size();
+        members = javadoc::OpenReference(jar)->Members().Size();
     state.counters["members"] = static_cast<double>(members);
 }
 
@@ -124,7 +124,7 @@ void BM_JdkFolderMembers(benchmark::State& state) {
     if (JdkJar(state).empty())
         return;
     for (auto _ : state)
-        benchmark::DoNotOptimize(javadoc::OpenReference(JdkManual())->MemberEntries().size());
+        benchmark::DoNotOptimize(javadoc::OpenReference(JdkManual())->Members().Size());
 }
 
 // ---- Opening: the archive's directory read and every name indexed

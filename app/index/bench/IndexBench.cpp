@@ -310,9 +310,9 @@ std::string JdkManual(benchmark::State& state) {
     return HaveJdk(state) ? ::JdkManual() : std::string();
 }
 
-const std::shared_ptr<const std::vector<javadoc::MemberEntry>>& JdkMembers(const std::string& manual) {
-    static const auto members = std::make_shared<const std::vector<javadoc::MemberEntry>>(
-        javadoc::OpenReference(manual)->MemberEntries());
+const std::shared_ptr<const javadoc::MemberTable>& JdkMembers(const std::string& manual) {
+    static const auto members =
+        std::make_shared<const javadoc::MemberTable>(javadoc::OpenReference(manual)->Members());
     return members;
 }
 
@@ -324,9 +324,9 @@ void BM_ReadMemberIndex(benchmark::State& state) {
         return;
     std::size_t count = 0;
     for (auto _ : state) {
-        const std::vector<javadoc::MemberEntry> members = javadoc::OpenReference(manual)->MemberEntries();
-        count = members.size();
-        benchmark::DoNotOptimize(members.data());
+        const javadoc::MemberTable members = javadoc::OpenReference(manual)->Members();
+        count = members.Size();
+        benchmark::DoNotOptimize(&members);
     }
     state.counters["members"] = static_cast<double>(count);
     SetBytes(state, platform::ReadFileBytes(manual + "api/member-search-index.js").size());
@@ -396,8 +396,8 @@ void BM_MemberFilterFloor(benchmark::State& state) {
     const std::size_t hash = part.find('#');
     part = LowerAscii(part.substr(hash != std::string::npos ? hash + 1 : part.rfind('.') + 1));
     std::string labels;
-    for (const javadoc::MemberEntry& member : *members)
-        labels += LowerAscii(member.label);
+    for (std::size_t i = 0; i < members->Size(); ++i)
+        labels += LowerAscii(std::string(members->Label(i)));
     const char* end = labels.data() + labels.size();
     for (auto _ : state) {
         std::size_t hits = 0;
