@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <unordered_map>
 
 namespace javadoc {
@@ -207,12 +210,35 @@ long Hex4(std::string_view text, std::size_t pos) {
 // otherwise it is unescaped into scratch. pos moves past the closing quote (or to the end).
 std::string_view ReadJsonString(std::string_view text, std::size_t& pos, std::string& scratch) {
     const std::size_t start = ++pos;
-    // The closing quote, then a backslash before it: two memchr passes beat one test per byte.
-    const void* quote =
-        start < text.size() ? std::memchr(text.data() + start, '"', text.size() - start) : nullptr;
-    const std::size_t end = quote ? static_cast<const char*>(quote) - text.data() : text.size();
-    const void* escape = std::memchr(text.data() + start, '\\', end - start);
-    pos = escape ? static_cast<const char*>(escape) - text.data() : end;
+    // Most strings are short (keys, names): one test per byte for those; for a long one the closing
+    // quote, then a backslash before it: two memchr passes beat one test per byte.
+    const std::size_t quick = std::min(text.size(), start + 64);
+    std::size_t at = start;
+#ifdef __SSE2__
+    // Sixteen bytes at a time while they lie within the text.
+    const __m128i quoteBytes = _mm_set1_epi8('"');
+    const __m128i escapeBytes = _mm_set1_epi8('\\');
+    for (; at + 16 <= quick; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const int hits = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, quoteBytes), _mm_cmpeq_epi8(chunk, escapeBytes)));
+        if (hits) {
+            at += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+            break;
+        }
+    }
+    if (at + 16 > quick)
+#endif
+        while (at < quick && text[at] != '"' && text[at] != '\\')
+            ++at;
+    if (at < quick || at >= text.size()) {
+        pos = at;
+    } else {
+        const void* quote = std::memchr(text.data() + at, '"', text.size() - at);
+        const std::size_t end = quote ? static_cast<const char*>(quote) - text.data() : text.size();
+        const void* escape = std::memchr(text.data() + at, '\\', end - at);
+        pos = escape ? static_cast<const char*>(escape) - text.data() : end;
+    }
     if (pos >= text.size() || text[pos] == '"') {
         const std::string_view plain = text.substr(start, pos - start);
         if (pos < text.size())

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace javadoc {
@@ -272,6 +273,78 @@ char KindOfLabel(std::string_view label, std::string_view type) {
 
 namespace {
 
+// A quick hash of a short key, eight bytes at a time.
+std::uint64_t QuickHash(std::string_view key) {
+    std::uint64_t hash = key.size() * 0x9E3779B97F4A7C15ULL;
+    std::size_t at = 0;
+    for (; at + 8 <= key.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, key.data() + at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 32;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, key.data() + at, key.size() - at);
+    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ULL;
+    return hash ^ (hash >> 29);
+}
+
+// Keys to ids in one open-addressed array, its keys in one store: the member index asks it once per
+// member, mostly for a key it holds.
+class KeyIds {
+public:
+    KeyIds() : slots_(1024) {}
+
+    // The id of the key, or what make() gives, then kept for it.
+    template <typename Make> std::uint32_t Find(std::string_view key, Make make) {
+        const std::uint64_t hash = QuickHash(key);
+        std::size_t at = hash & (slots_.size() - 1);
+        for (;; at = (at + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[at];
+            if (slot.keyLength == kEmpty)
+                break;
+            if (slot.hash == hash && std::string_view(keys_).substr(slot.keyAt, slot.keyLength) == key)
+                return slot.id;
+        }
+        const std::uint32_t id = make();
+        slots_[at] = {hash, id, keys_.size(), key.size()};
+        keys_ += key;
+        if (++count_ * 2 > slots_.size())
+            Grow();
+        return id;
+    }
+
+private:
+    static constexpr std::size_t kEmpty = ~std::size_t(0);
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t id = 0;
+        std::size_t keyAt = 0;
+        std::size_t keyLength = kEmpty;
+    };
+    void Grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.keyLength == kEmpty)
+                continue;
+            std::size_t at = slot.hash & (slots_.size() - 1);
+            while (slots_[at].keyLength != kEmpty)
+                at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = slot;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::string keys_;
+    std::size_t count_ = 0;
+};
+
+void AppendSized(std::string& key, std::string_view part) {
+    const auto size = static_cast<std::uint32_t>(part.size());
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key += part;
+}
+
 bool IsConstructorAnchor(std::string_view anchor) {
     return anchor.substr(0, 6) == "<init>" || anchor.substr(0, 10) == "%3Cinit%3E";
 }
@@ -292,42 +365,48 @@ void ReadSearchIndexMembers(
     std::string_view bytes, AnchorStyle style,
     const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
     MemberTable& out, std::vector<std::size_t>* open) {
-    // Folder of each package (and module) seen, asked once, as the start of its types' hrefs.
+    // The href id of each type seen (keyed by package, module and type name; the index lists its
+    // members by name, so the types of neighbours differ), and each package's folder, asked once.
+    KeyIds typeIds;
     std::unordered_map<std::string, std::string> folders;
     std::string key;
-    std::string href;   // scratch for each member's href
-    std::string anchor; // and anchor
-    const std::string* folder = nullptr;
-    std::string lastKey(1, '\0'); // no package has it: the first item looks its folder up
+    std::string href;   // scratch for a new type's href
+    std::string anchor; // and a member's anchor
     // Members named like their type without "u"; whether the index gives its constructors one.
     std::vector<std::size_t> unmarked;
     bool constructorsMarked = false;
-    out.Reserve(bytes.size() / 100, bytes.size() / 2); // an item takes about a hundred bytes
-    static const std::string kNoFolder;
+    // An item takes about a hundred bytes, half of them its label and anchor (the JDK's: 97 and 48);
+    // room for more costs nothing until it is written.
+    out.Reserve(bytes.size() / 80, bytes.size() * 5 / 8);
     ReadSearchIndex(bytes, [&](const SearchItem& item) {
         if (item.c.empty() || item.l.empty())
             return;
-        href.clear();
-        if (!item.p.empty() && item.p != "<Unnamed>") {
-            key.assign(item.p);
-            key += '\n';
-            key += item.m;
-            // Items of one package mostly come one after another.
-            if (key != lastKey) {
-                auto found = folders.find(key);
+        const bool named = !item.p.empty() && item.p != "<Unnamed>";
+        // Each part after its length, so that no two differ only in where one part ends.
+        key.clear();
+        if (named) {
+            AppendSized(key, item.p);
+            AppendSized(key, item.m);
+        }
+        const std::size_t packageKey = key.size();
+        key += item.c;
+        const std::uint32_t type = typeIds.Find(key, [&] {
+            href.clear();
+            if (named) {
+                const std::string package = key.substr(0, packageKey);
+                auto found = folders.find(package);
                 if (found == folders.end()) {
                     std::string made = folderOf(item.p, item.m);
                     if (!made.empty())
                         made += '/';
-                    found = folders.emplace(key, std::move(made)).first;
+                    found = folders.emplace(package, std::move(made)).first;
                 }
-                folder = &found->second;
-                lastKey = key;
+                href += found->second;
             }
-            href += *folder;
-        }
-        href += item.c;
-        href += ".html";
+            href += item.c;
+            href += ".html";
+            return out.AddHref(href);
+        });
         char kind = KindOfLabel(item.l, item.c);
         std::string_view anchorText;
         bool isUnmarked = false;
@@ -345,13 +424,15 @@ void ReadSearchIndexMembers(
             AppendAnchorOfLabel(item.l.substr(item.l.find('(')), style, anchor);
             anchorText = anchor;
             isUnmarked = true;
+        } else if (style == AnchorStyle::Html5 && item.l.find(' ') == std::string_view::npos) {
+            anchorText = item.l; // the label without blanks is the label
         } else {
             // In javadoc 9's pages a constructor and a method of one signature share the anchor.
             anchor.clear();
             AppendAnchorOfLabel(item.l, style, anchor);
             anchorText = anchor;
         }
-        out.Add(out.AddHref(href), anchorText, item.l, kind);
+        out.Add(type, anchorText, item.l, kind);
         if (isUnmarked)
             unmarked.push_back(out.Size() - 1);
     });

@@ -122,12 +122,23 @@ void MemberTable::Reserve(std::size_t count, std::size_t bytes) {
     text_.reserve(std::min(text_.size() + bytes, limit_));
 }
 
+namespace {
+
+// Gives back a store's room when more than a quarter of it is unused: copying it costs more than
+// the little that is left.
+template <typename Store> void Shrink(Store& store) {
+    if (store.size() < store.capacity() - store.capacity() / 4)
+        store.shrink_to_fit();
+}
+
+} // namespace
+
 void MemberTable::ShrinkToFit() {
-    text_.shrink_to_fit();
-    rows_.shrink_to_fit();
-    kinds_.shrink_to_fit();
-    hrefs_.shrink_to_fit();
-    hrefOffsets_.shrink_to_fit();
+    Shrink(text_);
+    Shrink(rows_);
+    Shrink(kinds_);
+    Shrink(hrefs_);
+    Shrink(hrefOffsets_);
     std::unordered_map<std::uint64_t, std::uint32_t>().swap(hrefIds_);
 }
 

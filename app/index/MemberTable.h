@@ -81,7 +81,8 @@ public:
 
     // Room for count more members with bytes more bytes of anchors and labels.
     void Reserve(std::size_t count, std::size_t bytes);
-    // Gives back unused room and forgets what finds an href's id quickly (AddHref stays correct).
+    // Gives back unused room (where more than a quarter is unused) and forgets what finds an href's id
+    // quickly (AddHref stays correct).
     void ShrinkToFit();
 
     // The heap bytes the table holds: its stores' capacities and the href index's nodes and buckets.
