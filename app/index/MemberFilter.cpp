@@ -123,6 +123,9 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     initials_.clear();
     initialOffsets_.assign(1, 0);
     groups_ = 0;
+    byGroup_.clear();
+    byType_.clear();
+    typeStart_.assign(1, 0);
     // Views into members, which outlive this call.
     std::unordered_map<std::string_view, std::uint32_t> typeOf;
     constexpr std::uint32_t kUnseen = 0xFFFFFFFF;
@@ -201,6 +204,26 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
         initialOffsets_.push_back(static_cast<std::uint32_t>(initials_.size()));
         labelFilter_.AddSubject({member.label});
     }
+    // Counting sort of the positions by group: a keystroke that keeps many members orders them by
+    // one pass over this instead of sorting them.
+    std::vector<std::uint32_t> start(groups_ + 1, 0);
+    for (const std::uint32_t group : group_)
+        ++start[group + 1];
+    for (std::size_t g = 1; g < start.size(); ++g)
+        start[g] += start[g - 1];
+    byGroup_.assign(group_.size(), 0);
+    for (std::size_t row = 0; row < group_.size(); ++row)
+        byGroup_[start[group_[row]]++] = static_cast<std::uint32_t>(row);
+    // The same by type: a text that names a type looks at that type's members only.
+    typeStart_.assign(types_.size() + 1, 0);
+    for (const std::uint32_t type : type_)
+        ++typeStart_[type + 1];
+    for (std::size_t t = 1; t < typeStart_.size(); ++t)
+        typeStart_[t] += typeStart_[t - 1];
+    byType_.assign(type_.size(), 0);
+    std::vector<std::uint32_t> next(typeStart_.begin(), typeStart_.end() - 1);
+    for (std::size_t row = 0; row < type_.size(); ++row)
+        byType_[next[type_[row]]++] = static_cast<std::uint32_t>(row);
 }
 
 int MemberFilter::TypeMatch(const Type& type, const TypePart& typed) const {
@@ -258,7 +281,9 @@ void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& o
 
     // Whatever the plain substring test finds (the text before the last "|" within the subject),
     // where the text has the subject's "#"; "String.format" never stands in a subject as typed.
-    if (hash || cut == std::string::npos) {
+    // "#" alone (or with a kind) keeps every member as named exactly so: no substring test needed.
+    const bool everyMember = hash && rest.size() == cut + 1 && cut == 0;
+    if ((hash || cut == std::string::npos) && !everyMember) {
         filter_.Filter(rest, out);
         for (const std::uint32_t row : out)
             category[row] = Plain;
@@ -313,9 +338,15 @@ void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& o
                 return;
             category[row] = std::min(category[row], classify(row));
         };
-        if (!typePart.empty() || memberPart.empty()) {
-            for (std::size_t row = 0; row < count; ++row)
-                consider(row);
+        if (!typePart.empty()) {
+            for (std::size_t t = 0; t < types_.size(); ++t) {
+                if (typeMatch[t] == 0)
+                    continue;
+                for (std::size_t at = typeStart_[t]; at < typeStart_[t + 1]; ++at)
+                    consider(byType_[at]);
+            }
+        } else if (memberPart.empty()) {
+            std::fill(category.begin(), category.end(), std::uint8_t(Exact)); // every type, every member
         } else {
             // Every type: the labels that hold the member part, then the names it spells in humps.
             std::vector<std::uint32_t> hits;
@@ -348,14 +379,30 @@ void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& o
     std::vector<std::uint8_t> groupBest(groups_, None);
     for (const std::uint32_t row : out)
         groupBest[group_[row]] = std::min(groupBest[group_[row]], category[row]);
-    std::vector<std::uint32_t> keys;
-    keys.reserve(out.size());
-    for (const std::uint32_t row : out) {
+    auto rank = [&](std::uint32_t row) {
         const std::uint32_t typeRank = typeMatch.empty() || typeMatch[type_[row]] == 2 ? 0 : 1;
-        keys.push_back((static_cast<std::uint32_t>(groupBest[group_[row]]) * 2 + typeRank) << 28 |
-                       group_[row]);
+        return static_cast<std::uint32_t>(groupBest[group_[row]]) * 2 + typeRank;
+    };
+    if (out.size() > count / 16) {
+        // Many kept: the positions in group order, each to its rank's bucket, keep the order that
+        // sorting by rank, group and position gives.
+        constexpr std::size_t kRanks = 2 * (Plain + 1);
+        std::array<std::size_t, kRanks + 1> start{};
+        for (const std::uint32_t row : out)
+            ++start[rank(row) + 1];
+        for (std::size_t r = 1; r < start.size(); ++r)
+            start[r] += start[r - 1];
+        for (const std::uint32_t row : byGroup_) {
+            if (category[row] != None && kindKept(row))
+                out[start[rank(row)]++] = row;
+        }
+    } else {
+        std::vector<std::uint32_t> keys;
+        keys.reserve(out.size());
+        for (const std::uint32_t row : out)
+            keys.push_back(rank(row) << 28 | group_[row]);
+        SortByKey(keys, out);
     }
-    SortByKey(keys, out);
     for (std::uint32_t& row : out)
         row = taken_[row];
 }

@@ -96,6 +96,9 @@ private:
     std::vector<std::uint32_t> type_;
     std::vector<std::uint32_t> group_;
     std::uint32_t groups_ = 0;
+    std::vector<std::uint32_t> byGroup_;   // taken positions ordered by group, then position
+    std::vector<std::uint32_t> byType_;    // taken positions ordered by type, then position
+    std::vector<std::uint32_t> typeStart_; // type t's positions: byType_[typeStart_[t]..typeStart_[t+1]]
     std::string labels_;
     std::vector<std::uint32_t> labelOffsets_ = std::vector<std::uint32_t>(1, 0);
     std::vector<std::uint32_t> nameLength_;
