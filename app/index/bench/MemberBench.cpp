@@ -284,7 +284,9 @@ const std::shared_ptr<const std::vector<std::string>>& AllClassEntries() {
         auto all = std::make_shared<std::vector<std::string>>();
         if (!ShelfJars().empty()) {
             for (const std::string& jar : ShelfJars()) {
-                for (const std::string& entry : *javadoc::OpenReference(jar)->ClassEntries(true, {}))
+                const javadoc::Reference::Entries entries =
+                    javadoc::OpenReference(jar)->ClassEntries(true, {});
+                for (const std::string& entry : *entries)
                     all->push_back(jar + "!/" + entry);
             }
         } else if (std::filesystem::exists(JdkManual() + "api/allclasses-index.html")) {
