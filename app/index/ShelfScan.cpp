@@ -221,7 +221,7 @@ int CompareItems(const VersionItem* a, const VersionItem* b) {
     if (!a)
         return -CompareItems(b, a);
     if (!b)
-        return a->number ? 1 : (QualifierRank(a->text) < 0 ? -1 : 1);
+        return a->number ? (a->text == "0" ? 0 : 1) : (QualifierRank(a->text) < 0 ? -1 : 1);
     if (a->number && b->number)
         return CompareNumbers(a->text, b->text);
     if (a->number != b->number)
