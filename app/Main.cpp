@@ -656,6 +656,8 @@ void TLanterraMainForm::LoadPackageList() {
         FReference = FShelf;
         ReferenceChanged();
         FShelfLoader->Start(FManualPath, FShelfCache);
+        ShelfProgress->setText(QStringLiteral("読み込み中 0 / 0"));
+        ShelfProgress->show();
         return;
     }
     if (javadoc::IsArchiveManual(FManualPath)) {
