@@ -528,8 +528,11 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
     }
-    if (watched == this && event->type() == QEvent::Paint && FBrowserStart.isActive())
-        FBrowserStart.start(0); // runs once this frame is on the screen
+    // Runs once this frame is on the screen; a shelf's first references come first, as a single
+    // reference's lists are there before the engine starts.
+    if (watched == this && event->type() == QEvent::Paint && FBrowserStart.isActive() &&
+        !(FShelf && FShelf->PartCount() == 0 && FShelfLoader->Loading()))
+        FBrowserStart.start(0);
     if (watched == APISearchBox && event->type() == QEvent::Shortcut) {
         // The access key goes to the pane's first control, not to the one focused last.
         if (CanFocus(PackageList))
@@ -723,6 +726,8 @@ void TLanterraMainForm::ShelfPartsRead(std::vector<javadoc::ShelfPart> Parts) {
     FShelf = FShelf->With(std::move(Parts));
     FReference = FShelf;
     ReferenceChanged();
+    if (FBrowserStart.isActive()) // held for these lists
+        FBrowserStart.start(0);
     // The lists refill with the user's choices kept: the package line, the selected entry.
     const std::string line = FPackageModel->ItemBytes(PackageList->currentIndex());
     const QModelIndex current = ClassesList->currentIndex();
@@ -751,6 +756,8 @@ void TLanterraMainForm::ShelfPartsRead(std::vector<javadoc::ShelfPart> Parts) {
 
 void TLanterraMainForm::ShelfLoaded(const QStringList& Problems) {
     ShelfProgress->hide();
+    if (FBrowserStart.isActive())
+        FBrowserStart.start(0);
     if (!Problems.isEmpty()) {
         // One line for all that was skipped; the tooltip names each.
         FStatusShowsLink = false;

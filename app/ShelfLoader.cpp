@@ -96,7 +96,7 @@ void ShelfLoader::Wake() {
     if (!FState)
         return;
     FState->wakePending = false;
-    // The first part comes at once; later ones at most every batch interval.
+    // Until the first part has come, at once; then at most every batch interval.
     if (!FSinceDelivery.isValid() || FSinceDelivery.elapsed() >= kBatchMs) {
         Deliver();
         return;
@@ -125,9 +125,10 @@ void ShelfLoader::Deliver() {
             for (const std::string& problem : state->problems)
                 problems << QString::fromLocal8Bit(problem.c_str());
     }
-    FSinceDelivery.start();
-    if (!parts.empty())
+    if (!parts.empty()) {
+        FSinceDelivery.start();
         emit partsRead(std::move(parts));
+    }
     if (state != FState) // a handler chose another manual
         return;
     emit progress(read, found);

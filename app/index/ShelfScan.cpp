@@ -90,8 +90,14 @@ public:
             problems_.push_back(folder + ": " + Reason(listError));
             return;
         }
-        if (holdsIndex || (hasApi && FolderRoot(folder) == std::string("api/"))) {
+        if (holdsIndex) {
             found_(folder);
+            return;
+        }
+        if (hasApi && FolderRoot(folder) == std::string("api/")) {
+            // Debian's default-jdk-doc links its api/ to openjdk's: one reference, found once.
+            if (FirstTime(folder + "api"))
+                found_(folder);
             return;
         }
         std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.name < b.name; });
@@ -122,7 +128,17 @@ public:
     }
 
 private:
+    // False for a file or folder met before under another name (a link to it).
+    bool FirstTime(const std::string& path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0)
+            return true;
+        return seen_.insert({info.st_dev, info.st_ino}).second;
+    }
+
     void Archive(const std::string& path, const std::string& name) {
+        if (!FirstTime(path))
+            return;
         if (IsJavadocArchiveName(name)) {
             found_(path);
             return;

@@ -139,10 +139,16 @@ TEST(ShelfFind, LoopsBrokenArchivesAndUnreadableFoldersAreReportedAndSkipped) {
     std::filesystem::create_directories(dir.file("sub"));
     ASSERT_EQ(::symlink("..", dir.file("sub/up").c_str()), 0); // a loop one level down
     ASSERT_EQ(::symlink("missing", dir.file("dangling").c_str()), 0);
+    // Links to a reference found already: found once, under its first name.
+    ASSERT_EQ(::symlink("joml.jar", dir.file("joml-1.9.jar").c_str()), 0);
+    testsupport::CopyTree(testsupport::Fixture("javadoc-17-dalesbred-1.3.5"), dir.file("dalesbred-doc"));
+    std::filesystem::create_directories(dir.file("default-doc"));
+    ASSERT_EQ(::symlink("../dalesbred-doc/api", dir.file("default-doc/api").c_str()), 0);
 
     const Walked walked = WalkShelf(dir.path());
     EXPECT_EQ(Relative(walked.found, dir.path()),
-              (std::vector<std::string>{"broken-javadoc.jar", "csveed-0.7.1-javadoc.jar", "joml.jar"}));
+              (std::vector<std::string>{"broken-javadoc.jar", "csveed-0.7.1-javadoc.jar", "dalesbred-doc/",
+                                        "joml-1.9.jar"}));
     ASSERT_EQ(walked.problems.size(), 3u) << ::testing::PrintToString(walked.problems);
     EXPECT_NE(walked.problems[0].find(dir.file("broken.zip")), std::string::npos);
     EXPECT_EQ(walked.problems[1].rfind(dir.file("loop/"), 0), 0u);
