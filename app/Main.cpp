@@ -733,7 +733,7 @@ void TLanterraMainForm::ShelfPartsRead(std::vector<javadoc::ShelfPart> Parts) {
     const QModelIndex current = ClassesList->currentIndex();
     const bool selected = current.isValid() && ClassesList->selectionModel()->isSelected(current);
     const std::string entry = selected ? FClassesModel->Entry(current.row()) : std::string();
-    FPackageModel->Load(FReference->PackageListBytes());
+    FPackageModel->Load(FReference->PackageListBytes(), true);
     int row = 0;
     for (int i = 1; i < FPackageModel->rowCount() && !line.empty(); ++i)
         if (FPackageModel->ItemBytes(i) == line) {
@@ -924,11 +924,12 @@ void TLanterraMainForm::OpenMemberByName(const std::string& Name) {
 void TLanterraMainForm::OpenPage(const std::string& RelPath, const std::string& Anchor) {
     if (FManualPath.empty())
         return;
-    // Each reference of a shelf is read from its own folder or archive. A reference not read yet (an
-    // archive at start) has no files of its own: its pages are the manual's.
+    // Each reference of a shelf is read from its own folder or archive. The manual's own pages (and
+    // those of a reference not read yet, an archive at start) are judged by the manual's path.
     const javadoc::Reference::PageLocation page = FReference->PageAt(RelPath);
-    const std::string& location = page.location.empty() ? FManualPath : page.location;
-    const bool archive = page.location.empty() ? javadoc::IsArchiveManual(FManualPath) : page.archive;
+    const bool own = page.location.empty() || page.location == FManualPath;
+    const std::string& location = own ? FManualPath : page.location;
+    const bool archive = own ? javadoc::IsArchiveManual(FManualPath) : page.archive;
     const QString folder = FromAnsi(location);
     QUrl url = archive ? ArchiveEntryUrl(folder, FromAnsi(page.path))
                        : QUrl::fromLocalFile(FromAnsi(location + page.path));

@@ -13,8 +13,9 @@ const QString& AllClasses() {
 }
 } // namespace
 
-void PackageListModel::Load(std::string bytes) {
+void PackageListModel::Load(std::string bytes, bool shelfLines) {
     beginResetModel();
+    FShelfLines = shelfLines;
     FBytes = std::move(bytes);
     FLines = SplitLineViews(FBytes);
     FLoaded = true;
@@ -44,8 +45,9 @@ QVariant PackageListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     // A shelf's line: a reference's own line in bold, its packages set in under it.
-    const javadoc::ShelfLine shelf =
-        index.row() == 0 ? javadoc::ShelfLine() : javadoc::SplitShelfLine(FLines[index.row() - 1]);
+    const javadoc::ShelfLine shelf = index.row() == 0 || !FShelfLines
+                                         ? javadoc::ShelfLine()
+                                         : javadoc::SplitShelfLine(FLines[index.row() - 1]);
     if (role == Qt::FontRole && shelf.shelf && shelf.package.empty()) {
         QFont bold;
         bold.setBold(true);

@@ -15,8 +15,9 @@ public:
     using QAbstractListModel::QAbstractListModel;
     static constexpr int HeaderRole = Qt::UserRole + 1;
 
-    // Replaces the items by "すべてのクラス" and the lines of bytes. One reset.
-    void Load(std::string bytes);
+    // Replaces the items by "すべてのクラス" and the lines of bytes. One reset. A shelf's lines
+    // (shelfLines) are shown as its references and their packages.
+    void Load(std::string bytes, bool shelfLines = false);
     // No items at all. One reset.
     void Clear();
 
@@ -28,6 +29,7 @@ public:
 
 private:
     bool FLoaded = false;
+    bool FShelfLines = false;
     std::string FBytes;
     std::vector<std::string_view> FLines;
 };

@@ -138,8 +138,8 @@ void MemberFilter::Reset(const std::vector<javadoc::MemberEntry>& members, bool 
         const std::string_view file = PageFile(member.href);
         if (!all) {
             // The page lies directly in the folder: its href is the folder, "/" and the file name; the
-            // folder "" is the Javadoc root (the unnamed package).
-            // A folder ending with "/" takes every page below it.
+            // folder "" is the Javadoc root (the unnamed package). A folder ending with "/" (one
+            // reference of a shelf) takes every page below it.
             const std::size_t length = member.href.size() - file.size();
             const bool below = !folder.empty() && folder.back() == '/';
             const bool inFolder = below            ? member.href.compare(0, folder.size(), folder) == 0

@@ -135,16 +135,20 @@ const ShelfPart* Shelf::PartOf(std::string_view path, std::string_view* rest) co
     return &parts_[number];
 }
 
-std::string Shelf::PackageListBytes() const {
-    // Parts in the order their classes stand together: by name, the newest version first.
+std::vector<std::size_t> Shelf::PartOrder() const {
     std::vector<std::size_t> order(parts_.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return PartSortsBefore(parts_[a].book, parts_[b].book);
     });
+    return order;
+}
+
+std::string Shelf::PackageListBytes() const {
+    // Parts in the order their classes stand together: by name, the newest version first.
     std::string bytes;
-    for (const std::size_t number : order) {
+    for (const std::size_t number : PartOrder()) {
         const ShelfBook& book = parts_[number].book;
         const std::string head = std::to_string(number) + "\t" + book.label + "\t";
         bytes += head;
@@ -211,7 +215,8 @@ Reference::PageLocation Shelf::PageAt(const std::string& pagePath) const {
 
 std::vector<MemberEntry> Shelf::MemberEntries() const {
     std::vector<MemberEntry> members;
-    for (std::size_t number = 0; number < parts_.size(); ++number) {
+    // In the parts' order, so that of members alike the newest version's come first.
+    for (const std::size_t number : PartOrder()) {
         const ShelfPart& part = parts_[number];
         std::optional<std::vector<MemberEntry>> own;
         if (cache_)

@@ -37,13 +37,17 @@ public:
     Entries ClassEntries(bool allClasses, const std::string& line) const override;
     std::string PagePath(bool allClasses, const std::string& line, const std::string& href) const override;
     PageLocation PageAt(const std::string& pagePath) const override;
-    // The members of every part in turn; see ShelfMembers.
+    // The members of every part in turn (by name, the newest version first), each href under its
+    // part's number (AppendShelfMembers).
     std::vector<MemberEntry> MemberEntries() const override;
     std::string SourceLabel(std::string_view href) const override;
     std::string OwnHref(const std::string& href) const override;
     std::string PackageName(const std::string& line) const override;
 
 private:
+    // The parts' numbers by name, the newest version first: the order of the package list and of
+    // the members.
+    std::vector<std::size_t> PartOrder() const;
     // The part an href or page path of the shelf names, and the rest of it; null for none.
     const ShelfPart* PartOf(std::string_view path, std::string_view* rest) const;
 

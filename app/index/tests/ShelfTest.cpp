@@ -414,9 +414,18 @@ TEST(ShelfReference, MembersOfEveryPartMapBackToTheirPages) {
     EXPECT_EQ(byLabel.size(), 2u);
     EXPECT_EQ(shelf->OwnHref("1/org/dalesbred/Database.html"), "org/dalesbred/Database.html");
 
-    // "Database#findAll" finds it; a reference's own line keeps its members only.
+    // "Database#findAll" finds it in the newest version first, whichever part was read first; a
+    // reference's own line keeps its members only.
     const int found = FindMemberByName(members, "Database#findAll");
     ASSERT_GE(found, 0);
+    EXPECT_EQ(shelf->SourceLabel(members[static_cast<std::size_t>(found)].href), "dalesbred 1.3.5");
+    auto reversed =
+        std::make_shared<Shelf>(dir.path())->With({ReadShelfPart(shelf->Part(1).book.path, nullptr)});
+    reversed = reversed->With({ReadShelfPart(shelf->Part(0).book.path, nullptr)});
+    const std::vector<MemberEntry> others = reversed->MemberEntries();
+    const int other = FindMemberByName(others, "Database#findAll");
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(reversed->SourceLabel(others[static_cast<std::size_t>(other)].href), "dalesbred 1.3.5");
     const std::string head = SplitLines(shelf->PackageListBytes())[0];
     MemberFilter filter;
     filter.Reset(members, false, shelf->PackageFolder(head));
