@@ -726,8 +726,6 @@ void TLanterraMainForm::ShelfPartsRead(std::vector<javadoc::ShelfPart> Parts) {
     FShelf = FShelf->With(std::move(Parts));
     FReference = FShelf;
     ReferenceChanged();
-    if (FBrowserStart.isActive()) // held for these lists
-        FBrowserStart.start(0);
     // The lists refill with the user's choices kept: the package line, the selected entry.
     const std::string line = FPackageModel->ItemBytes(PackageList->currentIndex());
     const QModelIndex current = ClassesList->currentIndex();
@@ -752,6 +750,12 @@ void TLanterraMainForm::ShelfPartsRead(std::vector<javadoc::ShelfPart> Parts) {
                 ClassesList->setCurrentIndex(FClassesModel->index(i));
                 break;
             }
+    if (FBrowserStart.isActive()) {
+        // The engine's start was held for these lists: they reach the screen before it takes the
+        // GUI thread for a while.
+        repaint();
+        FBrowserStart.start(0);
+    }
 }
 
 void TLanterraMainForm::ShelfLoaded(const QStringList& Problems) {
