@@ -649,6 +649,7 @@ void TLanterraMainForm::LoadPackageList() {
     FArchiveWait.reset();
     FShelfLoader->Cancel();
     ShelfProgress->hide();
+    StatusPanel->setToolTip(QString()); // what a shelf before could not read
     FShelf.reset();
     FStartPending = false;
     FPendingMemberName.clear();

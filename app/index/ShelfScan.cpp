@@ -1,17 +1,14 @@
 #include "ShelfScan.h"
 
-#include "ByteSearch.h"
 #include "platform/Files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace javadoc {
