@@ -10,6 +10,15 @@
 
 ClassListModel::ClassListModel(QObject* parent) : QAbstractListModel(parent) {}
 
+QVariant ClassListModel::SourceLabel(std::string_view href) const {
+    if (!labels_)
+        return {};
+    const std::string label = labels_(href);
+    if (label.empty())
+        return {};
+    return FromAnsiShown(label);
+}
+
 void ClassListModel::Refill(std::shared_ptr<const std::vector<std::string>> entries,
                             std::vector<std::uint32_t> rows) {
     beginResetModel();
@@ -72,9 +81,13 @@ QVariant ClassListModel::data(const QModelIndex& index, int role) const {
             return FromAnsiShown(MemberShownName(member));
         if (role == MemberKindRole)
             return MemberKindIndex(member);
+        if (role == SourceLabelRole)
+            return SourceLabel(member.href);
         return {};
     }
     const std::string& entry = Entry(index.row());
+    if (role == SourceLabelRole)
+        return SourceLabel(std::string_view(entry).substr(0, entry.find('|')));
     if (role == Qt::UserRole)
         return QByteArray(entry.data(), static_cast<qsizetype>(entry.size()));
     if (role == Qt::DisplayRole)

@@ -5,6 +5,7 @@
 #include <QAbstractListModel>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,11 +15,13 @@
 // Qt::UserRole gives the entry's bytes, Qt::DisplayRole its shown name.
 // While it shows members (a quick search for "#…"), Qt::UserRole gives the member's page and anchor
 // ("java/util/Map.html#computeIfAbsent(…)"), Qt::DisplayRole "Map#computeIfAbsent(…)" and MemberKindRole
-// its kind icon among the member images.
+// its kind icon among the member images. SourceLabelRole gives the label of the reference a row
+// comes from where the list mixes several (a shelf), else nothing.
 class ClassListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     static constexpr int MemberKindRole = Qt::UserRole + 1;
+    static constexpr int SourceLabelRole = Qt::UserRole + 2;
 
     explicit ClassListModel(QObject* parent = nullptr);
 
@@ -35,6 +38,11 @@ public:
     // The member shown at row, or nothing outside the rows or while class entries are shown.
     std::optional<javadoc::MemberEntry> Member(int row) const;
 
+    // Where the label of an entry's or member's href comes from; "" shows none.
+    void SetSourceLabels(std::function<std::string(std::string_view href)> labels) {
+        labels_ = std::move(labels);
+    }
+
     // A list view lays out every row on a refill and asks for each row's index: answered here
     // without the base class's checks through the virtual row and column counts.
     QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
@@ -42,8 +50,11 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
+    QVariant SourceLabel(std::string_view href) const;
+
     std::shared_ptr<const std::vector<std::string>> entries_;
     std::vector<std::uint32_t> rows_;
     std::shared_ptr<const javadoc::MemberTable> members_;
     bool showsMembers_ = false;
+    std::function<std::string(std::string_view href)> labels_;
 };

@@ -50,10 +50,17 @@ void ClassesListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const std::size_t kind = static_cast<std::size_t>(memberKind.toInt()) % FMemberImages.size();
         DrawItem(painter, FMemberImages[kind], index.data(Qt::DisplayRole).toString(), option.rect,
                  option.state & QStyle::State_Selected, option.state & QStyle::State_HasFocus, option.palette,
-                 option.font);
+                 option.font, index.data(ClassListModel::SourceLabelRole).toString());
         return;
     }
     const std::string entry = index.data(Qt::UserRole).toByteArray().toStdString();
+    const QString label = index.data(ClassListModel::SourceLabelRole).toString();
+    if (!label.isEmpty()) {
+        DrawItem(painter, FImages[KindIndex(entry)], FromAnsiShown(ShownName(entry)), option.rect,
+                 option.state & QStyle::State_Selected, option.state & QStyle::State_HasFocus, option.palette,
+                 option.font, label);
+        return;
+    }
     ClassesListDrawItem(painter, entry, option.rect, option.state & QStyle::State_Selected,
                         option.state & QStyle::State_HasFocus, option.palette, option.font);
 }
@@ -66,8 +73,8 @@ void ClassesListDelegate::ClassesListDrawItem(QPainter* painter, const std::stri
 }
 
 void ClassesListDelegate::DrawItem(QPainter* painter, const QPixmap& image, const QString& text, QRect Rect,
-                                   bool selected, bool focused, const QPalette& palette,
-                                   const QFont& font) const {
+                                   bool selected, bool focused, const QPalette& palette, const QFont& font,
+                                   const QString& label) const {
     const QRect item = Rect;
 
     const QBrush brush = selected ? palette.highlight() : palette.base();
@@ -87,6 +94,15 @@ void ClassesListDelegate::DrawItem(QPainter* painter, const QPixmap& image, cons
     painter->setBackground(brush);
     // Single line, centred vertically, "&" drawn as itself.
     painter->drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    if (!label.isEmpty()) {
+        // The reference the row comes from, after the name and quieter than it.
+        QColor quiet = textColour;
+        quiet.setAlphaF(selected ? 0.75f : 0.5f);
+        painter->setPen(quiet);
+        painter->setBackgroundMode(Qt::TransparentMode);
+        Rect.setLeft(Rect.left() + QFontMetrics(font).horizontalAdvance(text + QLatin1Char(' ')));
+        painter->drawText(Rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, label);
+    }
 
     if (selected || focused) {
         // The dotted focus frame, drawn by inverting what is under it, over the whole item: on the

@@ -4,7 +4,8 @@
 #include <QStyledItemDelegate>
 #include <array>
 
-// Draws the items of the class list: the kind icon, then the class name.
+// Draws the items of the class list: the kind icon, then the class name, and where the list mixes
+// references (a shelf) the label of the row's reference after it in a quieter colour.
 class ClassesListDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -31,7 +32,7 @@ public:
 private:
     // One item: the image, then the text, in the list's way.
     void DrawItem(QPainter* painter, const QPixmap& image, const QString& text, QRect Rect, bool selected,
-                  bool focused, const QPalette& palette, const QFont& font) const;
+                  bool focused, const QPalette& palette, const QFont& font, const QString& label = {}) const;
 
     std::array<QPixmap, 3> FImages;
     std::array<QPixmap, 3> FMemberImages;

@@ -8,12 +8,14 @@
 #include "MemberIndexLoader.h"
 #include "PackageListModel.h"
 #include "SearchSplitter.h"
+#include "ShelfLoader.h"
 #include "StartupMode.h"
 #include "WaitDialog.h"
 #include "app/browser/BrowserPage.h"
 #include "app/browser/FindBar.h"
 #include "app/browser/ReferenceScheme.h"
 #include "app/index/FrameReference.h"
+#include "app/index/Shelf.h"
 #include "platform/Files.h"
 #include "settings/ExIniFiles.h"
 #include "util/StrToken.h"
@@ -206,6 +208,7 @@ void TLanterraMainForm::CreateControls() {
     ClassesList->viewport()->installEventFilter(this);
     FMemberLoader = new MemberIndexLoader(this);
     FArchiveLoader = new ReferenceLoader(this);
+    FShelfLoader = new ShelfLoader(this);
     setAcceptDrops(true); // a folder or an archive dropped on the window opens as the manual
 
     Splitter = new SearchSplitter(this);
@@ -244,6 +247,9 @@ void TLanterraMainForm::CreateControls() {
     StatusPanel = new QLabel(StatusBar);
     StatusPanel->setFixedWidth(250);
     StatusBar->addWidget(StatusPanel);
+    ShelfProgress = new QLabel(StatusBar);
+    StatusBar->addPermanentWidget(ShelfProgress);
+    ShelfProgress->hide();
 
     // Tab order: the search pane's controls, then the address box and the browser.
     setTabOrder(PackageList, QuickSearch);
@@ -262,6 +268,16 @@ void TLanterraMainForm::CreateControls() {
     connect(URLCombo, &QComboBox::activated, this, [this] { RunHandler([this] { URLComboClick(); }); });
     connect(FArchiveLoader, &ReferenceLoader::loaded, this, [this](const ReferenceLoader::Result& result) {
         RunHandler([this, &result] { ArchiveLoaded(result); });
+    });
+    connect(FShelfLoader, &ShelfLoader::partsRead, this, [this](std::vector<javadoc::ShelfPart> parts) {
+        RunHandler([this, &parts] { ShelfPartsRead(std::move(parts)); });
+    });
+    connect(FShelfLoader, &ShelfLoader::progress, this, [this](int read, int found) {
+        ShelfProgress->setText(QStringLiteral("読み込み中 %1 / %2").arg(read).arg(found));
+        ShelfProgress->show();
+    });
+    connect(FShelfLoader, &ShelfLoader::finished, this, [this](const QStringList& problems) {
+        RunHandler([this, &problems] { ShelfLoaded(problems); });
     });
     connect(Splitter, &SearchSplitter::dragged, this, &TLanterraMainForm::SetSearchPaneWidth);
     connect(FMemberLoader, &MemberIndexLoader::loaded, this,
@@ -453,7 +469,7 @@ void TLanterraMainForm::FormCreate() {
     // The first page is asked for here as always; the engine takes the request once it runs.
     const QScopedValueRollback<bool> startingUp(FStartingUp, true);
     LoadPackageList();
-    if (FArchiveLoader->Loading()) { // the first page follows once the archive is read
+    if (FArchiveLoader->Loading() || FShelfLoader->Loading()) { // the first page follows once it is read
         FStartPending = true;
         return;
     }
@@ -512,8 +528,11 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
             return false;
         }
     }
-    if (watched == this && event->type() == QEvent::Paint && FBrowserStart.isActive())
-        FBrowserStart.start(0); // runs once this frame is on the screen
+    // Runs once this frame is on the screen; a shelf's first references come first, as a single
+    // reference's lists are there before the engine starts.
+    if (watched == this && event->type() == QEvent::Paint && FBrowserStart.isActive() &&
+        !(FShelf && FShelf->PartCount() == 0 && FShelfLoader->Loading()))
+        FBrowserStart.start(0);
     if (watched == APISearchBox && event->type() == QEvent::Shortcut) {
         // The access key goes to the pane's first control, not to the one focused last.
         if (CanFocus(PackageList))
@@ -628,13 +647,27 @@ void TLanterraMainForm::LoadPackageList() {
         QuickSearch->clear(); // raises the change, which refills the list
     FArchiveLoader->Cancel();
     FArchiveWait.reset();
+    FShelfLoader->Cancel();
+    ShelfProgress->hide();
+    StatusPanel->setToolTip(QString()); // what a shelf before could not read
+    FShelf.reset();
     FStartPending = false;
+    FPendingMemberName.clear();
+    if (javadoc::IsShelfFolder(FManualPath)) {
+        // A folder of references: they are found and read on workers and join the lists as they
+        // are read (ShelfPartsRead).
+        FShelf = std::make_shared<javadoc::Shelf>(FManualPath, FShelfCache);
+        FReference = FShelf;
+        ReferenceChanged();
+        FShelfLoader->Start(FManualPath, FShelfCache);
+        ShelfProgress->setText(QStringLiteral("読み込み中 0 / 0"));
+        ShelfProgress->show();
+        return;
+    }
     if (javadoc::IsArchiveManual(FManualPath)) {
         // An archive is read on a worker; the lists fill when ArchiveLoaded runs.
         FReference = std::make_unique<javadoc::FrameReference>(javadoc::OpenFolderStore(""), "api/");
-        FMemberLoader->Reset();
-        FMemberFilterValid = false;
-        FPendingMemberName.clear();
+        ReferenceChanged();
         FArchiveLoader->Start(FManualPath);
         // Most archives are read in a few tens of milliseconds; a slow one shows the wait dialog
         // until it is read.
@@ -647,9 +680,7 @@ void TLanterraMainForm::LoadPackageList() {
         return;
     }
     FReference = javadoc::OpenReference(FManualPath);
-    FMemberLoader->Reset(); // the members of another reference
-    FMemberFilterValid = false;
-    FPendingMemberName.clear();
+    ReferenceChanged();
     if (!FReference->HasPackages())
         return;
     FPackageModel->Load(FReference->PackageListBytes());
@@ -663,6 +694,7 @@ void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
     const QScopedValueRollback<bool> startingUp(FStartingUp, starting);
     if (Result.reference) {
         FReference = Result.reference;
+        ReferenceChanged();
         if (FBrowserPage) // its pages are served from this open archive
             FBrowserPage->ShareArchive(FromAnsi(FManualPath), FReference->Files());
         const std::string problems = FReference->Files()->Problems();
@@ -680,6 +712,68 @@ void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
         FinishStart();
     if (!Result.reference)
         LanterraApplication::ShowError(FromAnsi(Result.error));
+}
+
+void TLanterraMainForm::ReferenceChanged() {
+    FMemberLoader->Reset(); // the members of another reference
+    FMemberFilterValid = false;
+    FClassesModel->SetSourceLabels(
+        [reference = FReference](std::string_view href) { return reference->SourceLabel(href); });
+}
+
+void TLanterraMainForm::ShelfPartsRead(std::vector<javadoc::ShelfPart> Parts) {
+    if (!FShelf)
+        return;
+    FShelf = FShelf->With(std::move(Parts));
+    FReference = FShelf;
+    ReferenceChanged();
+    // The lists refill with the user's choices kept: the package line, the selected entry.
+    const std::string line = FPackageModel->ItemBytes(PackageList->currentIndex());
+    const QModelIndex current = ClassesList->currentIndex();
+    const bool selected = current.isValid() && ClassesList->selectionModel()->isSelected(current);
+    const std::string entry = selected ? FClassesModel->Entry(current.row()) : std::string();
+    FPackageModel->Load(FReference->PackageListBytes(), true);
+    int row = 0;
+    for (int i = 1; i < FPackageModel->rowCount() && !line.empty(); ++i)
+        if (FPackageModel->ItemBytes(i) == line) {
+            row = i;
+            break;
+        }
+    PackageList->setCurrentIndex(row);
+    if (row == 0) {
+        FClassEntries = FReference->ClassEntries(true, {});
+        FClassFilter.Reset(*FClassEntries);
+    }
+    QuickSearchChange();
+    if (!entry.empty())
+        for (int i = 0; i < FClassesModel->rowCount(); ++i)
+            if (FClassesModel->Entry(i) == entry) {
+                ClassesList->setCurrentIndex(FClassesModel->index(i));
+                break;
+            }
+    if (FBrowserStart.isActive()) {
+        // The engine's start was held for these lists: they reach the screen before it takes the
+        // GUI thread for a while.
+        repaint();
+        FBrowserStart.start(0);
+    }
+}
+
+void TLanterraMainForm::ShelfLoaded(const QStringList& Problems) {
+    ShelfProgress->hide();
+    if (FBrowserStart.isActive())
+        FBrowserStart.start(0);
+    if (!Problems.isEmpty()) {
+        // One line for all that was skipped; the tooltip names each.
+        FStatusShowsLink = false;
+        BrowserStatusTextChange(
+            QStringLiteral("%1 件を読み込めませんでした: %2").arg(Problems.size()).arg(Problems[0]));
+        StatusPanel->setToolTip(Problems.join(QLatin1Char('\n')));
+    }
+    if (std::exchange(FStartPending, false)) {
+        const QScopedValueRollback<bool> startingUp(FStartingUp, true);
+        FinishStart();
+    }
 }
 
 void TLanterraMainForm::OpenManual(const QString& Path) {
@@ -784,7 +878,7 @@ void TLanterraMainForm::OpenClassByName(const std::string& Name) {
 void TLanterraMainForm::MemberSearchChange(const std::string& Text) {
     if (!FMemberLoader->Loaded()) {
         // Read on first use on a thread of its own; the list fills when MembersLoaded runs.
-        FMemberLoader->Start(FManualPath);
+        FMemberLoader->Start(FReference);
         FClassesModel->RefillMembers(nullptr, {});
         return;
     }
@@ -818,7 +912,7 @@ void TLanterraMainForm::OpenMemberByName(const std::string& Name) {
     if (!FMemberLoader->Loaded()) {
         // Opened once the members are read, after the window has come up.
         FPendingMemberName = Name;
-        FMemberLoader->Start(FManualPath);
+        FMemberLoader->Start(FReference);
         return;
     }
     const javadoc::MemberTable& members = *FMemberLoader->Entries();
@@ -836,9 +930,15 @@ void TLanterraMainForm::OpenMemberByName(const std::string& Name) {
 void TLanterraMainForm::OpenPage(const std::string& RelPath, const std::string& Anchor) {
     if (FManualPath.empty())
         return;
-    const QString folder = FromAnsi(FManualPath);
-    QUrl url = javadoc::IsArchiveManual(FManualPath) ? ArchiveEntryUrl(folder, FromAnsi(RelPath))
-                                                     : QUrl::fromLocalFile(FromAnsi(FManualPath + RelPath));
+    // Each reference of a shelf is read from its own folder or archive. The manual's own pages (and
+    // those of a reference not read yet, an archive at start) are judged by the manual's path.
+    const javadoc::Reference::PageLocation page = FReference->PageAt(RelPath);
+    const bool own = page.location.empty() || page.location == FManualPath;
+    const std::string& location = own ? FManualPath : page.location;
+    const bool archive = own ? javadoc::IsArchiveManual(FManualPath) : page.archive;
+    const QString folder = FromAnsi(location);
+    QUrl url = archive ? ArchiveEntryUrl(folder, FromAnsi(page.path))
+                       : QUrl::fromLocalFile(FromAnsi(location + page.path));
     if (!Anchor.empty())
         url.setFragment(FromAnsi(Anchor), QUrl::TolerantMode); // the reference's escapes kept
     if (FStartingUp && !FBrowserPage) {
@@ -1143,11 +1243,12 @@ QString TLanterraMainForm::SelectedQualifiedName() const {
     if (!current.isValid() || !ClassesList->selectionModel()->isSelected(current))
         return QString();
     if (const std::optional<javadoc::MemberEntry> member = FClassesModel->Member(current.row()))
-        return FromAnsi(QualifiedTypeName(member->href, {}) + "#" + member->label);
+        return FromAnsi(QualifiedTypeName(FReference->OwnHref(member->href), {}) + "#" + member->label);
     std::string entry = GetSelectedText(*ClassesList);
-    const std::string href = CutToken(entry, '|', {});
+    const std::string href = FReference->OwnHref(CutToken(entry, '|', {}));
     const int package = PackageList->currentIndex();
-    return FromAnsi(QualifiedTypeName(href, package > 0 ? FPackageModel->ItemBytes(package) : std::string()));
+    return FromAnsi(QualifiedTypeName(
+        href, package > 0 ? FReference->PackageName(FPackageModel->ItemBytes(package)) : std::string()));
 }
 
 void TLanterraMainForm::CopySelectedName() {

@@ -19,10 +19,14 @@
 class BrowserPage;
 namespace javadoc {
 class Reference;
-}
+class Shelf;
+class ShelfBookCache;
+struct ShelfPart;
+} // namespace javadoc
 class ClassListModel;
 class FindBar;
 class MemberIndexLoader;
+class ShelfLoader;
 class PackageListModel;
 class QComboBox;
 class QGroupBox;
@@ -64,7 +68,8 @@ public:
     SearchSplitter* Splitter;
     QWidget* BrowsingPanel;
     QStatusBar* StatusBar;
-    QLabel* StatusPanel; // panel 0 of the status bar
+    QLabel* StatusPanel;   // panel 0 of the status bar
+    QLabel* ShelfProgress; // how many references of a shelf are read, while it fills
     std::array<QPixmap, 3> ImageList;
     std::array<QPixmap, 3> MemberImages; // method, field, constructor
     QWidget* TBPanel;
@@ -147,6 +152,11 @@ private:
     bool ClassesListMouse(QMouseEvent* event);
     void BrowserTitleChanged();
     void ArchiveLoaded(const ReferenceLoader::Result& Result);
+    // A shelf's references join the lists as they are read.
+    void ShelfPartsRead(std::vector<javadoc::ShelfPart> Parts);
+    void ShelfLoaded(const QStringList& Problems);
+    // Points the lists' labels and the member reading at FReference after it changed.
+    void ReferenceChanged();
     void FinishStart();
     // The reading comforts a page is given (context menu, zoom, find bar); part of SetUpPage.
     void SetUpReading();
@@ -173,7 +183,7 @@ private:
     std::vector<std::string> FArguments;
     QString FManualOption; // --manual PATH from the command line
     std::string FManualPath;
-    std::shared_ptr<javadoc::Reference>
+    std::shared_ptr<const javadoc::Reference>
         FReference; // the reference in FManualPath, read by its generation's files
     std::shared_ptr<const ClassEntries> FClassEntries;
     ClassFilter FClassFilter;
@@ -196,6 +206,11 @@ private:
     ReferenceLoader* FArchiveLoader = nullptr;
     std::unique_ptr<WaitDialog> FArchiveWait; // up while an archive is read
     bool FStartPending = false;               // the first page waits for the archive
+
+    ShelfLoader* FShelfLoader = nullptr;
+    std::shared_ptr<const javadoc::Shelf> FShelf; // FReference while it is a shelf
+    // Keeps shelves' books and members between starts; none yet (null).
+    std::shared_ptr<javadoc::ShelfBookCache> FShelfCache;
 
     MemberIndexLoader* FMemberLoader = nullptr;
     MemberFilter FMemberFilter;

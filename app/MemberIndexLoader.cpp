@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <exception>
+#include <utility>
 
 MemberIndexLoader::MemberIndexLoader(QObject* parent) : QObject(parent) {}
 
@@ -14,12 +15,12 @@ MemberIndexLoader::~MemberIndexLoader() {
     }
 }
 
-void MemberIndexLoader::Start(const std::string& manualPath) {
+void MemberIndexLoader::Start(std::shared_ptr<const javadoc::Reference> reference) {
     if (members_ || failed_)
         return;
     if (thread_) {
         if (!wanted_) { // an older reference's read: this one follows it
-            requested_ = manualPath;
+            requested_ = std::move(reference);
             pending_ = true;
         }
         return;
@@ -29,10 +30,9 @@ void MemberIndexLoader::Start(const std::string& manualPath) {
     result_ = result;
     error_ = error;
     wanted_ = true;
-    // The thread opens a reference of its own: nothing is shared with the window's.
-    thread_ = QThread::create([manualPath, result, error] {
+    thread_ = QThread::create([reference, result, error] {
         try {
-            *result = javadoc::OpenReference(manualPath)->Members();
+            *result = reference->Members();
         } catch (const std::exception& e) {
             *error = e.what();
         }
@@ -56,7 +56,7 @@ void MemberIndexLoader::Finished() {
     wanted_ = false;
     if (pending_) {
         pending_ = false;
-        Start(requested_);
+        Start(std::exchange(requested_, nullptr));
         return;
     }
     if (!wanted)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/index/MemberTable.h"
+#include "app/index/Reference.h"
 
 #include <QObject>
 #include <QString>
@@ -20,9 +21,10 @@ public:
     explicit MemberIndexLoader(QObject* parent = nullptr);
     ~MemberIndexLoader() override; // waits for a read that is still running
 
-    // Starts reading the members of the reference in manualPath, unless they are read or being read,
-    // or reading them failed (asked again after Reset).
-    void Start(const std::string& manualPath);
+    // Starts reading the members of the reference, unless they are read or being read, or reading
+    // them failed (asked again after Reset). Its Members touches no state of the reference and
+    // runs on the loader's thread.
+    void Start(std::shared_ptr<const javadoc::Reference> reference);
     // Forgets the members: the reference has changed. A read still running is not used.
     void Reset();
 
@@ -40,8 +42,8 @@ private:
 
     std::shared_ptr<const Members> members_;
     QThread* thread_ = nullptr;
-    bool wanted_ = false;   // the running read's result is still wanted
-    std::string requested_; // the manual folder asked for while another read ran
+    bool wanted_ = false;                                 // the running read's result is still wanted
+    std::shared_ptr<const javadoc::Reference> requested_; // asked for while another read ran
     bool pending_ = false;
     bool failed_ = false;
     // Filled by the thread, read once it has finished.

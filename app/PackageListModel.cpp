@@ -2,6 +2,9 @@
 
 #include "AnsiText.h"
 #include "app/index/ClassIndex.h"
+#include "app/index/Shelf.h"
+
+#include <QFont>
 
 namespace {
 const QString& AllClasses() {
@@ -10,8 +13,9 @@ const QString& AllClasses() {
 }
 } // namespace
 
-void PackageListModel::Load(std::string bytes) {
+void PackageListModel::Load(std::string bytes, bool shelfLines) {
     beginResetModel();
+    FShelfLines = shelfLines;
     FBytes = std::move(bytes);
     FLines = SplitLineViews(FBytes);
     FLoaded = true;
@@ -38,9 +42,25 @@ int PackageListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant PackageListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    // A shelf's line: a reference's own line in bold, its packages set in under it.
+    const javadoc::ShelfLine shelf = index.row() == 0 || !FShelfLines
+                                         ? javadoc::ShelfLine()
+                                         : javadoc::SplitShelfLine(FLines[index.row() - 1]);
+    if (role == Qt::FontRole && shelf.shelf && shelf.package.empty()) {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+    }
+    if (role == HeaderRole)
+        return shelf.shelf && shelf.package.empty();
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     if (index.row() == 0)
         return AllClasses();
+    if (shelf.shelf)
+        return shelf.package.empty() ? FromAnsiShown(shelf.label)
+                                     : QStringLiteral("    ") + FromAnsiShown(shelf.package);
     return FromAnsiShown(FLines[index.row() - 1]);
 }

@@ -7,14 +7,17 @@
 
 // The items of the package list: "すべてのクラス", then one item per line of the package-list file.
 // The file's bytes are kept whole and each item is converted only when shown, so that a huge
-// package-list costs little more than its own size.
+// package-list costs little more than its own size. A shelf's lines show its references' labels
+// (HeaderRole true) with their packages set in under each.
 class PackageListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
+    static constexpr int HeaderRole = Qt::UserRole + 1;
 
-    // Replaces the items by "すべてのクラス" and the lines of bytes. One reset.
-    void Load(std::string bytes);
+    // Replaces the items by "すべてのクラス" and the lines of bytes. One reset. A shelf's lines
+    // (shelfLines) are shown as its references and their packages.
+    void Load(std::string bytes, bool shelfLines = false);
     // No items at all. One reset.
     void Clear();
 
@@ -26,6 +29,7 @@ public:
 
 private:
     bool FLoaded = false;
+    bool FShelfLines = false;
     std::string FBytes;
     std::vector<std::string_view> FLines;
 };

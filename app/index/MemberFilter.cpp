@@ -159,11 +159,14 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
         const std::string_view file = PageFile(member.href);
         if (!all) {
             // The page lies directly in the folder: its href is the folder, "/" and the file name; the
-            // folder "" is the Javadoc root (the unnamed package).
+            // folder "" is the Javadoc root (the unnamed package). A folder ending with "/" (one
+            // reference of a shelf) takes every page below it.
             const std::size_t length = member.href.size() - file.size();
-            const bool inFolder = folder.empty() ? length == 0
-                                                 : length == folder.size() + 1 &&
-                                                       member.href.compare(0, folder.size(), folder) == 0;
+            const bool below = !folder.empty() && folder.back() == '/';
+            const bool inFolder = below            ? member.href.compare(0, folder.size(), folder) == 0
+                                  : folder.empty() ? length == 0
+                                                   : length == folder.size() + 1 &&
+                                                         member.href.compare(0, folder.size(), folder) == 0;
             if (!inFolder)
                 continue;
         }

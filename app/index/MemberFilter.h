@@ -58,8 +58,8 @@ int MemberKindIndex(const javadoc::MemberView& member);
 // each keystroke is one pass.
 class MemberFilter {
 public:
-    // Takes the members whose page lies directly in folder (relative to the Javadoc root), or all of
-    // them when all is true.
+    // Takes the members whose page lies directly in folder (relative to the Javadoc root), or below
+    // it for a folder ending with "/", or all of them when all is true.
     void Reset(const std::vector<javadoc::MemberEntry>& members, bool all, const std::string& folder);
     void Reset(const javadoc::MemberTable& members, bool all, const std::string& folder);
 

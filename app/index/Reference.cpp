@@ -23,6 +23,17 @@ const char* const kIndexFiles[] = {"package-list",    "element-list",          "
                                    "allclasses.html", "allclasses-index.html", "type-search-index.js",
                                    "element-list.gz", "package-list.gz"};
 
+} // namespace
+
+bool IsIndexFileName(std::string_view name) {
+    for (const char* file : kIndexFiles)
+        if (name == file)
+            return true;
+    return false;
+}
+
+namespace {
+
 bool HoldsIndex(const FileStore& files, const std::string& folder) {
     for (const char* file : kIndexFiles)
         if (files.Exists(folder + file))
@@ -89,6 +100,14 @@ std::optional<std::string> Reference::ReadListFile(const std::string& name) cons
 
 std::string Reference::PagePath(bool allClasses, const std::string& package, const std::string& href) const {
     return allClasses ? root_ + href : root_ + PackageFolder(package) + "/" + href;
+}
+
+Reference::PageLocation Reference::PageAt(const std::string& pagePath) const {
+    return {files_->Location(), files_->IsArchive(), pagePath};
+}
+
+std::string Reference::SourceLabel(std::string_view) const {
+    return {};
 }
 
 std::vector<MemberEntry> Reference::MemberEntries() const {
@@ -196,6 +215,28 @@ std::unique_ptr<Reference> OpenReference(const std::string& manualPath) {
     if (IsArchiveManual(manualPath))
         return OpenReference(OpenArchiveStore(manualPath));
     return OpenReference(OpenFolderStore(manualPath));
+}
+
+std::optional<std::string> FolderRoot(const std::string& folder) {
+    const std::shared_ptr<FileStore> store = OpenFolderStore(folder);
+    for (const char* root : {"api/", ""})
+        if (HoldsIndex(*store, root))
+            return std::string(root);
+    return std::nullopt;
+}
+
+std::unique_ptr<Reference> MakeReference(Reference::Generation kind, std::shared_ptr<const FileStore> files,
+                                         std::string root) {
+    switch (kind) {
+    case Reference::Generation::UpperCaseFrames:
+        return std::make_unique<FrameReference>(std::move(files), std::move(root));
+    case Reference::Generation::LowerCaseFrames:
+        return std::make_unique<LowerFrameReference>(std::move(files), std::move(root));
+    case Reference::Generation::SearchIndex:
+        return std::make_unique<SearchIndexReference>(std::move(files), std::move(root));
+    default:
+        return std::make_unique<IndexPageReference>(std::move(files), std::move(root));
+    }
 }
 
 std::unique_ptr<Reference> OpenReference(std::shared_ptr<const FileStore> files) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace javadoc {
@@ -63,6 +64,25 @@ public:
     // The same members held compactly, as the window keeps them.
     virtual MemberTable Members() const;
 
+    // Where a page that PagePath gave lives: the folder (ending with "/") or archive it is read
+    // from, and its path there. A reference's pages lie in its own files; a shelf's in the reference
+    // each came from.
+    struct PageLocation {
+        std::string location;
+        bool archive = false;
+        std::string path;
+    };
+    virtual PageLocation PageAt(const std::string& pagePath) const;
+
+    // The label of the reference that an href of all classes or of MemberEntries comes from, where
+    // this reference is made of several; "" where it is not.
+    virtual std::string SourceLabel(std::string_view href) const;
+    // An href of all classes or of MemberEntries as the reference it comes from has it.
+    virtual std::string OwnHref(const std::string& href) const { return href; }
+    // The package a line of the package list names; "" for a line that stands for all the classes of
+    // one of the references this one is made of.
+    virtual std::string PackageName(const std::string& line) const { return line; }
+
     Reference(std::shared_ptr<const FileStore> files, std::string root);
 
 protected:
@@ -90,5 +110,17 @@ std::unique_ptr<Reference> OpenReference(std::shared_ptr<const FileStore> files)
 
 // True when the manual path names an archive file rather than a folder.
 bool IsArchiveManual(const std::string& manualPath);
+
+// A file name that some javadoc generation lists its types or packages in (package-list,
+// allclasses-index.html, ...).
+bool IsIndexFileName(std::string_view name);
+
+// The Javadoc root of a folder: "api/" or "" where index files lie there; nothing for a folder
+// that is no reference itself (a shelf of references below it, or nothing at all).
+std::optional<std::string> FolderRoot(const std::string& folder);
+
+// The reference of a generation already known (kept from an earlier reading), read on first use.
+std::unique_ptr<Reference> MakeReference(Reference::Generation kind, std::shared_ptr<const FileStore> files,
+                                         std::string root);
 
 } // namespace javadoc

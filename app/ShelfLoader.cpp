@@ -1,0 +1,140 @@
+#include "ShelfLoader.h"
+
+#include <QMetaObject>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+
+struct ShelfLoader::State {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> wakePending{false};
+    std::mutex mutex;
+    // Guarded by mutex.
+    std::vector<javadoc::ShelfPart> ready;
+    std::vector<std::string> problems;
+    int found = 0;
+    int read = 0;
+    bool walked = false;
+};
+
+ShelfLoader::ShelfLoader(QObject* parent) : QObject(parent) {
+    // The walk takes one thread; the others read what it finds.
+    FPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() + 1, 3, 8));
+    FBatch.setSingleShot(true);
+    connect(&FBatch, &QTimer::timeout, this, &ShelfLoader::Deliver);
+}
+
+ShelfLoader::~ShelfLoader() {
+    Cancel();
+    FPool.clear();
+    FPool.waitForDone();
+}
+
+void ShelfLoader::Cancel() {
+    if (FState)
+        FState->stop = true;
+    FState.reset();
+    FBatch.stop();
+}
+
+void ShelfLoader::Start(const std::string& folder, std::shared_ptr<javadoc::ShelfBookCache> cache) {
+    Cancel();
+    auto state = std::make_shared<State>();
+    FState = state;
+    FSinceDelivery.invalidate();
+    // Workers report by a queued call; the loader outlives them (its destructor waits).
+    auto wake = [this, state] {
+        if (!state->wakePending.exchange(true))
+            QMetaObject::invokeMethod(this, &ShelfLoader::Wake, Qt::QueuedConnection);
+    };
+    QThreadPool* pool = &FPool;
+    (void)QtConcurrent::run(pool, [state, folder, cache, wake, pool] {
+        std::vector<std::string> problems;
+        javadoc::FindShelfReferences(
+            folder,
+            [&](const std::string& path) {
+                {
+                    const std::lock_guard<std::mutex> lock(state->mutex);
+                    ++state->found;
+                }
+                (void)QtConcurrent::run(pool, [state, path, cache, wake] {
+                    if (state->stop)
+                        return;
+                    std::optional<javadoc::ShelfPart> part;
+                    std::string problem;
+                    try {
+                        part = javadoc::ReadShelfPart(path, cache.get());
+                    } catch (const std::exception& e) {
+                        problem = e.what();
+                    }
+                    {
+                        const std::lock_guard<std::mutex> lock(state->mutex);
+                        ++state->read;
+                        if (part)
+                            state->ready.push_back(std::move(*part));
+                        else
+                            state->problems.push_back(problem);
+                    }
+                    wake();
+                });
+                wake();
+            },
+            problems, &state->stop);
+        {
+            const std::lock_guard<std::mutex> lock(state->mutex);
+            state->problems.insert(state->problems.begin(), problems.begin(), problems.end());
+            state->walked = true;
+        }
+        wake();
+    });
+}
+
+void ShelfLoader::Wake() {
+    if (!FState)
+        return;
+    FState->wakePending = false;
+    // Until the first part has come, at once; then at most every batch interval.
+    if (!FSinceDelivery.isValid() || FSinceDelivery.elapsed() >= kBatchMs) {
+        Deliver();
+        return;
+    }
+    if (!FBatch.isActive())
+        FBatch.start(static_cast<int>(kBatchMs - FSinceDelivery.elapsed()));
+}
+
+void ShelfLoader::Deliver() {
+    if (!FState)
+        return;
+    const std::shared_ptr<State> state = FState;
+    std::vector<javadoc::ShelfPart> parts;
+    int read = 0;
+    int found = 0;
+    bool done = false;
+    QStringList problems;
+    {
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        parts = std::move(state->ready);
+        state->ready.clear();
+        read = state->read;
+        found = state->found;
+        done = state->walked && read == found;
+        if (done)
+            for (const std::string& problem : state->problems)
+                problems << QString::fromLocal8Bit(problem.c_str());
+    }
+    if (!parts.empty()) {
+        FSinceDelivery.start();
+        emit partsRead(std::move(parts));
+    }
+    if (state != FState) // a handler chose another manual
+        return;
+    emit progress(read, found);
+    if (done) {
+        FState.reset();
+        FBatch.stop();
+        emit finished(problems);
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/index/ShelfScan.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QStringList>
+#include <QThreadPool>
+#include <QTimer>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Finds the references below a shelf's folder and reads them on worker threads, handing what has
+// been read to the window in batches on its own thread: the first part at once, then at most every
+// kBatchMs, so that the lists neither flicker nor hold up typing. The GUI thread never waits for a
+// file; only the destructor waits for the workers to stop.
+class ShelfLoader : public QObject {
+    Q_OBJECT
+public:
+    static const int kBatchMs = 100;
+
+    explicit ShelfLoader(QObject* parent = nullptr);
+    ~ShelfLoader() override;
+
+    // Starts on the folder; a load still running is no longer wanted. cache may be null.
+    void Start(const std::string& folder, std::shared_ptr<javadoc::ShelfBookCache> cache);
+    void Cancel();
+    bool Loading() const { return FState != nullptr; }
+
+signals:
+    // Parts read since the last batch, in the order they were read.
+    void partsRead(std::vector<javadoc::ShelfPart> parts);
+    // How many references have been read (or skipped) of those found so far.
+    void progress(int read, int found);
+    // Every reference found has been read; problems names what was skipped ("path: reason").
+    void finished(const QStringList& problems);
+
+private:
+    struct State;
+    void Wake();
+    void Deliver();
+
+    QThreadPool FPool;
+    std::shared_ptr<State> FState;
+    QTimer FBatch;
+    QElapsedTimer FSinceDelivery;
+};

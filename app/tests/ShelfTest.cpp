@@ -1,0 +1,260 @@
+// A folder of many references as the manual: one shelf in the real window and browser engine, its
+// references read on workers while the window answers, their pages served from their own jars.
+#include "FormTestSupport.h"
+
+#include "app/ClassListModel.h"
+#include "app/LanterraApplication.h"
+#include "app/PackageListModel.h"
+#include "app/StartupMode.h"
+#include "app/browser/BrowserEngineSetup.h"
+#include "app/browser/ReferenceScheme.h"
+#include "app/index/ClassFilter.h"
+#include "app/index/Reference.h"
+#include "testsupport/ShelfMaker.h"
+#include "testsupport/ZipMaker.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace formtest;
+using testsupport::TempDir;
+
+namespace {
+
+const int kLoadTimeout = 30000;
+
+QUrl JarUrl(const std::string& archive, const std::string& entry) {
+    return ArchiveEntryUrl(QString::fromStdString(archive), QString::fromStdString(entry));
+}
+
+// The shelf is read once the progress display has gone and the lists hold something.
+bool WaitForShelf(const TLanterraMainForm& form) {
+    return QTest::qWaitFor(
+        [&] { return !form.ShelfProgress->isVisibleTo(&form) && form.PackageList->count() > 0; },
+        kLoadTimeout);
+}
+
+int PackageRow(const TLanterraMainForm& form, const QString& text) {
+    for (int row = 0; row < form.PackageList->count(); ++row)
+        if (form.PackageList->itemText(row) == text)
+            return row;
+    return -1;
+}
+
+// Rows of the class list whose shown name is name, with the labels they show.
+QStringList LabelsOf(const TLanterraMainForm& form, const QString& name) {
+    QStringList labels;
+    const ClassListModel& model = *form.ClassesModel();
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.index(row).data(Qt::DisplayRole).toString() == name)
+            labels << model.index(row).data(ClassListModel::SourceLabelRole).toString();
+    return labels;
+}
+
+} // namespace
+
+class ShelfTest : public QObject {
+    Q_OBJECT
+
+    TempDir FDir;
+    std::string FShelf; // a Maven repository, a Gradle cache and a folder of jars, side by side
+    std::string FJunitNew;
+    std::string FJunitOld;
+    std::string FDalesbredNew;
+
+private slots:
+    void initTestCase() {
+        FShelf = FDir.file("shelf/");
+        testsupport::MakeMavenShelf(FShelf + "m2/");
+        testsupport::MakeGradleShelf(FShelf + "gradle/");
+        testsupport::MakeJarFolder(FShelf + "jars/");
+        const std::string junit = FShelf + "gradle/caches/modules-2/files-2.1/junit/junit/";
+        FJunitNew = junit + "4.13.2/9f8e7d/junit-4.13.2-javadoc.jar";
+        FJunitOld = junit + "4.11/0a1b2c/junit-4.11-javadoc.jar";
+        FDalesbredNew = FShelf + "m2/org/dalesbred/dalesbred/1.3.5/dalesbred-1.3.5-javadoc.jar";
+    }
+    void init() { RemoveIni(); }
+    void cleanup() { RemoveIni(); }
+
+    // Every reference's classes in one list, each row labelled with its reference, the newest
+    // version first; the drop-down offers each reference with its packages under it; the settings
+    // keep the shelf's folder.
+    void listsFilledWithLabels() {
+        auto form = CreateForm(IniWithManual(FShelf));
+        QVERIFY(WaitForShelf(*form));
+        QCOMPARE(form->PackageList->itemText(0), QStringLiteral("すべてのクラス"));
+        QCOMPARE(LabelsOf(*form, QStringLiteral("Database")),
+                 QStringList({QStringLiteral("dalesbred 1.3.5"), QStringLiteral("dalesbred 1.3.4")}));
+        QCOMPARE(LabelsOf(*form, QStringLiteral("ComparisonFailure")),
+                 QStringList({QStringLiteral("junit 4.13.2"), QStringLiteral("junit 4.11")}));
+        QCOMPARE(LabelsOf(*form, QStringLiteral("CsvClient")),
+                 QStringList({QStringLiteral("csveed-0.7.1-javadoc")}));
+        QVERIFY(!LabelsOf(*form, QStringLiteral("Matrix4f")).isEmpty()); // joml.jar, not named like javadoc
+
+        // Reference lines are headers, packages stand under them.
+        const int header = PackageRow(*form, QStringLiteral("junit 4.13.2"));
+        QVERIFY(header > 0);
+        const QModelIndex headerIndex = form->PackageList->model()->index(header, 0);
+        QVERIFY(headerIndex.data(PackageListModel::HeaderRole).toBool());
+        QVERIFY(headerIndex.data(Qt::FontRole).value<QFont>().bold());
+        const QModelIndex package = form->PackageList->model()->index(header + 1, 0);
+        QVERIFY(!package.data(PackageListModel::HeaderRole).toBool());
+        QVERIFY(package.data(Qt::DisplayRole).toString().trimmed().startsWith(QStringLiteral("junit")) ||
+                package.data(Qt::DisplayRole).toString().trimmed().startsWith(QStringLiteral("org")));
+
+        // The quick search runs over all of them.
+        form->QuickSearch->setText(QStringLiteral("comparisonf"));
+        QCOMPARE(form->ClassesModel()->rowCount(), 2);
+
+        form->FormDestroy();
+        QVERIFY(testsupport::ReadFile(IniPath()).find("Manual=" + FShelf + "\r\n") != std::string::npos);
+    }
+
+    // A reference's line in the drop-down lists its classes; Enter opens one from its jar.
+    void referenceHeaderGivesItsClasses() {
+        auto form = CreateForm(IniWithManual(FShelf));
+        QVERIFY(WaitForShelf(*form));
+        form->show();
+        const int header = PackageRow(*form, QStringLiteral("junit 4.11"));
+        QVERIFY(header > 0);
+        form->PackageList->setCurrentIndex(header);
+        form->PackageListClick();
+        const std::unique_ptr<javadoc::Reference> own = javadoc::OpenReference(FJunitOld);
+        QCOMPARE(form->Entries(), *own->ClassEntries(true, {}));
+        QVERIFY(LabelsOf(*form, QStringLiteral("ComparisonFailure")) == QStringList({QString()}));
+
+        form->QuickSearch->setText(QStringLiteral("ComparisonFailure"));
+        QCOMPARE(form->ClassesModel()->rowCount(), 1);
+        form->QuickSearch->setFocus();
+        QTest::keyClick(form->QuickSearch, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), JarUrl(FJunitOld, "org/junit/ComparisonFailure.html"),
+                                  kLoadTimeout);
+
+        // A package line under a reference lists that package's classes only.
+        const int package = header + 1;
+        form->PackageList->setCurrentIndex(package);
+        form->PackageListClick();
+        const std::string name = form->PackageList->itemText(package).trimmed().toStdString();
+        QCOMPARE(form->Entries(), *own->ClassEntries(false, name));
+    }
+
+    // "#" finds a member in a jar of the shelf and Enter opens it there: a jar: address in the box.
+    void memberInAJarOpensWithEnter() {
+        auto form = CreateForm(IniWithManual(FShelf));
+        QVERIFY(WaitForShelf(*form));
+        form->show();
+        form->QuickSearch->setFocus();
+        form->QuickSearch->setText(QStringLiteral("Database#findAll"));
+        QTRY_VERIFY_WITH_TIMEOUT(form->ClassesModel()->rowCount() > 0, kLoadTimeout);
+        const QModelIndex first = form->ClassesModel()->index(0);
+        QVERIFY(first.data(Qt::DisplayRole).toString().startsWith(QStringLiteral("Database#findAll")));
+        QCOMPARE(first.data(ClassListModel::SourceLabelRole).toString(), QStringLiteral("dalesbred 1.3.5"));
+        QTest::keyClick(form->QuickSearch, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(ShownUrl(*form).adjusted(QUrl::RemoveFragment) ==
+                                     JarUrl(FDalesbredNew, "org/dalesbred/Database.html"),
+                                 kLoadTimeout);
+        QVERIFY(ShownUrl(*form).fragment().startsWith(QStringLiteral("findAll")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            form->URLCombo->currentText().startsWith(QStringLiteral("jar:file://") +
+                                                     QString::fromStdString(FDalesbredNew) + "!/"),
+            kLoadTimeout);
+        // The copied name is the class's own, without the shelf's numbering.
+        form->ClassesList->setCurrentIndex(form->ClassesModel()->index(0));
+        QVERIFY(form->SelectedQualifiedName().startsWith(QStringLiteral("org.dalesbred.Database#findAll")));
+    }
+
+    // The class named on the command line opens from the newest reference that has it, once the
+    // shelf is read; double click works as Enter.
+    void commandLineClassAcrossTheShelf() {
+        auto form = CreateForm(IniWithManual(FShelf), {"comparisonfailure"});
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), JarUrl(FJunitNew, "org/junit/ComparisonFailure.html"),
+                                  kLoadTimeout);
+
+        form->QuickSearch->setText(QStringLiteral("CsvClient"));
+        QVERIFY(form->ClassesModel()->rowCount() >= 1);
+        form->ClassesList->setCurrentIndex(form->ClassesModel()->index(0));
+        form->ClassesListDblClick();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ShownUrl(*form).toString().contains(QStringLiteral("csveed-0.7.1-javadoc.jar!/")), kLoadTimeout);
+    }
+
+    // A big shelf shows its progress while the user types; the list then holds what was typed for.
+    void progressShownWhileTyping() {
+        TempDir big;
+        // Forty references: one jar copied under forty names, and the fixtures' own.
+        testsupport::MakeJarFolder(big.file("jars/"));
+        for (int i = 0; i < 40; ++i)
+            std::filesystem::copy_file(big.file("jars/csveed-0.7.1-javadoc.jar"),
+                                       big.file("jars/copy" + std::to_string(i) + "-javadoc.jar"));
+        auto form = CreateForm(IniWithManual(big.path()));
+        form->show();
+        QVERIFY(form->ShelfProgress->isVisible());
+        QVERIFY(form->ShelfProgress->text().startsWith(QStringLiteral("読み込み中")));
+        // Typed while the references are read: nothing is lost and nothing waits.
+        QTest::keyClicks(form->QuickSearch, QStringLiteral("CsvCl"));
+        QCOMPARE(form->QuickSearch->text(), QStringLiteral("CsvCl"));
+        QStringList seen;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                if (form->ShelfProgress->isVisible() && !seen.contains(form->ShelfProgress->text()))
+                    seen << form->ShelfProgress->text();
+                return !form->ShelfProgress->isVisible();
+            },
+            kLoadTimeout));
+        QVERIFY2(!seen.isEmpty(), "no progress was shown");
+        QCOMPARE(form->QuickSearch->text(), QStringLiteral("CsvCl"));
+        QCOMPARE(LabelsOf(*form, QStringLiteral("CsvClient")).size(), 41);
+        const QRegularExpression progress(QStringLiteral("^読み込み中 \\d+ / \\d+$"));
+        for (const QString& text : seen)
+            QVERIFY2(progress.match(text).hasMatch(), qPrintable(text));
+    }
+
+    // What cannot be read (a broken archive, a link loop) is skipped and reported once in the
+    // status bar; the rest of the shelf is there.
+    void brokenArchiveAndLoopReported() {
+        TempDir dir;
+        testsupport::MakeJarFolder(dir.path());
+        testsupport::AddBrokenArchiveAndLoop(dir.path());
+        MessageBoxCatcher boxes;
+        auto form = CreateForm(IniWithManual(dir.path()));
+        QVERIFY(WaitForShelf(*form));
+        QTRY_VERIFY_WITH_TIMEOUT(form->StatusPanel->text().startsWith(QStringLiteral("2 件")), kLoadTimeout);
+        QVERIFY(
+            form->StatusPanel->toolTip().contains(QString::fromStdString(dir.file("broken-javadoc.jar"))));
+        QVERIFY(form->StatusPanel->toolTip().contains(QString::fromStdString(dir.file("loop/"))));
+        QCOMPARE(LabelsOf(*form, QStringLiteral("CsvClient")).size(), 1);
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
+    // A folder that is itself a reference opens as it always did: no shelf, no labels.
+    void referenceFolderStaysOneReference() {
+        auto form = CreateForm(IniWithManual(testsupport::Fixture("javadoc-17-dalesbred-1.3.5") + "/"));
+        QVERIFY(!form->ShelfProgress->isVisibleTo(form.get()));
+        QVERIFY(form->PackageList->count() > 1);
+        QVERIFY(!form->PackageList->model()->index(1, 0).data(PackageListModel::HeaderRole).toBool());
+        QCOMPARE(LabelsOf(*form, QStringLiteral("Database")), QStringList({QString()}));
+    }
+};
+
+int main(int argc, char** argv) {
+    // Nothing of the real user's is read or written.
+    TempDir home;
+    setenv("HOME", home.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", home.file("config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", home.file("cache").c_str(), 1);
+    ChooseStartupMode(); // as the program starts
+    PrepareBrowserEngine();
+    LanterraApplication app(argc, argv);
+    ShelfTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "ShelfTest.moc"
