@@ -71,7 +71,8 @@ ShelfLine SplitShelfLine(std::string_view line) {
 
 void AppendShelfMembers(std::size_t part, std::vector<MemberEntry>&& members, std::vector<MemberEntry>& out) {
     const std::string prefix = std::to_string(part) + "/";
-    out.reserve(out.size() + members.size());
+    // Grown as push_back grows it: room for exactly one part more each time would move all the
+    // members of the parts before on every part.
     for (MemberEntry& member : members) {
         member.href.insert(0, prefix);
         out.push_back(std::move(member));
