@@ -116,10 +116,23 @@ void MemberTable::Append(const MemberTable& other, std::string_view hrefPrefix) 
     });
 }
 
+namespace {
+
+// Room for size more, grown at least by half: tables appended one after another (a shelf's parts)
+// would otherwise be moved whole on every append.
+template <typename Store> void Grow(Store& store, std::size_t wanted) {
+    if (wanted > store.capacity())
+        store.reserve(std::max(wanted, store.capacity() + store.capacity() / 2));
+}
+
+} // namespace
+
 void MemberTable::Reserve(std::size_t count, std::size_t bytes) {
-    rows_.reserve(rows_.size() + count);
-    kinds_.reserve(kinds_.size() + count);
-    text_.reserve(std::min(text_.size() + bytes, limit_));
+    Grow(rows_, rows_.size() + count);
+    Grow(kinds_, kinds_.size() + count);
+    const std::size_t text = std::min(text_.size() + bytes, limit_);
+    if (text > text_.capacity())
+        text_.reserve(std::min(std::max(text, text_.capacity() + text_.capacity() / 2), limit_));
 }
 
 namespace {

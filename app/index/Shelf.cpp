@@ -230,6 +230,7 @@ MemberTable Shelf::Members() const {
         }
         AppendShelfMembers(number, *own, members);
     }
+    members.ShrinkToFit();
     return members;
 }
 
