@@ -121,7 +121,8 @@ std::string Seal(Encoder& encoder, const std::string& path, const SourceStamp& s
 }
 
 // The payload of a row whose checksum holds, or nothing.
-std::optional<std::string_view> Unseal(std::string_view row, const std::string& path, const SourceStamp& stamp) {
+std::optional<std::string_view> Unseal(std::string_view row, const std::string& path,
+                                       const SourceStamp& stamp) {
     if (row.size() < 4)
         return std::nullopt;
     std::uint32_t crc = 0;
@@ -323,7 +324,8 @@ public:
         for (int t : {kBooks, kMembers}) {
             int rc = sqlite3_prepare_v3(db_, kFindSql[t], -1, SQLITE_PREPARE_PERSISTENT, &find_[t], nullptr);
             if (rc == SQLITE_OK && forWriting)
-                rc = sqlite3_prepare_v3(db_, kStoreSql[t], -1, SQLITE_PREPARE_PERSISTENT, &store_[t], nullptr);
+                rc =
+                    sqlite3_prepare_v3(db_, kStoreSql[t], -1, SQLITE_PREPARE_PERSISTENT, &store_[t], nullptr);
             if (rc != SQLITE_OK)
                 return rc;
         }
@@ -338,7 +340,8 @@ public:
         rc = sqlite3_step(stmt);
         if (rc == SQLITE_ROW) {
             rc = SQLITE_OK;
-            if (sqlite3_column_int64(stmt, 0) == stamp.size && sqlite3_column_int64(stmt, 1) == stamp.modifiedNs) {
+            if (sqlite3_column_int64(stmt, 0) == stamp.size &&
+                sqlite3_column_int64(stmt, 1) == stamp.modifiedNs) {
                 const void* bytes = sqlite3_column_blob(stmt, 2);
                 const int size = sqlite3_column_bytes(stmt, 2);
                 if (bytes)
@@ -433,6 +436,7 @@ int CreateSchema(Connection& c) {
 class SqliteShelfCache final : public ShelfBookCache {
 public:
     explicit SqliteShelfCache(std::string file) : file_(std::move(file)) { off_ = file_.empty(); }
+    ~SqliteShelfCache() override { Close(); }
 
     std::optional<ShelfBook> FindBook(const std::string& path, const SourceStamp& stamp) override {
         const std::optional<std::string> row = Find(kBooks, path, stamp);
@@ -501,6 +505,8 @@ private:
         }
     }
 
+    // The writing connection goes last: the last one to close folds the WAL into the file and
+    // removes it, which a read-only one cannot.
     void Close() {
         reader_.reset();
         writer_.reset();
@@ -529,7 +535,8 @@ private:
 
     void Start(bool mayRebuild) {
         MakeFolders(file_);
-        std::unique_ptr<Connection> writer = Connection::Open(file_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        std::unique_ptr<Connection> writer =
+            Connection::Open(file_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         if (writer && writer->ReadOnly())
             writer.reset();
         std::unique_ptr<Connection> reader = Connection::Open(file_, SQLITE_OPEN_READONLY);
@@ -568,7 +575,8 @@ private:
                 return;
             }
             state = rc == SQLITE_OK ? FileState::Good : FileState::Unusable;
-            if (state == FileState::Good) // the read-only connection may have seen the file before it had tables
+            if (state ==
+                FileState::Good) // the read-only connection may have seen the file before it had tables
                 reader = Connection::Open(file_, SQLITE_OPEN_READONLY);
         }
         if (state != FileState::Good || !reader || reader->Prepare(false) != SQLITE_OK ||
