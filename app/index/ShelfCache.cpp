@@ -438,45 +438,57 @@ public:
     explicit SqliteShelfCache(std::string file) : file_(std::move(file)) { off_ = file_.empty(); }
     ~SqliteShelfCache() override { Close(); }
 
+    // Each call catches what it may throw (memory for a big row): the caller only sees a miss or a
+    // skipped store.
     std::optional<ShelfBook> FindBook(const std::string& path, const SourceStamp& stamp) override {
-        const std::optional<std::string> row = Find(kBooks, path, stamp);
-        return row ? DecodeBook(path, stamp, *row) : std::nullopt;
+        try {
+            const std::optional<std::string> row = Find(kBooks, path, stamp);
+            return row ? DecodeBook(path, stamp, *row) : std::nullopt;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
     }
 
     void StoreBook(const ShelfBook& book) override {
-        if (Usable(true))
-            Store(kBooks, book.path, book.stamp, EncodeBook(book));
+        try {
+            if (Usable(true))
+                Store(kBooks, book.path, book.stamp, EncodeBook(book));
+        } catch (const std::exception&) {
+        }
     }
 
     std::optional<std::vector<MemberEntry>> FindMembers(const std::string& path,
                                                         const SourceStamp& stamp) override {
-        const std::optional<std::string> row = Find(kMembers, path, stamp);
-        return row ? DecodeMembers(path, stamp, *row) : std::nullopt;
+        try {
+            const std::optional<std::string> row = Find(kMembers, path, stamp);
+            return row ? DecodeMembers(path, stamp, *row) : std::nullopt;
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
     }
 
     void StoreMembers(const std::string& path, const SourceStamp& stamp,
                       const std::vector<MemberEntry>& members) override {
-        if (Usable(true))
-            Store(kMembers, path, stamp, EncodeMembers(path, stamp, members));
+        try {
+            if (Usable(true))
+                Store(kMembers, path, stamp, EncodeMembers(path, stamp, members));
+        } catch (const std::exception&) {
+        }
     }
 
 private:
     std::optional<std::string> Find(Table t, const std::string& path, const SourceStamp& stamp) {
-        try {
-            if (!Usable(false))
-                return std::nullopt;
-            std::shared_lock life(lifecycle_);
-            if (!ready_)
-                return std::nullopt;
-            std::lock_guard lock(readMutex_);
-            int rc = SQLITE_OK;
-            std::optional<std::string> row = reader_->Find(t, path, stamp, rc);
-            if (IsBroken(rc))
-                broken_ = true;
-            return rc == SQLITE_OK ? std::move(row) : std::nullopt;
-        } catch (const std::exception&) { // out of memory for a big row: a miss like any other
+        if (!Usable(false))
             return std::nullopt;
-        }
+        std::shared_lock life(lifecycle_);
+        if (!ready_)
+            return std::nullopt;
+        std::lock_guard lock(readMutex_);
+        int rc = SQLITE_OK;
+        std::optional<std::string> row = reader_->Find(t, path, stamp, rc);
+        if (IsBroken(rc))
+            broken_ = true;
+        return rc == SQLITE_OK ? std::move(row) : std::nullopt;
     }
 
     void Store(Table t, const std::string& path, const SourceStamp& stamp, const std::string& row) {
@@ -491,18 +503,14 @@ private:
     // Opens the file on first use, makes it anew when found broken, and tells whether it can be read
     // (or written, when forWriting).
     bool Usable(bool forWriting) {
-        try {
-            if (!ready_.load() || broken_.load()) {
-                std::unique_lock life(lifecycle_);
-                if (broken_)
-                    Rebuild();
-                else if (!ready_ && !off_ && std::chrono::steady_clock::now() >= nextTry_)
-                    Start(true);
-            }
-            return ready_ && (!forWriting || writable_);
-        } catch (const std::exception&) {
-            return false;
+        if (!ready_.load() || broken_.load()) {
+            std::unique_lock life(lifecycle_);
+            if (broken_)
+                Rebuild();
+            else if (!ready_ && !off_ && std::chrono::steady_clock::now() >= nextTry_)
+                Start(true);
         }
+        return ready_ && (!forWriting || writable_);
     }
 
     // The writing connection goes last: the last one to close folds the WAL into the file and
@@ -575,8 +583,8 @@ private:
                 return;
             }
             state = rc == SQLITE_OK ? FileState::Good : FileState::Unusable;
-            if (state ==
-                FileState::Good) // the read-only connection may have seen the file before it had tables
+            // The read-only connection may have been opened before the file had tables.
+            if (state == FileState::Good)
                 reader = Connection::Open(file_, SQLITE_OPEN_READONLY);
         }
         if (state != FileState::Good || !reader || reader->Prepare(false) != SQLITE_OK ||
@@ -584,8 +592,11 @@ private:
             off_ = true;
             return;
         }
-        if (writer)
+        if (writer) {
+            // A crash may lose the last rows but never tears one; the WAL shrinks back after a big row.
             writer->Exec("PRAGMA synchronous = NORMAL");
+            writer->Exec("PRAGMA journal_size_limit = 16777216");
+        }
         reader_ = std::move(reader);
         writer_ = std::move(writer);
         writable_ = writer_ != nullptr;
