@@ -269,8 +269,11 @@ bool IsBusy(int rc) {
 
 enum Table { kBooks, kMembers };
 
-const char* const kFindSql[] = {"SELECT size, modified, data FROM book WHERE path = ?1",
-                                "SELECT size, modified, data FROM members WHERE path = ?1"};
+// The row's data is read with sqlite3_blob_read straight into the string that is decoded, while the
+// statement keeps the read transaction open: one copy less of a member index of tens of megabytes.
+const char* const kTableName[] = {"book", "members"};
+const char* const kFindSql[] = {"SELECT size, modified, rowid, length(data) FROM book WHERE path = ?1",
+                                "SELECT size, modified, rowid, length(data) FROM members WHERE path = ?1"};
 const char* const kStoreSql[] = {
     "INSERT OR REPLACE INTO book (path, size, modified, data) VALUES (?1, ?2, ?3, ?4)",
     "INSERT OR REPLACE INTO members (path, size, modified, data) VALUES (?1, ?2, ?3, ?4)"};
@@ -342,14 +345,16 @@ public:
             rc = SQLITE_OK;
             if (sqlite3_column_int64(stmt, 0) == stamp.size &&
                 sqlite3_column_int64(stmt, 1) == stamp.modifiedNs) {
-                const void* bytes = sqlite3_column_blob(stmt, 2);
-                const int size = sqlite3_column_bytes(stmt, 2);
-                if (bytes)
-                    data.emplace(static_cast<const char*>(bytes), size_t(size));
-                else if (size == 0)
-                    data.emplace();
-                else
-                    rc = SQLITE_NOMEM;
+                sqlite3_blob* blob = nullptr;
+                rc = sqlite3_blob_open(db_, "main", kTableName[t], "data", sqlite3_column_int64(stmt, 2), 0,
+                                       &blob);
+                if (rc == SQLITE_OK) {
+                    std::string bytes(size_t(sqlite3_column_int64(stmt, 3)), '\0');
+                    rc = sqlite3_blob_read(blob, bytes.data(), int(bytes.size()), 0);
+                    if (rc == SQLITE_OK)
+                        data = std::move(bytes);
+                }
+                sqlite3_blob_close(blob);
             }
         } else if (rc == SQLITE_DONE) {
             rc = SQLITE_OK;
