@@ -82,10 +82,11 @@ public:
         p_ += size;
         return bytes;
     }
-    // A count of items that take at least one byte each: more than the bytes left is a broken row.
-    std::uint64_t Count() {
+    // A count of items that take at least minBytes each: more than the bytes left hold is a broken
+    // row, and nothing is reserved for it.
+    std::uint64_t Count(std::uint64_t minBytes) {
         const std::uint64_t count = Varint();
-        if (count > std::uint64_t(end_ - p_))
+        if (count > std::uint64_t(end_ - p_) / minBytes)
             return Fail();
         return count;
     }
@@ -170,7 +171,7 @@ std::optional<ShelfBook> DecodeBook(const std::string& path, const SourceStamp& 
     book.version = d.Bytes();
     book.root = d.Bytes();
     book.packageList = d.Bytes();
-    const std::uint64_t count = d.Count();
+    const std::uint64_t count = d.Count(1);
     book.entries.reserve(size_t(count));
     for (std::uint64_t i = 0; i < count && d.Ok(); ++i)
         book.entries.emplace_back(d.Bytes());
@@ -210,7 +211,7 @@ std::optional<std::vector<MemberEntry>> DecodeMembers(const std::string& path, c
     if (!payload)
         return std::nullopt;
     Decoder d(*payload);
-    const std::uint64_t count = d.Count();
+    const std::uint64_t count = d.Count(3); // kind, flags and the label's length at least
     std::vector<MemberEntry> members;
     members.reserve(size_t(count));
     for (std::uint64_t i = 0; i < count && d.Ok(); ++i) {
