@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <sqlite3.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -324,6 +326,75 @@ struct LockCase {
     const char* hold; // run on the other connection, which then keeps its lock
     bool readsGoOn;   // whether a lookup still finds what was committed before
     bool openBefore;  // whether a cache can have the file open before the lock is taken
+    bool inChild;     // the other connection is in another process, as a second Lanterra's is
+};
+
+// Runs sql on a connection of its own, in this process or in a child, and keeps it open (with the
+// locks it took) until Release, which commits.
+class LockHolder {
+public:
+    LockHolder(const std::string& file, const std::string& sql, bool inChild) {
+        if (!inChild) {
+            here_ = std::make_unique<Sql>(file);
+            result_ = here_->Run(sql);
+            return;
+        }
+        int toChild[2], toParent[2];
+        if (::pipe(toChild) != 0 || ::pipe(toParent) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(toChild[1]);
+            ::close(toParent[0]);
+            int rc = 1;
+            {
+                Sql other(file);
+                const std::string result = other.Run(sql) + "\n";
+                char go = 0;
+                if (::write(toParent[1], result.data(), result.size()) == ssize_t(result.size()) &&
+                    ::read(toChild[0], &go, 1) == 1)
+                    rc = other.Run("COMMIT").empty() ? 0 : 1;
+            }
+            ::_exit(rc);
+        }
+        ::close(toChild[0]);
+        ::close(toParent[1]);
+        toChild_ = toChild[1];
+        fromChild_ = toParent[0];
+        result_.clear();
+        for (char c; ::read(fromChild_, &c, 1) == 1 && c != '\n';)
+            result_ += c;
+    }
+    ~LockHolder() { Release(); }
+
+    // What the statements gave: "error: …" when the lock was not taken.
+    const std::string& Result() const { return result_; }
+
+    // True when the lock was given back and the transaction committed.
+    bool Release() {
+        if (here_) {
+            const bool committed = here_->Run("COMMIT").empty();
+            here_.reset();
+            return committed;
+        }
+        if (pid_ <= 0)
+            return false;
+        const bool told = ::write(toChild_, "g", 1) == 1;
+        ::close(toChild_);
+        ::close(fromChild_);
+        int status = 0;
+        const bool exited =
+            ::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        pid_ = 0;
+        return told && exited;
+    }
+
+private:
+    std::unique_ptr<Sql> here_;
+    pid_t pid_ = 0;
+    int toChild_ = -1;
+    int fromChild_ = -1;
+    std::string result_ = "error: no child";
 };
 
 void PrintTo(const LockCase& c, std::ostream* out) {
@@ -346,8 +417,8 @@ TEST_P(ShelfCacheLockTest, LookupsAndStoresDoNotWaitForIt) {
             caches.push_back(OpenShelfCache(file));
             ExpectSameBook(caches.back()->FindBook(kept.path, kept.stamp), kept);
         }
-        Sql other(file);
-        ASSERT_EQ(other.Run(GetParam().hold).rfind("error", 0), std::string::npos) << GetParam().hold;
+        LockHolder other(file, GetParam().hold, GetParam().inChild);
+        ASSERT_EQ(other.Result().rfind("error", 0), std::string::npos) << other.Result();
         caches.push_back(OpenShelfCache(file));
         // Each call comes back while the other connection still holds its lock.
         for (const auto& cache : caches) {
@@ -359,7 +430,7 @@ TEST_P(ShelfCacheLockTest, LookupsAndStoresDoNotWaitForIt) {
             cache->StoreBook(late);
             cache->StoreMembers(late.path, late.stamp, MakeMembers(10));
         }
-        EXPECT_EQ(other.Run("COMMIT"), "");
+        EXPECT_TRUE(other.Release());
     }
     auto cache = OpenShelfCache(file);
     EXPECT_FALSE(cache->FindBook(late.path, late.stamp));
@@ -370,10 +441,15 @@ TEST_P(ShelfCacheLockTest, LookupsAndStoresDoNotWaitForIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShelfCacheLockTest,
-    testing::Values(LockCase{"WriteTransaction", "BEGIN IMMEDIATE; DELETE FROM members", true, true},
+    testing::Values(LockCase{"WriteTransaction", "BEGIN IMMEDIATE; DELETE FROM members", true, true, false},
+                    LockCase{"WriteTransactionInAnotherProcess", "BEGIN IMMEDIATE; DELETE FROM members", true,
+                             true, true},
                     LockCase{"ExclusiveLock",
                              "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM members", false,
-                             false}),
+                             false, false},
+                    LockCase{"ExclusiveLockInAnotherProcess",
+                             "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM members", false,
+                             false, true}),
     [](const testing::TestParamInfo<LockCase>& info) { return std::string(info.param.name); });
 
 // ---- Permissions, checked as user nobody ----
