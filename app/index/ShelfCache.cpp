@@ -11,6 +11,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 #include <zlib.h>
 
@@ -180,27 +181,32 @@ std::optional<ShelfBook> DecodeBook(const std::string& path, const SourceStamp& 
     return book;
 }
 
-// Each member: its kind, flags, then the href unless it is the one before (members come type by
-// type), the label, and the anchor unless it is the label (fields and constants).
-constexpr unsigned char kSameHref = 1;
-constexpr unsigned char kAnchorIsLabel = 2;
+// The hrefs first, each once (an index sorted by name names a type's page once for each of its
+// members: half the bytes), then each member: its kind, flags, the number of its href, the label,
+// and the anchor unless it is the label (fields and constants).
+constexpr unsigned char kAnchorIsLabel = 1;
 
 std::string EncodeMembers(const std::string& path, const SourceStamp& stamp,
                           const std::vector<MemberEntry>& members) {
-    Encoder e;
-    e.Varint(members.size());
-    const std::string* previousHref = nullptr;
+    std::unordered_map<std::string_view, std::uint64_t> numbers;
+    std::vector<std::string_view> hrefs;
     for (const MemberEntry& m : members) {
-        const bool sameHref = previousHref && *previousHref == m.href;
+        if (numbers.emplace(m.href, hrefs.size()).second)
+            hrefs.push_back(m.href);
+    }
+    Encoder e;
+    e.Varint(hrefs.size());
+    for (const std::string_view href : hrefs)
+        e.Bytes(href);
+    e.Varint(members.size());
+    for (const MemberEntry& m : members) {
         const bool anchorIsLabel = m.anchor == m.label;
         e.Byte(static_cast<unsigned char>(m.kind));
-        e.Byte((sameHref ? kSameHref : 0) | (anchorIsLabel ? kAnchorIsLabel : 0));
-        if (!sameHref)
-            e.Bytes(m.href);
+        e.Byte(anchorIsLabel ? kAnchorIsLabel : 0);
+        e.Varint(numbers[m.href]);
         e.Bytes(m.label);
         if (!anchorIsLabel)
             e.Bytes(m.anchor);
-        previousHref = &m.href;
     }
     return Seal(e, path, stamp);
 }
@@ -211,22 +217,20 @@ std::optional<std::vector<MemberEntry>> DecodeMembers(const std::string& path, c
     if (!payload)
         return std::nullopt;
     Decoder d(*payload);
-    const std::uint64_t count = d.Count(3); // kind, flags and the label's length at least
+    std::vector<std::string_view> hrefs(size_t(d.Count(1)));
+    for (std::string_view& href : hrefs)
+        href = d.Bytes();
+    const std::uint64_t count = d.Count(4); // kind, flags, href number and the label's length at least
     std::vector<MemberEntry> members;
     members.reserve(size_t(count));
     for (std::uint64_t i = 0; i < count && d.Ok(); ++i) {
         MemberEntry& m = members.emplace_back();
         m.kind = char(d.Byte());
         const unsigned char flags = d.Byte();
-        if (flags & ~(kSameHref | kAnchorIsLabel))
+        const std::uint64_t href = d.Varint();
+        if ((flags & ~kAnchorIsLabel) || href >= hrefs.size())
             return std::nullopt;
-        if (flags & kSameHref) {
-            if (i == 0)
-                return std::nullopt;
-            m.href = members[size_t(i) - 1].href;
-        } else {
-            m.href = d.Bytes();
-        }
+        m.href = hrefs[size_t(href)];
         m.label = d.Bytes();
         m.anchor = flags & kAnchorIsLabel ? m.label : std::string(d.Bytes());
     }
