@@ -16,8 +16,10 @@
 #include "app/browser/ReferenceScheme.h"
 #include "app/index/FrameReference.h"
 #include "app/index/Shelf.h"
+#include "app/index/ShelfCache.h"
 #include "platform/Files.h"
 #include "settings/ExIniFiles.h"
+#include "settings/SettingsLocation.h"
 #include "util/StrToken.h"
 #include "util/stdVCLCtrl.h"
 
@@ -656,6 +658,9 @@ void TLanterraMainForm::LoadPackageList() {
     if (javadoc::IsShelfFolder(FManualPath)) {
         // A folder of references: they are found and read on workers and join the lists as they
         // are read (ShelfPartsRead).
+        // What was read of a shelf's references is kept between starts; the file opens on first use.
+        if (!FShelfCache)
+            FShelfCache = javadoc::OpenShelfCache(ShelfCacheFile(CurrentSettingsEnvironment()));
         FShelf = std::make_shared<javadoc::Shelf>(FManualPath, FShelfCache);
         FReference = FShelf;
         ReferenceChanged();

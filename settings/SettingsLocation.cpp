@@ -44,6 +44,7 @@ std::string WithSlash(std::string folder) {
 SettingsEnvironment CurrentSettingsEnvironment() {
     SettingsEnvironment env;
     env.configHome = AbsoluteOrEmpty(std::getenv("XDG_CONFIG_HOME"));
+    env.cacheHome = AbsoluteOrEmpty(std::getenv("XDG_CACHE_HOME"));
     env.home = AbsoluteOrEmpty(std::getenv("HOME"));
     if (env.home.empty())
         env.home = AccountHome();
@@ -67,6 +68,14 @@ SettingsLocation ChooseSettingsLocation(const std::string& executablePath, const
     else
         return {beside, false};
     return {folder + "lanterra/lanterra.ini", true};
+}
+
+std::string ShelfCacheFile(const SettingsEnvironment& env) {
+    if (!env.cacheHome.empty())
+        return WithSlash(env.cacheHome) + "lanterra/shelf.sqlite";
+    if (!env.home.empty())
+        return WithSlash(env.home) + ".cache/lanterra/shelf.sqlite";
+    return std::string();
 }
 
 void MakeSettingsFolder(const std::string& fileName) {

@@ -6,6 +6,8 @@
 struct SettingsEnvironment {
     // $XDG_CONFIG_HOME when it holds an absolute path; empty otherwise (a relative one is ignored).
     std::string configHome;
+    // $XDG_CACHE_HOME when it holds an absolute path; empty otherwise.
+    std::string cacheHome;
     // $HOME when it holds an absolute path, else the account's home folder; empty when neither is known.
     std::string home;
 };
@@ -31,6 +33,10 @@ SettingsEnvironment CurrentSettingsEnvironment();
 // configHome/lanterra/lanterra.ini, or home/.config/lanterra/lanterra.ini; beside the executable
 // after all when the environment names neither.
 SettingsLocation ChooseSettingsLocation(const std::string& executablePath, const SettingsEnvironment& env);
+
+// The shelf's cache: cacheHome/lanterra/shelf.sqlite, or home/.cache/lanterra/shelf.sqlite; empty
+// when the environment names neither (the shelf then keeps no cache).
+std::string ShelfCacheFile(const SettingsEnvironment& env);
 
 // Makes the missing folders on the way to the file, each with mode 0700 (only the user reads them).
 // Throws platform::FileError naming the file when one cannot be made.

@@ -237,6 +237,40 @@ INSTANTIATE_TEST_SUITE_P(Table, SettingsEnvironmentTest,
                                          EnvCase{nullptr, "", "", nullptr},
                                          EnvCase{"/x", "h", "/x", nullptr}));
 
+// ---- The shelf's cache ----
+
+struct CacheCase {
+    const char* xdgCacheHome; // nullptr: unset
+    const char* home;
+    const char* file; // expected
+};
+
+void PrintTo(const CacheCase& c, std::ostream* out) {
+    *out << "XDG_CACHE_HOME " << (c.xdgCacheHome ? c.xdgCacheHome : "unset") << ", HOME " << c.home;
+}
+
+class ShelfCacheFileTest : public testing::TestWithParam<CacheCase> {};
+
+TEST_P(ShelfCacheFileTest, FollowsXdgCacheHomeElseHome) {
+    const CacheCase& c = GetParam();
+    EnvVar xdg("XDG_CACHE_HOME", c.xdgCacheHome);
+    EnvVar home("HOME", c.home);
+    EXPECT_EQ(ShelfCacheFile(CurrentSettingsEnvironment()), c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShelfCacheFileTest,
+                         testing::Values(CacheCase{nullptr, "/h", "/h/.cache/lanterra/shelf.sqlite"},
+                                         CacheCase{nullptr, "/h/", "/h/.cache/lanterra/shelf.sqlite"},
+                                         CacheCase{"/x/cache", "/h", "/x/cache/lanterra/shelf.sqlite"},
+                                         CacheCase{"/x/cache/", "/h", "/x/cache/lanterra/shelf.sqlite"},
+                                         // A relative or empty XDG_CACHE_HOME is ignored.
+                                         CacheCase{"cache", "/h", "/h/.cache/lanterra/shelf.sqlite"},
+                                         CacheCase{"", "/h", "/h/.cache/lanterra/shelf.sqlite"}));
+
+TEST(ShelfCacheFileTest, NoFolderKnownGivesNoFile) {
+    EXPECT_EQ(ShelfCacheFile(SettingsEnvironment{}), "");
+}
+
 // ---- Reading and writing in the user's folder ----
 
 TEST(UserFolderSettingsTest, FlushMakesThePrivateFolderAndWritesTheSameFormat) {
