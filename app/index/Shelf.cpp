@@ -93,29 +93,51 @@ std::shared_ptr<const Shelf> Shelf::With(std::vector<ShelfPart> parts) const {
 
     const std::vector<ShelfPart>& all = shelf->parts_;
     const platform::LeadByteSet leads = platform::LeadBytes();
-    auto before = [&](const std::string& a, const std::string& b) {
-        const int names = CompareNames(ShownNameView(a, leads), ShownNameView(b, leads));
+    // An entry with its shown name found once: a comparison then costs no scan of the entry.
+    struct Keyed {
+        std::string entry;
+        std::size_t part;
+        std::size_t nameAt;
+        std::size_t nameLength;
+        std::string_view Name() const { return std::string_view(entry).substr(nameAt, nameLength); }
+    };
+    auto keyed = [&](std::string entry, std::size_t part) {
+        const std::string_view name = ShownNameView(entry, leads);
+        const std::size_t at = static_cast<std::size_t>(name.data() - entry.data());
+        return Keyed{std::move(entry), part, at, name.size()};
+    };
+    auto before = [&](std::string_view nameA, std::size_t partA, std::string_view nameB, std::size_t partB) {
+        const int names = CompareNames(nameA, nameB);
         if (names != 0)
             return names < 0;
-        std::size_t partA = 0;
-        std::size_t partB = 0;
-        std::string_view rest;
-        SplitNumber(a, partA, rest);
-        SplitNumber(b, partB, rest);
         if (partA == partB)
             return false;
         return PartSortsBefore(all[partA].book, all[partB].book) ||
                (!PartSortsBefore(all[partB].book, all[partA].book) && partA < partB);
     };
-    std::vector<std::string> added;
+    std::vector<Keyed> added;
     for (std::size_t number = first; number < all.size(); ++number)
         for (const std::string& entry : all[number].book.entries)
-            added.push_back(Numbered(number, entry));
-    std::stable_sort(added.begin(), added.end(), before);
+            added.push_back(keyed(Numbered(number, entry), number));
+    std::stable_sort(added.begin(), added.end(), [&](const Keyed& a, const Keyed& b) {
+        return before(a.Name(), a.part, b.Name(), b.part);
+    });
+    // The entries already merged keep their order; the added ones go in among them, after those
+    // that sort alike.
     std::vector<std::string> merged;
     merged.reserve(merged_->size() + added.size());
-    std::merge(merged_->begin(), merged_->end(), std::make_move_iterator(added.begin()),
-               std::make_move_iterator(added.end()), std::back_inserter(merged), before);
+    auto next = added.begin();
+    for (const std::string& entry : *merged_) {
+        const std::string_view name = ShownNameView(entry, leads);
+        std::size_t part = 0;
+        std::string_view rest;
+        SplitNumber(entry, part, rest);
+        for (; next != added.end() && before(next->Name(), next->part, name, part); ++next)
+            merged.push_back(std::move(next->entry));
+        merged.push_back(entry);
+    }
+    for (; next != added.end(); ++next)
+        merged.push_back(std::move(next->entry));
     shelf->merged_ = std::make_shared<const std::vector<std::string>>(std::move(merged));
     return shelf;
 }
@@ -215,7 +237,8 @@ MemberTable Shelf::Members() const {
         const ShelfPart& part = parts_[number];
         std::optional<MemberTable> own;
         if (cache_) {
-            if (std::optional<std::vector<MemberEntry>> kept = cache_->FindMembers(part.book.path, part.book.stamp))
+            if (std::optional<std::vector<MemberEntry>> kept =
+                    cache_->FindMembers(part.book.path, part.book.stamp))
                 own = MemberTable::FromEntries(*kept);
         }
         if (!own) {
