@@ -1,20 +1,22 @@
 #include "Main.h"
 
 #include "AnsiText.h"
-#include "app/browser/BrowserPage.h"
 #include "ClassListModel.h"
 #include "ClassesListDelegate.h"
-#include "app/browser/FindBar.h"
 #include "Icons.h"
 #include "LanterraApplication.h"
 #include "MemberIndexLoader.h"
 #include "PackageListModel.h"
-#include "app/browser/ReferenceScheme.h"
 #include "SearchSplitter.h"
+#include "StartPage.h"
 #include "StartupMode.h"
 #include "WaitDialog.h"
+#include "app/browser/BrowserPage.h"
+#include "app/browser/FindBar.h"
+#include "app/browser/ReferenceScheme.h"
 #include "app/index/FrameReference.h"
 #include "platform/Files.h"
+#include "platform/ReferencePlaces.h"
 #include "settings/ExIniFiles.h"
 #include "util/StrToken.h"
 #include "util/stdVCLCtrl.h"
@@ -37,8 +39,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineHistory>
@@ -115,6 +119,17 @@ public:
         setOption(QFileDialog::DontUseNativeDialog);
         setFileMode(QFileDialog::Directory);
         setNameFilter(QStringLiteral("Javadoc (*.jar *.zip *.JAR *.ZIP)"));
+        // Where this machine keeps references, after the usual places.
+        QList<QUrl> places = sidebarUrls();
+        for (const platform::ReferencePlace& place :
+             platform::FindReferencePlaces(platform::PlaceSearchOfEnvironment())) {
+            const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(QFile::decodeName(place.path.c_str())));
+            if (!places.contains(url)) {
+                places << url;
+                FPlaces << url;
+            }
+        }
+        setSidebarUrls(places);
         const QFileInfo info(start);
         if (info.isDir()) {
             setDirectory(start);
@@ -122,6 +137,15 @@ public:
             setDirectory(info.absolutePath());
             selectFile(info.fileName());
         }
+    }
+
+    ~ManualDialog() override {
+        // Qt keeps the sidebar for every program's dialogs; the places are found anew each time, so
+        // one that goes away leaves no stale entry behind.
+        QList<QUrl> kept = sidebarUrls();
+        for (const QUrl& place : std::as_const(FPlaces))
+            kept.removeAll(place);
+        setSidebarUrls(kept);
     }
 
     QString Chosen() const { return FChosen; }
@@ -140,6 +164,7 @@ public:
 
 private:
     QString FChosen;
+    QList<QUrl> FPlaces; // added to the sidebar
 };
 
 } // namespace
@@ -629,6 +654,7 @@ void TLanterraMainForm::LoadPackageList() {
     FArchiveLoader->Cancel();
     FArchiveWait.reset();
     FStartPending = false;
+    FTopPageWhenLoaded = false;
     if (javadoc::IsArchiveManual(FManualPath)) {
         // An archive is read on a worker; the lists fill when ArchiveLoaded runs.
         FReference = std::make_unique<javadoc::FrameReference>(javadoc::OpenFolderStore(""), "api/");
@@ -678,6 +704,8 @@ void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
     }
     if (starting)
         FinishStart();
+    else if (std::exchange(FTopPageWhenLoaded, false))
+        ShowManualPage();
     if (!Result.reference)
         LanterraApplication::ShowError(FromAnsi(Result.error));
 }
@@ -688,6 +716,7 @@ void TLanterraMainForm::OpenManual(const QString& Path) {
         return;
     FManualPath = ToAnsi(manual);
     LoadPackageList();
+    ShowManualPage();
 }
 
 void TLanterraMainForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -732,6 +761,7 @@ void TLanterraMainForm::SetHelpPathClick() {
         folder += '/';
     FManualPath = folder;
     LoadPackageList();
+    ShowManualPage();
 }
 
 // ---- Class finder -------------------------------------------------------------------------------
@@ -840,6 +870,10 @@ void TLanterraMainForm::OpenPage(const std::string& RelPath, const std::string& 
                                                      : QUrl::fromLocalFile(FromAnsi(FManualPath + RelPath));
     if (!Anchor.empty())
         url.setFragment(FromAnsi(Anchor), QUrl::TolerantMode); // the reference's escapes kept
+    ShowPage(folder, url);
+}
+
+void TLanterraMainForm::ShowPage(const QString& folder, const QUrl& url) {
     if (FStartingUp && !FBrowserPage) {
         FFirstFolder = folder;
         FFirstPage = url;
@@ -888,6 +922,7 @@ void TLanterraMainForm::SetUpPage(const QString& referenceFolder) {
     FBrowserPage->SetReferenceFolder(referenceFolder);
     Browser->setPage(FBrowserPage);
     connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
+    FBrowserPage->SetLinkTaker([this](const QUrl& url) { return TakeStartPageLink(url); });
     connect(FBrowserPage, &BrowserPage::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
     connect(FBrowserPage, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
         // The pointer leaving a link clears the link, not a notice shown since (a page replaced).
@@ -949,10 +984,78 @@ void TLanterraMainForm::BrowserProcessTerminated() {
         Browser->load(FBrowserPage->LoadUrl(FUserNavigation));
 }
 
-void TLanterraMainForm::ToTopPageClick() {
+std::string TLanterraMainForm::TopPagePath() const {
     // The manual's own index.html, else that of its Javadoc root: most trees hold only api/ (or an
     // archive only docs/api/), with no page of their own beside it.
-    OpenPage(FReference->Files()->Exists("index.html") ? "index.html" : FReference->Root() + "index.html");
+    if (FManualPath.empty())
+        return {};
+    if (FReference->Files()->Exists("index.html"))
+        return "index.html";
+    const std::string root = FReference->Root() + "index.html";
+    return FReference->HasPackages() || FReference->Files()->Exists(root) ? root : std::string();
+}
+
+void TLanterraMainForm::ToTopPageClick() {
+    if (FArchiveLoader->Loading()) { // its top page once it is read
+        FTopPageWhenLoaded = true;
+        return;
+    }
+    const std::string top = TopPagePath();
+    if (top.empty())
+        ShowStartPage();
+    else
+        OpenPage(top);
+}
+
+void TLanterraMainForm::ShowManualPage() {
+    if (FArchiveLoader->Loading()) {
+        FTopPageWhenLoaded = true;
+        return;
+    }
+    // A window not shown yet keeps the page for the engine, which starts with its first frame.
+    const QScopedValueRollback<bool> beforeFirstFrame(FStartingUp,
+                                                      FStartingUp || (!FBrowserPage && !isVisible()));
+    ToTopPageClick();
+}
+
+void TLanterraMainForm::ShowStartPage() {
+    if (!FStartFolder)
+        FStartFolder =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lanterra-start-XXXXXX"));
+    const std::vector<platform::ReferencePlace> places =
+        platform::FindReferencePlaces(platform::PlaceSearchOfEnvironment());
+    FStartPlaces.clear();
+    for (const platform::ReferencePlace& place : places)
+        FStartPlaces.push_back(QFile::decodeName(place.path.c_str()));
+    const QString notFound =
+        !FManualPath.empty() && TopPagePath().empty() ? FromAnsi(FManualPath) : QString();
+    QSaveFile file(FStartFolder->filePath(QStringLiteral("index.html")));
+    if (!FStartFolder->isValid() || !file.open(QIODevice::WriteOnly) ||
+        file.write(startpage::Html(places, notFound).toUtf8()) < 0 || !file.commit()) {
+        const QString reason = FStartFolder->isValid() ? file.errorString() : FStartFolder->errorString();
+        FStatusShowsLink = false;
+        BrowserStatusTextChange(
+            QStringLiteral("最初のページを作れません: %1 (%2)").arg(file.fileName(), reason));
+        return;
+    }
+    FStartPageUrl = QUrl::fromLocalFile(file.fileName());
+    ShowPage(FStartFolder->path() + QLatin1Char('/'), FStartPageUrl);
+}
+
+bool TLanterraMainForm::TakeStartPageLink(const QUrl& url) {
+    // Only the start page's own links, and only while it is shown: nothing else opens a manual.
+    if (FStartPageUrl.isEmpty() || !FBrowserPage ||
+        FBrowserPage->ShownUrl(FBrowserPage->url()).adjusted(QUrl::RemoveFragment) != FStartPageUrl)
+        return false;
+    for (std::size_t i = 0; i < FStartPlaces.size(); ++i) {
+        if (url.adjusted(QUrl::RemoveFragment) != FStartPageUrl.resolved(QUrl(startpage::PlaceLink(i))))
+            continue;
+        const QString place = FStartPlaces[i];
+        // Not inside the engine's question: opening a manual may give the pane a fresh page.
+        QTimer::singleShot(0, this, [this, place] { RunHandler([this, place] { OpenManual(place); }); });
+        return true;
+    }
+    return false;
 }
 
 void TLanterraMainForm::ReloadPageClick() {
