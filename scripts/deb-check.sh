@@ -20,7 +20,7 @@ if [[ -e /usr/bin/lanterra.ini ]]; then
 fi
 
 bash scripts/package.sh || exit 1
-debs=(build/lanterra_*_amd64.deb)
+debs=(build-deb/lanterra_*_amd64.deb)
 deb=$(readlink -f "${debs[0]}")
 echo
 echo "== package: $(basename "$deb")"
@@ -63,8 +63,11 @@ verify "/usr/bin/lanterra on the PATH" test "$(command -v lanterra)" = /usr/bin/
 desktop=$(grep '^/usr/share/applications/.*\.desktop$' <<<"$files")
 verify "menu entry $desktop is valid" desktop-file-validate "$desktop"
 verify "AppStream metadata is valid" appstreamcli validate --no-net "$(grep '^/usr/share/metainfo/' <<<"$files")"
+# The program's version is the package's without its Debian revision.
 verify "lanterra --version: $(lanterra --version)" \
-    test "$(lanterra --version)" = "lanterra $(dpkg-query -W -f='${Version}' lanterra)"
+    test "$(lanterra --version)" = "lanterra $(dpkg-query -W -f='${Version}' lanterra | sed 's/-[^-]*$//')"
+verify "manual page $(grep '^/usr/share/man/' <<<"$files")" test -f /usr/share/man/man1/lanterra.1.gz
+verify "copyright file" test -f /usr/share/doc/lanterra/copyright
 
 # The menu entry's command line, as a launcher runs it (it has no field codes to expand).
 exec_line=$(grep -m1 '^Exec=' "$desktop" | cut -d= -f2-)
