@@ -929,7 +929,14 @@ void TLanterraMainForm::SetUpPage(const QString& referenceFolder) {
         if (link.isEmpty() && !FStatusShowsLink)
             return;
         FStatusShowsLink = !link.isEmpty();
-        BrowserStatusTextChange(link.isEmpty() ? link : FBrowserPage->ShownUrl(QUrl(link)).toString());
+        if (link.isEmpty()) {
+            BrowserStatusTextChange(link);
+            return;
+        }
+        // A place link of the start page names the place it opens.
+        const QUrl shown = FBrowserPage->ShownUrl(QUrl(link));
+        const int place = StartPlaceOfLink(shown);
+        BrowserStatusTextChange(place >= 0 ? FStartPlaces[std::size_t(place)] : shown.toString());
     });
     connect(FBrowserPage, &BrowserPage::dialogSuppressed, this, [this](const QString& kind) {
         FStatusShowsLink = false;
@@ -1042,20 +1049,26 @@ void TLanterraMainForm::ShowStartPage() {
     ShowPage(FStartFolder->path() + QLatin1Char('/'), FStartPageUrl);
 }
 
-bool TLanterraMainForm::TakeStartPageLink(const QUrl& url) {
+int TLanterraMainForm::StartPlaceOfLink(const QUrl& url) const {
     // Only the start page's own links, and only while it is shown: nothing else opens a manual.
     if (FStartPageUrl.isEmpty() || !FBrowserPage ||
         FBrowserPage->ShownUrl(FBrowserPage->url()).adjusted(QUrl::RemoveFragment) != FStartPageUrl)
-        return false;
+        return -1;
     for (std::size_t i = 0; i < FStartPlaces.size(); ++i) {
-        if (url.adjusted(QUrl::RemoveFragment) != FStartPageUrl.resolved(QUrl(startpage::PlaceLink(i))))
-            continue;
-        const QString place = FStartPlaces[i];
-        // Not inside the engine's question: opening a manual may give the pane a fresh page.
-        QTimer::singleShot(0, this, [this, place] { RunHandler([this, place] { OpenManual(place); }); });
-        return true;
+        if (url.adjusted(QUrl::RemoveFragment) == FStartPageUrl.resolved(QUrl(startpage::PlaceLink(i))))
+            return int(i);
     }
-    return false;
+    return -1;
+}
+
+bool TLanterraMainForm::TakeStartPageLink(const QUrl& url) {
+    const int index = StartPlaceOfLink(url);
+    if (index < 0)
+        return false;
+    const QString place = FStartPlaces[std::size_t(index)];
+    // Not inside the engine's question: opening a manual may give the pane a fresh page.
+    QTimer::singleShot(0, this, [this, place] { RunHandler([this, place] { OpenManual(place); }); });
+    return true;
 }
 
 void TLanterraMainForm::ReloadPageClick() {

@@ -158,6 +158,8 @@ private:
     // The manual's top page relative to its folder, or "" when it holds no reference.
     std::string TopPagePath() const;
     void ShowPage(const QString& folder, const QUrl& url);
+    // The place of the start page's link to this address (to show), or -1 for any other address.
+    int StartPlaceOfLink(const QUrl& url) const;
     // A click on one of the start page's place links opens that place as the manual.
     bool TakeStartPageLink(const QUrl& url);
     // The reading comforts a page is given (context menu, zoom, find bar); part of SetUpPage.
