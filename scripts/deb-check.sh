@@ -28,6 +28,14 @@ dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
 echo "== contents"
 dpkg-deb --contents "$deb" | awk '{print $1, $6}'
 
+echo "== lintian --pedantic"
+# The one warning left is initial-upload-closes-no-bugs: a package for the Debian archive closes
+# its ITP bug in its first changelog entry; one made outside the archive has none.
+tags=$(lintian --pedantic --display-info "$deb" 2>/dev/null | grep -E '^[EWIP]: ')
+[[ -n $tags ]] && sed 's/^/        /' <<<"$tags"
+lintian_errors=$(grep -c '^E: ' <<<"$tags")
+unexpected=$(grep -E '^[EWIP]: ' <<<"$tags" | grep -v ' initial-upload-closes-no-bugs ')
+
 work=$(mktemp -d /tmp/lanterra-deb.XXXXXX)
 chmod 755 "$work"
 cleanup() {
@@ -47,6 +55,9 @@ verify() { # <what> <command...>: passes when the command succeeds
     shift
     if "$@"; then pass "$what"; else fail "$what"; fi
 }
+
+verify "lintian: no errors" test "$lintian_errors" -eq 0
+verify "lintian: nothing but initial-upload-closes-no-bugs" test -z "$unexpected"
 
 echo "== apt-get install ./$(basename "$deb")"
 export DEBIAN_FRONTEND=noninteractive
