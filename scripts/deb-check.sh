@@ -77,7 +77,7 @@ verify "AppStream metadata is valid" appstreamcli validate --no-net "$(grep '^/u
 # The program's version is the package's without its Debian revision.
 verify "lanterra --version: $(lanterra --version)" \
     test "$(lanterra --version)" = "lanterra $(dpkg-query -W -f='${Version}' lanterra | sed 's/-[^-]*$//')"
-verify "manual page $(grep '^/usr/share/man/' <<<"$files")" test -f /usr/share/man/man1/lanterra.1.gz
+verify "manual page /usr/share/man/man1/lanterra.1.gz" test -f /usr/share/man/man1/lanterra.1.gz
 verify "copyright file" test -f /usr/share/doc/lanterra/copyright
 
 # The menu entry's command line, as a launcher runs it (it has no field codes to expand).
