@@ -9,6 +9,7 @@
 #include "PackageListModel.h"
 #include "SearchSplitter.h"
 #include "ShelfLoader.h"
+#include "StartPage.h"
 #include "StartupMode.h"
 #include "WaitDialog.h"
 #include "app/browser/BrowserPage.h"
@@ -18,6 +19,7 @@
 #include "app/index/Shelf.h"
 #include "app/index/ShelfCache.h"
 #include "platform/Files.h"
+#include "platform/ReferencePlaces.h"
 #include "settings/ExIniFiles.h"
 #include "settings/SettingsLocation.h"
 #include "util/StrToken.h"
@@ -41,8 +43,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QSaveFile>
 #include <QScopedValueRollback>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineHistory>
@@ -119,6 +123,17 @@ public:
         setOption(QFileDialog::DontUseNativeDialog);
         setFileMode(QFileDialog::Directory);
         setNameFilter(QStringLiteral("Javadoc (*.jar *.zip *.JAR *.ZIP)"));
+        // Where this machine keeps references, after the usual places.
+        QList<QUrl> places = sidebarUrls();
+        for (const platform::ReferencePlace& place :
+             platform::FindReferencePlaces(platform::PlaceSearchOfEnvironment())) {
+            const QUrl url = QUrl::fromLocalFile(QDir::cleanPath(QFile::decodeName(place.path.c_str())));
+            if (!places.contains(url)) {
+                places << url;
+                FPlaces << url;
+            }
+        }
+        setSidebarUrls(places);
         const QFileInfo info(start);
         if (info.isDir()) {
             setDirectory(start);
@@ -126,6 +141,15 @@ public:
             setDirectory(info.absolutePath());
             selectFile(info.fileName());
         }
+    }
+
+    ~ManualDialog() override {
+        // Qt keeps the sidebar for every program's dialogs; the places are found anew each time, so
+        // one that goes away leaves no stale entry behind.
+        QList<QUrl> kept = sidebarUrls();
+        for (const QUrl& place : std::as_const(FPlaces))
+            kept.removeAll(place);
+        setSidebarUrls(kept);
     }
 
     QString Chosen() const { return FChosen; }
@@ -144,6 +168,7 @@ public:
 
 private:
     QString FChosen;
+    QList<QUrl> FPlaces; // added to the sidebar
 };
 
 } // namespace
@@ -655,6 +680,7 @@ void TLanterraMainForm::LoadPackageList() {
     FShelf.reset();
     FStartPending = false;
     FPendingMemberName.clear();
+    FTopPageWhenLoaded = false;
     if (javadoc::IsShelfFolder(FManualPath)) {
         // A folder of references: they are found and read on workers and join the lists as they
         // are read (ShelfPartsRead).
@@ -715,6 +741,8 @@ void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
     }
     if (starting)
         FinishStart();
+    else if (std::exchange(FTopPageWhenLoaded, false))
+        ShowManualPage();
     if (!Result.reference)
         LanterraApplication::ShowError(FromAnsi(Result.error));
 }
@@ -766,6 +794,10 @@ void TLanterraMainForm::ShelfPartsRead(std::vector<javadoc::ShelfPart> Parts) {
 
 void TLanterraMainForm::ShelfLoaded(const QStringList& Problems) {
     ShelfProgress->hide();
+    // A folder that turned out to hold no reference says so on the start page it shows.
+    if (FShelf && FShelf->PartCount() == 0 && !FStartPageUrl.isEmpty() && FBrowserPage &&
+        FBrowserPage->ShownUrl(FBrowserPage->url()).adjusted(QUrl::RemoveFragment) == FStartPageUrl)
+        ShowStartPage();
     if (FBrowserStart.isActive())
         FBrowserStart.start(0);
     if (!Problems.isEmpty()) {
@@ -787,6 +819,7 @@ void TLanterraMainForm::OpenManual(const QString& Path) {
         return;
     FManualPath = ToAnsi(manual);
     LoadPackageList();
+    ShowManualPage();
 }
 
 void TLanterraMainForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -831,6 +864,7 @@ void TLanterraMainForm::SetHelpPathClick() {
         folder += '/';
     FManualPath = folder;
     LoadPackageList();
+    ShowManualPage();
 }
 
 // ---- Class finder -------------------------------------------------------------------------------
@@ -946,6 +980,10 @@ void TLanterraMainForm::OpenPage(const std::string& RelPath, const std::string& 
                        : QUrl::fromLocalFile(FromAnsi(location + page.path));
     if (!Anchor.empty())
         url.setFragment(FromAnsi(Anchor), QUrl::TolerantMode); // the reference's escapes kept
+    ShowPage(folder, url);
+}
+
+void TLanterraMainForm::ShowPage(const QString& folder, const QUrl& url) {
     if (FStartingUp && !FBrowserPage) {
         FFirstFolder = folder;
         FFirstPage = url;
@@ -994,13 +1032,21 @@ void TLanterraMainForm::SetUpPage(const QString& referenceFolder) {
     FBrowserPage->SetReferenceFolder(referenceFolder);
     Browser->setPage(FBrowserPage);
     connect(FBrowserPage, &BrowserPage::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
+    FBrowserPage->SetLinkTaker([this](const QUrl& url) { return TakeStartPageLink(url); });
     connect(FBrowserPage, &BrowserPage::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
     connect(FBrowserPage, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
         // The pointer leaving a link clears the link, not a notice shown since (a page replaced).
         if (link.isEmpty() && !FStatusShowsLink)
             return;
         FStatusShowsLink = !link.isEmpty();
-        BrowserStatusTextChange(link.isEmpty() ? link : FBrowserPage->ShownUrl(QUrl(link)).toString());
+        if (link.isEmpty()) {
+            BrowserStatusTextChange(link);
+            return;
+        }
+        // A place link of the start page names the place it opens.
+        const QUrl shown = FBrowserPage->ShownUrl(QUrl(link));
+        const int place = StartPlaceOfLink(shown);
+        BrowserStatusTextChange(place >= 0 ? FStartPlaces[std::size_t(place)] : shown.toString());
     });
     connect(FBrowserPage, &BrowserPage::dialogSuppressed, this, [this](const QString& kind) {
         FStatusShowsLink = false;
@@ -1055,10 +1101,89 @@ void TLanterraMainForm::BrowserProcessTerminated() {
         Browser->load(FBrowserPage->LoadUrl(FUserNavigation));
 }
 
-void TLanterraMainForm::ToTopPageClick() {
+std::string TLanterraMainForm::TopPagePath() const {
     // The manual's own index.html, else that of its Javadoc root: most trees hold only api/ (or an
     // archive only docs/api/), with no page of their own beside it.
-    OpenPage(FReference->Files()->Exists("index.html") ? "index.html" : FReference->Root() + "index.html");
+    if (FManualPath.empty())
+        return {};
+    if (FReference->Files()->Exists("index.html"))
+        return "index.html";
+    // A shelf has no page of its own: its top page is the start page.
+    if (FShelf)
+        return {};
+    const std::string root = FReference->Root() + "index.html";
+    return FReference->HasPackages() || FReference->Files()->Exists(root) ? root : std::string();
+}
+
+void TLanterraMainForm::ToTopPageClick() {
+    if (FArchiveLoader->Loading()) { // its top page once it is read
+        FTopPageWhenLoaded = true;
+        return;
+    }
+    const std::string top = TopPagePath();
+    if (top.empty())
+        ShowStartPage();
+    else
+        OpenPage(top);
+}
+
+void TLanterraMainForm::ShowManualPage() {
+    if (FArchiveLoader->Loading()) {
+        FTopPageWhenLoaded = true;
+        return;
+    }
+    // A window not shown yet keeps the page for the engine, which starts with its first frame.
+    const QScopedValueRollback<bool> beforeFirstFrame(FStartingUp,
+                                                      FStartingUp || (!FBrowserPage && !isVisible()));
+    ToTopPageClick();
+}
+
+void TLanterraMainForm::ShowStartPage() {
+    if (!FStartFolder)
+        FStartFolder =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lanterra-start-XXXXXX"));
+    const std::vector<platform::ReferencePlace> places =
+        platform::FindReferencePlaces(platform::PlaceSearchOfEnvironment());
+    FStartPlaces.clear();
+    for (const platform::ReferencePlace& place : places)
+        FStartPlaces.push_back(QFile::decodeName(place.path.c_str()));
+    // A shelf names its folder only once it has been read and held no reference.
+    const bool noReference = FShelf ? !FShelfLoader->Loading() && FShelf->PartCount() == 0
+                                    : !FManualPath.empty() && TopPagePath().empty();
+    const QString notFound = noReference ? FromAnsi(FManualPath) : QString();
+    QSaveFile file(FStartFolder->filePath(QStringLiteral("index.html")));
+    if (!FStartFolder->isValid() || !file.open(QIODevice::WriteOnly) ||
+        file.write(startpage::Html(places, notFound).toUtf8()) < 0 || !file.commit()) {
+        const QString reason = FStartFolder->isValid() ? file.errorString() : FStartFolder->errorString();
+        FStatusShowsLink = false;
+        BrowserStatusTextChange(
+            QStringLiteral("最初のページを作れません: %1 (%2)").arg(file.fileName(), reason));
+        return;
+    }
+    FStartPageUrl = QUrl::fromLocalFile(file.fileName());
+    ShowPage(FStartFolder->path() + QLatin1Char('/'), FStartPageUrl);
+}
+
+int TLanterraMainForm::StartPlaceOfLink(const QUrl& url) const {
+    // Only the start page's own links, and only while it is shown: nothing else opens a manual.
+    if (FStartPageUrl.isEmpty() || !FBrowserPage ||
+        FBrowserPage->ShownUrl(FBrowserPage->url()).adjusted(QUrl::RemoveFragment) != FStartPageUrl)
+        return -1;
+    for (std::size_t i = 0; i < FStartPlaces.size(); ++i) {
+        if (url.adjusted(QUrl::RemoveFragment) == FStartPageUrl.resolved(QUrl(startpage::PlaceLink(i))))
+            return int(i);
+    }
+    return -1;
+}
+
+bool TLanterraMainForm::TakeStartPageLink(const QUrl& url) {
+    const int index = StartPlaceOfLink(url);
+    if (index < 0)
+        return false;
+    const QString place = FStartPlaces[std::size_t(index)];
+    // Not inside the engine's question: opening a manual may give the pane a fresh page.
+    QTimer::singleShot(0, this, [this, place] { RunHandler([this, place] { OpenManual(place); }); });
+    return true;
 }
 
 void TLanterraMainForm::ReloadPageClick() {

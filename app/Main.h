@@ -43,6 +43,7 @@ class QDropEvent;
 class WaitDialog;
 class QWebEngineView;
 class SearchSplitter;
+class QTemporaryDir;
 
 // The one main window: search pane, splitter, browsing panel with tool bar and browser, status bar.
 class TLanterraMainForm : public QWidget {
@@ -106,6 +107,10 @@ public:
     // Opens a folder or an archive (.jar, .zip) as the manual: from the folder dialog, a drop, the
     // command line.
     void OpenManual(const QString& Path);
+    // The program's own page, in place of a reference's: what Lanterra does, how to choose a
+    // reference, the places of this machine that keep references (links that open them) and the
+    // keys. Shown where no reference is; a shelf may show it as its top page.
+    void ShowStartPage();
     std::string GetPackageFolder() const;
     // With an anchor, the page opens at that place (a member's).
     void OpenPage(const std::string& RelPath, const std::string& Anchor = {});
@@ -158,6 +163,15 @@ private:
     // Points the lists' labels and the member reading at FReference after it changed.
     void ReferenceChanged();
     void FinishStart();
+    // The page of the manual just chosen: its top page, or the start page when it holds no reference.
+    void ShowManualPage();
+    // The manual's top page relative to its folder, or "" when it holds no reference.
+    std::string TopPagePath() const;
+    void ShowPage(const QString& folder, const QUrl& url);
+    // The place of the start page's link to this address (to show), or -1 for any other address.
+    int StartPlaceOfLink(const QUrl& url) const;
+    // A click on one of the start page's place links opens that place as the manual.
+    bool TakeStartPageLink(const QUrl& url);
     // The reading comforts a page is given (context menu, zoom, find bar); part of SetUpPage.
     void SetUpReading();
     void ApplyZoom();
@@ -206,6 +220,11 @@ private:
     ReferenceLoader* FArchiveLoader = nullptr;
     std::unique_ptr<WaitDialog> FArchiveWait; // up while an archive is read
     bool FStartPending = false;               // the first page waits for the archive
+    bool FTopPageWhenLoaded = false;          // the archive chosen shows its top page once read
+
+    std::unique_ptr<QTemporaryDir> FStartFolder; // holds the start page while the program runs
+    QUrl FStartPageUrl;
+    std::vector<QString> FStartPlaces; // the places its links open, by index
 
     ShelfLoader* FShelfLoader = nullptr;
     std::shared_ptr<const javadoc::Shelf> FShelf; // FReference while it is a shelf

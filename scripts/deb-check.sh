@@ -20,13 +20,21 @@ if [[ -e /usr/bin/lanterra.ini ]]; then
 fi
 
 bash scripts/package.sh || exit 1
-debs=(build/lanterra_*_amd64.deb)
+debs=(build-deb/lanterra_*_amd64.deb)
 deb=$(readlink -f "${debs[0]}")
 echo
 echo "== package: $(basename "$deb")"
 dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
 echo "== contents"
 dpkg-deb --contents "$deb" | awk '{print $1, $6}'
+
+echo "== lintian --pedantic"
+# The one warning left is initial-upload-closes-no-bugs: a package for the Debian archive closes
+# its ITP bug in its first changelog entry; one made outside the archive has none.
+tags=$(lintian --pedantic --display-info "$deb" 2>/dev/null | grep -E '^[EWIP]: ')
+[[ -n $tags ]] && sed 's/^/        /' <<<"$tags"
+lintian_errors=$(grep -c '^E: ' <<<"$tags")
+unexpected=$(grep -E '^[EWIP]: ' <<<"$tags" | grep -v ' initial-upload-closes-no-bugs ')
 
 work=$(mktemp -d /tmp/lanterra-deb.XXXXXX)
 chmod 755 "$work"
@@ -48,6 +56,9 @@ verify() { # <what> <command...>: passes when the command succeeds
     if "$@"; then pass "$what"; else fail "$what"; fi
 }
 
+verify "lintian: no errors" test "$lintian_errors" -eq 0
+verify "lintian: nothing but initial-upload-closes-no-bugs" test -z "$unexpected"
+
 echo "== apt-get install ./$(basename "$deb")"
 export DEBIAN_FRONTEND=noninteractive
 if $sudo apt-get install -y -q -o DPkg::Lock::Timeout=300 "$deb" >"$work/install.log" 2>&1; then
@@ -63,8 +74,11 @@ verify "/usr/bin/lanterra on the PATH" test "$(command -v lanterra)" = /usr/bin/
 desktop=$(grep '^/usr/share/applications/.*\.desktop$' <<<"$files")
 verify "menu entry $desktop is valid" desktop-file-validate "$desktop"
 verify "AppStream metadata is valid" appstreamcli validate --no-net "$(grep '^/usr/share/metainfo/' <<<"$files")"
+# The program's version is the package's without its Debian revision.
 verify "lanterra --version: $(lanterra --version)" \
-    test "$(lanterra --version)" = "lanterra $(dpkg-query -W -f='${Version}' lanterra)"
+    test "$(lanterra --version)" = "lanterra $(dpkg-query -W -f='${Version}' lanterra | sed 's/-[^-]*$//')"
+verify "manual page /usr/share/man/man1/lanterra.1.gz" test -f /usr/share/man/man1/lanterra.1.gz
+verify "copyright file" test -f /usr/share/doc/lanterra/copyright
 
 # The menu entry's command line, as a launcher runs it (it has no field codes to expand).
 exec_line=$(grep -m1 '^Exec=' "$desktop" | cut -d= -f2-)

@@ -10,7 +10,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth openbox xdotool x11-utils libxcb-damage0-dev
     fonts-ipafont-gothic qt6-translations-l10n
-    desktop-file-utils appstream dpkg-dev file
+    desktop-file-utils appstream dpkg-dev file lintian
 )
 
 missing=()

@@ -97,6 +97,8 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
             OpenWebAddress(url);
         return false;
     }
+    if (type == NavigationTypeLinkClicked && isMainFrame && FLinkTaker && FLinkTaker(ShownUrl(url)))
+        return false;
     // The engine reports completed navigations of the page only, never of its frames; a frame's
     // address announced here would never complete.
     if (isMainFrame) {

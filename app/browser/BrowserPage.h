@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <functional>
 #include <memory>
 
 class QWebEngineNewWindowRequest;
@@ -44,6 +45,10 @@ public:
     void WatchNavigation(const QUrl& loadUrl);
     bool IsWatching() const { return FHangWatch.isActive(); }
 
+    // Links the window handles itself (the start page's places): a click on a link of the page for
+    // whose address to show the taker answers true loads nothing.
+    void SetLinkTaker(std::function<bool(const QUrl&)> taker) { FLinkTaker = std::move(taker); }
+
 signals:
     // Navigation reports, one pair per navigation of the page (not of its frames), in this order:
     // before it starts, and once it has completed; both with the address to show.
@@ -84,6 +89,8 @@ private:
     QString FHoveredLink; // the link under the pointer, as the engine reports it
     QString FClickedLink; // the link under the pointer at the user's last click, until it is used
     QElapsedTimer FClickTime;
+
+    std::function<bool(const QUrl&)> FLinkTaker;
 
     QTimer FHangWatch;      // runs while a navigation of the user's waits for the renderer
     QUrl FWatched;          // the address of the navigation watched

@@ -2,10 +2,10 @@
 
 #include "app/browser/BrowserEngineSetup.h"
 
-#include "app/browser/BrowserPage.h"
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
 #include "app/StartupMode.h"
+#include "app/browser/BrowserPage.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -129,15 +129,14 @@ private slots:
         QCOMPARE(form->windowTitle(), expected);
     }
 
-    void emptyManualFolderOpensNothing() {
+    // No manual folder: the globe shows the start page, with no message.
+    void emptyManualFolderShowsTheStartPage() {
         auto form = CreateForm("");
         form->show();
         MessageBoxCatcher boxes;
         form->ToTopPage->click();
-        QTest::qWait(500);
-        QVERIFY(form->Browser->url().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(はじめに)"), kLoadTimeout);
         QVERIFY(boxes.texts.isEmpty());
-        QCOMPARE(form->windowTitle(), QStringLiteral("Lanterra"));
     }
 
     void historyKeepsFirstTenDistinctAddresses() {
@@ -415,7 +414,8 @@ private slots:
         QTest::newRow("whole name") << true << QStringList{"lang/String"} << "Lanterra(Top)";
         QTest::newRow("no match: top page") << true << QStringList{"Nothing"} << "Lanterra(Top)";
         QTest::newRow("two arguments: top page") << true << QStringList{"String", "x"} << "Lanterra(Top)";
-        QTest::newRow("no manual folder: nothing") << false << QStringList{"String"} << "Lanterra";
+        QTest::newRow("no manual folder: the start page")
+            << false << QStringList{"String"} << "Lanterra(はじめに)";
     }
 
     void commandLineClass() {
@@ -429,13 +429,7 @@ private slots:
             arguments.push_back(a.toStdString());
         auto form = CreateForm(withManual ? IniWithManual(dir.path()) : "", arguments);
         form->show();
-        if (withManual) {
-            QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), caption, kLoadTimeout);
-        } else {
-            QTest::qWait(500);
-            QCOMPARE(form->windowTitle(), caption);
-            QVERIFY(form->Browser->url().isEmpty());
-        }
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), caption, kLoadTimeout);
     }
 
     void enterInClassListOpensSelectedEntry_data() {

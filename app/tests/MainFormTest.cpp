@@ -11,12 +11,16 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QSet>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +28,7 @@
 #include <QWebEngineView>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -493,6 +498,42 @@ private slots:
         form->SetHelpPathClick();
         QCOMPARE(texts,
                  (QStringList{"アドレス:", "ディレクトリ:", "ファイルの種類:", "選択(&C)", "キャンセル"}));
+    }
+
+    // The folder dialog offers the places of this machine that keep references after its usual
+    // ones: here the Maven repository of the test's own home, and /usr/share/doc.
+    void folderDialogOffersThePlacesOfReferences() {
+        testsupport::TempDir home;
+        std::filesystem::create_directories(home.file(".m2/repository"));
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QByteArray::fromStdString(home.path()));
+        auto form = CreateForm("");
+        QList<QUrl> sidebar;
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, &sidebar] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            sidebar = dialog->sidebarUrls();
+            dialog->reject();
+        });
+        timer->start(10);
+        form->SetHelpPathClick();
+        qputenv("HOME", oldHome);
+
+        const QUrl maven = QUrl::fromLocalFile(QString::fromStdString(home.file(".m2/repository")));
+        const QString shown = QUrl::toStringList(sidebar).join(' ');
+        QVERIFY2(sidebar.indexOf(maven) > 0, qPrintable(shown)); // after the usual places
+        QVERIFY(!sidebar.contains(QUrl::fromLocalFile(QString::fromStdString(home.file(".ivy2/cache")))));
+        if (QFileInfo(QStringLiteral("/usr/share/doc")).isDir())
+            QVERIFY(sidebar.contains(QUrl::fromLocalFile(QStringLiteral("/usr/share/doc"))));
+        QCOMPARE(sidebar.size(), QSet<QUrl>(sidebar.begin(), sidebar.end()).size()); // each once
+        // Qt keeps the dialog's sidebar for the next one; the places are not kept with it.
+        QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+        QVERIFY2(!qt.value(QStringLiteral("FileDialog/shortcuts")).toStringList().contains(maven.toString()),
+                 qPrintable(qt.fileName()));
     }
 
     void packageListLineEnds_data() {

@@ -22,5 +22,5 @@ function(lanterra_add_fuzzer name)
         COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DSEEDS=${FUZZ_SEEDS}
                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/${name}.run -DRUNS=${FUZZ_RUNS}
                 -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/RunFuzzer.cmake)
-    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 120)
+    set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 120 FIXTURES_REQUIRED user_files)
 endfunction()

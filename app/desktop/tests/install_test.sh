@@ -40,6 +40,17 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 
+echo "cmake --install after a build of the program alone (the run command builds only that)"
+# What is installed beside the program is made again by that build, not left from a whole one.
+rm -rf "$build/app/desktop/icons" "$build/docs/lanterra.1.gz"
+if "$cmake" --build "$build" --target lanterra >"$work/build.log" 2>&1; then
+    pass "built the program target"
+else
+    fail "building the program target failed:"
+    tail -n 20 "$work/build.log"
+    exit 1
+fi
+
 echo "cmake --install into a temporary prefix"
 inst=$work/prefix
 if ! "$cmake" --install "$build" --prefix "$inst" >"$work/install.log" 2>&1; then
@@ -50,7 +61,8 @@ fi
 program=$inst/bin/lanterra
 desktop=$inst/share/applications/$app_id.desktop
 metainfo=$inst/share/metainfo/$app_id.metainfo.xml
-for file in "$program" "$desktop" "$metainfo"; do
+man_page=$inst/share/man/man1/lanterra.1.gz
+for file in "$program" "$desktop" "$metainfo" "$man_page"; do
     if [[ -f $file ]]; then pass "installed ${file#"$inst"/}"; else fail "missing ${file#"$inst"/}"; fi
 done
 [[ -x $program ]] || fail "the program is not executable"
@@ -68,8 +80,17 @@ for size in "${sizes[@]}"; do
     fi
 done
 unexpected=$(cd "$inst" && find . -type f | sort | grep -v -e '^\./bin/lanterra$' -e '^\./share/applications/' \
-    -e '^\./share/metainfo/' -e '^\./share/icons/hicolor/')
+    -e '^\./share/metainfo/' -e '^\./share/icons/hicolor/' -e '^\./share/man/man1/lanterra\.1\.gz$')
 check_eq "nothing else installed" "" "$unexpected"
+
+if [[ -f $man_page ]] && command -v man >/dev/null; then
+    if out=$(gzip -dc "$man_page" | LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l - 2>&1 >/dev/null) &&
+        [[ -z $out ]]; then
+        pass "the manual page reads without warnings"
+    else
+        fail "the manual page: $out"
+    fi
+fi
 
 echo "menu entry and AppStream metadata"
 if out=$(desktop-file-validate "$desktop" 2>&1) && [[ -z $out ]]; then

@@ -199,7 +199,7 @@ scenario_first_start() {
     folder=$(new_copy first)
     start_and_wait "$folder" || return
     check_frame "$window" "377,307 634x424"
-    check_caption "$window" "Lanterra" 0
+    check_caption "$window" "Lanterra(はじめに)" 20 # the start page: no manual folder yet
     escape_ends_program || return
     local expected actual
     expected=$(printf '[General]\r\nManual=\r\nSize=307,377,731,1011\r\nLeftWidth=177\r\n\r\n' | od -An -c)
