@@ -795,8 +795,10 @@ void TLanterraMainForm::ShelfPartsRead(std::vector<javadoc::ShelfPart> Parts) {
 void TLanterraMainForm::ShelfLoaded(const QStringList& Problems) {
     ShelfProgress->hide();
     // A folder that turned out to hold no reference says so on the start page it shows.
-    if (FShelf && FShelf->PartCount() == 0 && !FStartPageUrl.isEmpty() && FBrowserPage &&
-        FBrowserPage->ShownUrl(FBrowserPage->url()).adjusted(QUrl::RemoveFragment) == FStartPageUrl)
+    // The start page asked for last may still be loading, or wait for the engine to start.
+    const QUrl asked = FBrowserPage ? FUserNavigation : FFirstPage;
+    if (FShelf && FShelf->PartCount() == 0 && !FStartPageUrl.isEmpty() &&
+        asked.adjusted(QUrl::RemoveFragment) == FStartPageUrl)
         ShowStartPage();
     if (FBrowserStart.isActive())
         FBrowserStart.start(0);
