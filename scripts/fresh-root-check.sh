@@ -58,16 +58,19 @@ echo "== starting lanterra as user reader"
 caption=$(in_root runuser -u reader -- env HOME=/home/reader LANG=C.UTF-8 \
     xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
         openbox >/dev/null 2>&1 &
+        wm=$!
         lanterra >/tmp/lanterra.log 2>&1 &
+        app=$!
         for _ in $(seq 1 120); do
             name=$(xdotool search --onlyvisible --name "^Lanterra" getwindowname 2>/dev/null | head -1)
             case $name in *はじめに*) break ;; esac
             sleep 0.5
         done
         echo "$name"
-        kill %2 2>/dev/null
-        wait %2 2>/dev/null
-        kill %1 2>/dev/null')
+        kill $app 2>/dev/null
+        wait $app 2>/dev/null
+        kill $wm 2>/dev/null
+        wait $wm 2>/dev/null')
 echo "window: $caption"
 echo "standard error of the program:"
 sed 's/^/  /' "$root/tmp/lanterra.log" || true

@@ -236,11 +236,8 @@ MemberTable Shelf::Members() const {
     for (const std::size_t number : PartOrder()) {
         const ShelfPart& part = parts_[number];
         std::optional<MemberTable> own;
-        if (cache_) {
-            if (std::optional<std::vector<MemberEntry>> kept =
-                    cache_->FindMembers(part.book.path, part.book.stamp))
-                own = MemberTable::FromEntries(*kept);
-        }
+        if (cache_)
+            own = cache_->FindMembers(part.book.path, part.book.stamp);
         if (!own) {
             // One part whose member index cannot be read leaves the others searchable.
             try {
@@ -249,7 +246,7 @@ MemberTable Shelf::Members() const {
                 continue;
             }
             if (cache_)
-                cache_->StoreMembers(part.book.path, part.book.stamp, own->Entries());
+                cache_->StoreMembers(part.book.path, part.book.stamp, *own);
         }
         AppendShelfMembers(number, *own, members);
     }

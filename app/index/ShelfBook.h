@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MemberScan.h"
+#include "MemberTable.h"
 #include "Reference.h"
 
 #include <cstdint>
@@ -49,10 +49,8 @@ public:
     virtual void StoreBook(const ShelfBook& book) = 0;
 
     // The members of the reference at path, if kept for that stamp.
-    virtual std::optional<std::vector<MemberEntry>> FindMembers(const std::string& path,
-                                                                const SourceStamp& stamp) = 0;
-    virtual void StoreMembers(const std::string& path, const SourceStamp& stamp,
-                              const std::vector<MemberEntry>& members) = 0;
+    virtual std::optional<MemberTable> FindMembers(const std::string& path, const SourceStamp& stamp) = 0;
+    virtual void StoreMembers(const std::string& path, const SourceStamp& stamp, const MemberTable& members) = 0;
 };
 
 } // namespace javadoc

@@ -181,58 +181,52 @@ std::optional<ShelfBook> DecodeBook(const std::string& path, const SourceStamp& 
     return book;
 }
 
-// The hrefs first, each once (an index sorted by name names a type's page once for each of its
+// The hrefs first, each once as the table holds them (an index sorted by name names a type's page once for each of its
 // members: half the bytes), then each member: its kind, flags, the number of its href, the label,
 // and the anchor unless it is the label (fields and constants).
 constexpr unsigned char kAnchorIsLabel = 1;
 
-std::string EncodeMembers(const std::string& path, const SourceStamp& stamp,
-                          const std::vector<MemberEntry>& members) {
-    std::unordered_map<std::string_view, std::uint64_t> numbers;
-    std::vector<std::string_view> hrefs;
-    for (const MemberEntry& m : members) {
-        if (numbers.emplace(m.href, hrefs.size()).second)
-            hrefs.push_back(m.href);
-    }
+std::string EncodeMembers(const std::string& path, const SourceStamp& stamp, const MemberTable& members) {
     Encoder e;
-    e.Varint(hrefs.size());
-    for (const std::string_view href : hrefs)
-        e.Bytes(href);
-    e.Varint(members.size());
-    for (const MemberEntry& m : members) {
-        const bool anchorIsLabel = m.anchor == m.label;
-        e.Byte(static_cast<unsigned char>(m.kind));
+    e.Varint(members.HrefCount());
+    for (std::uint32_t id = 0; id < members.HrefCount(); ++id)
+        e.Bytes(members.HrefText(id));
+    e.Varint(members.Size());
+    for (std::size_t i = 0; i < members.Size(); ++i) {
+        const std::string_view anchor = members.Anchor(i);
+        const std::string_view label = members.Label(i);
+        const bool anchorIsLabel = anchor == label;
+        e.Byte(static_cast<unsigned char>(members.Kind(i)));
         e.Byte(anchorIsLabel ? kAnchorIsLabel : 0);
-        e.Varint(numbers[m.href]);
-        e.Bytes(m.label);
+        e.Varint(members.HrefId(i));
+        e.Bytes(label);
         if (!anchorIsLabel)
-            e.Bytes(m.anchor);
+            e.Bytes(anchor);
     }
     return Seal(e, path, stamp);
 }
 
-std::optional<std::vector<MemberEntry>> DecodeMembers(const std::string& path, const SourceStamp& stamp,
-                                                      std::string_view row) {
+std::optional<MemberTable> DecodeMembers(const std::string& path, const SourceStamp& stamp, std::string_view row) {
     const std::optional<std::string_view> payload = Unseal(row, path, stamp);
     if (!payload)
         return std::nullopt;
     Decoder d(*payload);
-    std::vector<std::string_view> hrefs(size_t(d.Count(1)));
-    for (std::string_view& href : hrefs)
-        href = d.Bytes();
+    MemberTable members;
+    std::vector<std::uint32_t> ids(size_t(d.Count(1)));
+    for (std::uint32_t& id : ids)
+        id = members.AddHref(d.Bytes());
     const std::uint64_t count = d.Count(4); // kind, flags, href number and the label's length at least
-    std::vector<MemberEntry> members;
-    members.reserve(size_t(count));
+    // About the row's bytes: anchors held apart from their labels make up for the counts and lengths.
+    members.Reserve(size_t(count), payload->size());
     for (std::uint64_t i = 0; i < count && d.Ok(); ++i) {
-        MemberEntry& m = members.emplace_back();
-        m.kind = char(d.Byte());
+        const char kind = char(d.Byte());
         const unsigned char flags = d.Byte();
         const std::uint64_t href = d.Varint();
-        if ((flags & ~kAnchorIsLabel) || href >= hrefs.size())
+        if ((flags & ~kAnchorIsLabel) || href >= ids.size())
             return std::nullopt;
-        m.href = hrefs[size_t(href)];
-        m.label = d.Bytes();
-        m.anchor = flags & kAnchorIsLabel ? m.label : std::string(d.Bytes());
+        const std::string_view label = d.Bytes();
+        const std::string_view anchor = flags & kAnchorIsLabel ? label : d.Bytes();
+        members.Add(ids[size_t(href)], anchor, label, kind);
     }
     if (!d.AtEnd())
         return std::nullopt;
@@ -467,8 +461,7 @@ public:
         }
     }
 
-    std::optional<std::vector<MemberEntry>> FindMembers(const std::string& path,
-                                                        const SourceStamp& stamp) override {
+    std::optional<MemberTable> FindMembers(const std::string& path, const SourceStamp& stamp) override {
         try {
             const std::optional<std::string> row = Find(kMembers, path, stamp);
             return row ? DecodeMembers(path, stamp, *row) : std::nullopt;
@@ -477,8 +470,7 @@ public:
         }
     }
 
-    void StoreMembers(const std::string& path, const SourceStamp& stamp,
-                      const std::vector<MemberEntry>& members) override {
+    void StoreMembers(const std::string& path, const SourceStamp& stamp, const MemberTable& members) override {
         try {
             if (Usable(true))
                 Store(kMembers, path, stamp, EncodeMembers(path, stamp, members));

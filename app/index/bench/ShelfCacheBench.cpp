@@ -47,9 +47,8 @@ const std::vector<javadoc::ShelfBook>& Books() {
     return books;
 }
 
-const std::vector<javadoc::MemberEntry>& Members() {
-    static const std::vector<javadoc::MemberEntry> members =
-        javadoc::OpenReference(JdkManual())->MemberEntries();
+const javadoc::MemberTable& Members() {
+    static const javadoc::MemberTable members = javadoc::OpenReference(JdkManual())->Members();
     return members;
 }
 
@@ -97,8 +96,8 @@ std::size_t BookBytes() {
 
 std::size_t MemberBytes() {
     std::size_t bytes = 0;
-    for (const javadoc::MemberEntry& m : Members())
-        bytes += m.href.size() + m.anchor.size() + m.label.size() + 1;
+    for (std::size_t i = 0; i < Members().Size(); ++i)
+        bytes += Members().Href(i).size() + Members().Anchor(i).size() + Members().Label(i).size() + 1;
     return bytes * kMemberIndexes;
 }
 
@@ -149,7 +148,7 @@ void BM_ShelfCacheStoreMembers(benchmark::State& state) {
         return;
     for (auto _ : state)
         StoreMembers();
-    SetFigures(state, Members().size() * kMemberIndexes, MemberBytes());
+    SetFigures(state, Members().Size() * kMemberIndexes, MemberBytes());
 }
 
 // Finding a million members in twenty indexes, the cache opened anew.
@@ -163,11 +162,11 @@ void BM_ShelfCacheFindMembers(benchmark::State& state) {
         found = 0;
         for (int i = 0; i < kMemberIndexes; ++i) {
             const auto kept = cache->FindMembers(BookPath(i), Books()[size_t(i)].stamp);
-            found += kept ? kept->size() : 0;
+            found += kept ? kept->Size() : 0;
             benchmark::DoNotOptimize(kept);
         }
     }
-    if (found != Members().size() * kMemberIndexes)
+    if (found != Members().Size() * kMemberIndexes)
         state.SkipWithError("members missed");
     SetFigures(state, found, MemberBytes());
 }
@@ -178,8 +177,8 @@ void BM_ShelfCacheFindMembersFloor(benchmark::State& state) {
         return;
     for (auto _ : state) {
         for (int i = 0; i < kMemberIndexes; ++i) {
-            std::vector<javadoc::MemberEntry> copy = Members();
-            benchmark::DoNotOptimize(copy.data());
+            javadoc::MemberTable copy = Members();
+            benchmark::DoNotOptimize(copy);
         }
     }
     state.SetBytesProcessed(std::int64_t(state.iterations() * MemberBytes()));

@@ -17,6 +17,7 @@
 namespace {
 
 using javadoc::MemberEntry;
+using javadoc::MemberTable;
 using javadoc::OpenShelfCache;
 using javadoc::Reference;
 using javadoc::ShelfBook;
@@ -41,7 +42,7 @@ ShelfBook MakeBook(const std::string& path, std::size_t entries, SourceStamp sta
     return book;
 }
 
-std::vector<MemberEntry> MakeMembers(std::size_t count) {
+MemberTable MakeMembers(std::size_t count) {
     std::vector<MemberEntry> members;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string type = "java/util/Type" + std::to_string(i / 7) + ".html";
@@ -51,7 +52,7 @@ std::vector<MemberEntry> MakeMembers(std::size_t count) {
             members.push_back(
                 {type, "get" + std::to_string(i) + "(int)", "get" + std::to_string(i) + "(int)x", 'm'});
     }
-    return members;
+    return MemberTable::FromEntries(members);
 }
 
 void ExpectSameBook(const std::optional<ShelfBook>& found, const ShelfBook& book) {
@@ -161,16 +162,17 @@ class MembersRoundTripTest : public testing::TestWithParam<MembersCase> {};
 TEST_P(MembersRoundTripTest, ComeBackAsStoredAfterReopening) {
     TempDir dir;
     const SourceStamp stamp{99, 1700000000123456789};
-    OpenShelfCache(dir.file("shelf.sqlite"))->StoreMembers("/doc/api/", stamp, GetParam().members);
+    OpenShelfCache(dir.file("shelf.sqlite"))
+        ->StoreMembers("/doc/api/", stamp, MemberTable::FromEntries(GetParam().members));
 
     const auto found = OpenShelfCache(dir.file("shelf.sqlite"))->FindMembers("/doc/api/", stamp);
     ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(*found, GetParam().members);
+    EXPECT_EQ(found->Entries(), GetParam().members);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MembersRoundTripTest,
-    testing::Values(MembersCase{"None", {}}, MembersCase{"Many", MakeMembers(5000)},
+    testing::Values(MembersCase{"None", {}}, MembersCase{"Many", MakeMembers(5000).Entries()},
                     MembersCase{"AllEmpty", {{"", "", "", 'm'}, {"", "", "", 'k'}}},
                     // The same href twice apart, an anchor equal to the label, another kind byte.
                     MembersCase{"Binary",

@@ -75,22 +75,20 @@ public:
         ++bookStores;
         books[book.path] = book;
     }
-    std::optional<std::vector<MemberEntry>> FindMembers(const std::string& path,
-                                                        const SourceStamp& stamp) override {
+    std::optional<MemberTable> FindMembers(const std::string& path, const SourceStamp& stamp) override {
         const auto found = members.find(path);
         if (found == members.end() || !(found->second.first == stamp))
             return std::nullopt;
         ++memberHits;
         return found->second.second;
     }
-    void StoreMembers(const std::string& path, const SourceStamp& stamp,
-                      const std::vector<MemberEntry>& kept) override {
+    void StoreMembers(const std::string& path, const SourceStamp& stamp, const MemberTable& kept) override {
         ++memberStores;
         members[path] = {stamp, kept};
     }
 
     std::map<std::string, ShelfBook> books;
-    std::map<std::string, std::pair<SourceStamp, std::vector<MemberEntry>>> members;
+    std::map<std::string, std::pair<SourceStamp, MemberTable>> members;
     int bookLookups = 0;
     int bookHits = 0;
     int bookStores = 0;
