@@ -38,6 +38,9 @@ work=$(mktemp -d /tmp/lanterra-accept.XXXXXX)
 chmod 755 "$work" # the unprivileged scenario runs a copy inside
 mkdir "$work/home"
 export HOME="$work/home" # the browser's profile stays in here
+# Named, not left to HOME: without XDG_CACHE_HOME, Mesa's shader cache (OpenGL drawing) goes to the
+# account's home from the password database, whatever HOME says.
+export XDG_CACHE_HOME="$HOME/.cache"
 
 cleanup() {
     desktop_stop
@@ -356,7 +359,8 @@ scenario_unreadable_package_list() {
     chown -R "$nobody:$nobody" "$folder"
     chown 0:0 "$folder/ref/api/package-list"
     chmod 600 "$folder/ref/api/package-list"
-    local unprivileged=(setpriv "--reuid=$nobody" "--regid=$nobody" --clear-groups env HOME="$folder/home")
+    local unprivileged=(setpriv "--reuid=$nobody" "--regid=$nobody" --clear-groups env HOME="$folder/home"
+        XDG_CACHE_HOME="$folder/home/.cache")
     if "${unprivileged[@]}" cat "$folder/ref/api/package-list" >/dev/null 2>&1; then
         fail "the package list is readable without privilege; the scenario would prove nothing"
         return

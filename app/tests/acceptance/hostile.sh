@@ -36,6 +36,9 @@ unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
 work=$(mktemp -d /tmp/lanterra-hostile.XXXXXX)
 mkdir "$work/home"
 export HOME="$work/home" # the browser's profile stays in here
+# Named, not left to HOME: without XDG_CACHE_HOME, Mesa's shader cache (OpenGL drawing) goes to the
+# account's home from the password database, whatever HOME says.
+export XDG_CACHE_HOME="$HOME/.cache"
 
 cleanup() {
     desktop_stop
