@@ -923,15 +923,20 @@ void TLanterraMainForm::MemberSearchChange(const std::string& Text) {
         FClassesModel->RefillMembers(nullptr, {});
         return;
     }
+    // The filter over all members comes made from the loader's thread; a package's is made here,
+    // from its own members only.
     const int package = PackageList->currentIndex();
-    if (!FMemberFilterValid || FMemberFilterPackage != package) {
-        FMemberFilter.Reset(*FMemberLoader->Entries(), package <= 0,
-                            package <= 0 ? std::string() : GetPackageFolder());
-        FMemberFilterValid = true;
-        FMemberFilterPackage = package;
+    const MemberFilter* filter = FMemberLoader->AllFilter().get();
+    if (package > 0) {
+        if (!FMemberFilterValid || FMemberFilterPackage != package) {
+            FMemberFilter.Reset(*FMemberLoader->Entries(), false, GetPackageFolder());
+            FMemberFilterValid = true;
+            FMemberFilterPackage = package;
+        }
+        filter = &FMemberFilter;
     }
     std::vector<std::uint32_t> rows;
-    FMemberFilter.Filter(Text, rows);
+    filter->Filter(Text, rows);
     FClassesModel->RefillMembers(FMemberLoader->Entries(), std::move(rows));
 }
 

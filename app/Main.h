@@ -232,7 +232,7 @@ private:
     std::shared_ptr<javadoc::ShelfBookCache> FShelfCache;
 
     MemberIndexLoader* FMemberLoader = nullptr;
-    MemberFilter FMemberFilter;
+    MemberFilter FMemberFilter; // a package's members; the loader makes the filter over all of them
     bool FMemberFilterValid = false; // FMemberFilter holds the loaded members of the package below
     int FMemberFilterPackage = -1;
     std::string FPendingMemberName; // the command-line member, opened once the members are read

@@ -26,13 +26,16 @@ void MemberIndexLoader::Start(std::shared_ptr<const javadoc::Reference> referenc
         return;
     }
     auto result = std::make_shared<Members>();
+    auto filter = std::make_shared<MemberFilter>();
     auto error = std::make_shared<std::string>();
     result_ = result;
+    resultFilter_ = filter;
     error_ = error;
     wanted_ = true;
-    thread_ = QThread::create([reference, result, error] {
+    thread_ = QThread::create([reference, result, filter, error] {
         try {
             *result = reference->Members();
+            filter->Reset(*result, true, {});
         } catch (const std::exception& e) {
             *error = e.what();
         }
@@ -43,6 +46,7 @@ void MemberIndexLoader::Start(std::shared_ptr<const javadoc::Reference> referenc
 
 void MemberIndexLoader::Reset() {
     members_.reset();
+    allFilter_.reset();
     failed_ = false;
     wanted_ = false;
     pending_ = false;
@@ -67,5 +71,6 @@ void MemberIndexLoader::Finished() {
         return;
     }
     members_ = std::move(result_);
+    allFilter_ = std::move(resultFilter_);
     emit loaded();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/index/MemberFilter.h"
 #include "app/index/MemberTable.h"
 #include "app/index/Reference.h"
 
@@ -12,7 +13,9 @@
 class QThread;
 
 // Reads a reference's member index on a thread of its own, so that the window neither waits for it
-// at start nor stops answering while it is read. Only asked for when a member is looked for.
+// at start nor stops answering while it is read. Only asked for when a member is looked for. The
+// filter over all the members is made on that thread too: for a shelf's million members that takes
+// longer than reading them.
 class MemberIndexLoader : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +34,8 @@ public:
     bool Loaded() const { return members_ != nullptr; }
     // The members once loaded, else null.
     const std::shared_ptr<const Members>& Entries() const { return members_; }
+    // The filter over all of them once loaded, else null.
+    const std::shared_ptr<const MemberFilter>& AllFilter() const { return allFilter_; }
 
 signals:
     void loaded();
@@ -41,6 +46,7 @@ private:
     void Finished();
 
     std::shared_ptr<const Members> members_;
+    std::shared_ptr<const MemberFilter> allFilter_;
     QThread* thread_ = nullptr;
     bool wanted_ = false;                                 // the running read's result is still wanted
     std::shared_ptr<const javadoc::Reference> requested_; // asked for while another read ran
@@ -48,5 +54,6 @@ private:
     bool failed_ = false;
     // Filled by the thread, read once it has finished.
     std::shared_ptr<Members> result_;
+    std::shared_ptr<MemberFilter> resultFilter_;
     std::shared_ptr<std::string> error_;
 };

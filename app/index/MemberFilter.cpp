@@ -132,14 +132,31 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     std::vector<std::uint32_t> typeOfHref(members.HrefCount(), kUnseen); // the same by href id
     std::unordered_map<std::string_view, std::uint32_t> nameOf;
     std::unordered_map<std::uint64_t, std::uint32_t> groupOf;
-    // Room for all at once: growing step by step copies and faults in the buffers many times over.
+    // The page lies directly in the folder: its href is the folder, "/" and the file name; the folder
+    // "" is the Javadoc root (the unnamed package). A folder ending with "/" (one reference of a
+    // shelf) takes every page below it.
+    const bool below = !folder.empty() && folder.back() == '/';
+    auto takes = [&](std::string_view href, std::string_view file) {
+        if (all)
+            return true;
+        const std::size_t length = href.size() - file.size();
+        return below            ? href.compare(0, folder.size(), folder) == 0
+               : folder.empty() ? length == 0
+                                : length == folder.size() + 1 && href.compare(0, folder.size(), folder) == 0;
+    };
+    // Room for all taken at once: growing step by step copies and faults in the buffers many times
+    // over.
     std::size_t subjectBytes = 0;
     std::size_t labelBytes = 0;
+    std::size_t count = 0;
     for (std::size_t i = 0; i < members.Size(); ++i) {
-        subjectBytes += PageFile(members.Href(i)).size() + members.Label(i).size() + 3;
+        const std::string_view file = PageFile(members.Href(i));
+        if (!takes(members.Href(i), file))
+            continue;
+        subjectBytes += file.size() + members.Label(i).size() + 3;
         labelBytes += members.Label(i).size();
+        ++count;
     }
-    const std::size_t count = members.Size();
     taken_.reserve(count);
     kinds_.reserve(count);
     type_.reserve(count);
@@ -157,19 +174,8 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     for (std::size_t i = 0; i < members.Size(); ++i) {
         const javadoc::MemberView member = members.View(i);
         const std::string_view file = PageFile(member.href);
-        if (!all) {
-            // The page lies directly in the folder: its href is the folder, "/" and the file name; the
-            // folder "" is the Javadoc root (the unnamed package). A folder ending with "/" (one
-            // reference of a shelf) takes every page below it.
-            const std::size_t length = member.href.size() - file.size();
-            const bool below = !folder.empty() && folder.back() == '/';
-            const bool inFolder = below            ? member.href.compare(0, folder.size(), folder) == 0
-                                  : folder.empty() ? length == 0
-                                                   : length == folder.size() + 1 &&
-                                                         member.href.compare(0, folder.size(), folder) == 0;
-            if (!inFolder)
-                continue;
-        }
+        if (!takes(member.href, file))
+            continue;
         taken_.push_back(static_cast<std::uint32_t>(i));
         kinds_.push_back(member.kind >= 'A' && member.kind <= 'Z' ? member.kind + ('a' - 'A') : member.kind);
         filter_.AddSubject({file, "#", member.label, "|", std::string_view(&member.kind, 1)});
