@@ -15,6 +15,7 @@ struct ShelfLoader::State {
     // Guarded by mutex.
     std::vector<javadoc::ShelfPart> ready;
     std::vector<std::string> problems;
+    std::vector<std::shared_ptr<const javadoc::Reference>> kept; // read from the cache, files not open
     int found = 0;
     int read = 0;
     bool walked = false;
@@ -34,9 +35,11 @@ ShelfLoader::~ShelfLoader() {
 }
 
 void ShelfLoader::Cancel() {
-    if (FState)
-        FState->stop = true;
+    for (const std::shared_ptr<State>& state : {FState, FOpening})
+        if (state)
+            state->stop = true;
     FState.reset();
+    FOpening.reset();
     FBatch.stop();
 }
 
@@ -73,6 +76,8 @@ void ShelfLoader::Start(const std::string& folder, std::shared_ptr<javadoc::Shel
                     {
                         const std::lock_guard<std::mutex> lock(state->mutex);
                         ++state->read;
+                        if (part && part->kept)
+                            state->kept.push_back(part->reference);
                         if (part)
                             state->ready.push_back(std::move(*part));
                         else
@@ -134,7 +139,45 @@ void ShelfLoader::Deliver() {
     emit progress(read, found);
     if (done) {
         FState.reset();
+        FOpening = state; // a handler of finished that chooses another manual stops the opening
         FBatch.stop();
         emit finished(problems);
+        if (state == FOpening)
+            OpenKept(state);
+    }
+}
+
+void ShelfLoader::OpenKept(const std::shared_ptr<State>& state) {
+    std::vector<std::shared_ptr<const javadoc::Reference>> kept;
+    {
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        kept = std::move(state->kept);
+        state->kept.clear();
+    }
+    if (kept.empty()) {
+        FOpening.reset();
+        emit opened();
+        return;
+    }
+    auto left = std::make_shared<std::atomic<int>>(static_cast<int>(kept.size()));
+    for (std::shared_ptr<const javadoc::Reference>& reference : kept) {
+        (void)QtConcurrent::run(&FPool, [this, state, reference = std::move(reference), left] {
+            if (!state->stop) {
+                try {
+                    reference->PackageListBytes(); // opens its folder or archive and reads its lists
+                } catch (const std::exception&) {
+                }
+            }
+            if (--*left == 0 && !state->stop)
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, state] {
+                        if (state != FOpening)
+                            return;
+                        FOpening.reset();
+                        emit opened();
+                    },
+                    Qt::QueuedConnection);
+        });
     }
 }

@@ -13,8 +13,10 @@
 
 // Finds the references below a shelf's folder and reads them on worker threads, handing what has
 // been read to the window in batches on its own thread: the first part at once, then at most every
-// kBatchMs, so that the lists neither flicker nor hold up typing. The GUI thread never waits for a
-// file; only the destructor waits for the workers to stop.
+// kBatchMs, so that the lists neither flicker nor hold up typing. References whose books came from
+// the cache open their files on the workers once all are in the lists, so that choosing one of their
+// packages finds them open. The GUI thread never waits for a file; only the destructor waits for
+// the workers to stop.
 class ShelfLoader : public QObject {
     Q_OBJECT
 public:
@@ -35,14 +37,19 @@ signals:
     void progress(int read, int found);
     // Every reference found has been read; problems names what was skipped ("path: reason").
     void finished(const QStringList& problems);
+    // After finished: the references that came from the cache have opened their files (or failed to;
+    // a failure shows when the reference is used).
+    void opened();
 
 private:
     struct State;
     void Wake();
     void Deliver();
+    void OpenKept(const std::shared_ptr<State>& state);
 
     QThreadPool FPool;
     std::shared_ptr<State> FState;
+    std::shared_ptr<State> FOpening; // the finished load whose kept references are being opened
     QTimer FBatch;
     QElapsedTimer FSinceDelivery;
 };

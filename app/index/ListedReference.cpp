@@ -102,8 +102,14 @@ std::vector<PackageElement> ListedReference::ReadPackages() const {
 }
 
 void ListedReference::Load() const {
+    const std::lock_guard<std::mutex> lock(loadMutex_);
     if (loaded_)
         return;
+    Read();
+    loaded_ = true;
+}
+
+void ListedReference::Read() const {
     std::vector<PackageElement> packages = ReadPackages();
     std::vector<std::string> entries = ReadAllEntries(packages);
 
@@ -124,7 +130,6 @@ void ListedReference::Load() const {
     packages_ = std::move(packages);
     entries_ = std::make_shared<const std::vector<std::string>>(std::move(entries));
     folders_ = std::move(moduleFolders);
-    loaded_ = true;
 }
 
 std::string ListedReference::PackageListBytes() const {

@@ -3,14 +3,16 @@
 #include "JavadocScan.h"
 #include "Reference.h"
 
+#include <mutex>
 #include <unordered_map>
 
 namespace javadoc {
 
 // What the newer generations share: the packages of element-list (or package-list), the entries of
 // all classes read once from the generation's own index page, and a package's entries taken from
-// them by folder. Files are read on first use; a file that exists but cannot be read raises
-// platform::FileError, a missing one gives nothing.
+// them by folder. Files are read on first use, by the first thread that asks (others wait for it);
+// a file that exists but cannot be read raises platform::FileError (the next use tries again), a
+// missing one gives nothing.
 class ListedReference : public Reference {
 public:
     using Reference::Reference;
@@ -31,8 +33,11 @@ private:
     // element-list, else package-list, plain or compressed; where the tree has neither, the packages
     // its package search index or its package pages name.
     std::vector<PackageElement> ReadPackages() const;
+    // Reads the packages and entries once (Read does it).
     void Load() const;
+    void Read() const;
 
+    mutable std::mutex loadMutex_; // held while Read runs; the members below are set once, under it
     mutable bool loaded_ = false;
     mutable std::vector<PackageElement> packages_;
     mutable Entries entries_;

@@ -439,6 +439,7 @@ ShelfPart ReadShelfPart(const std::string& path, ShelfBookCache* cache) {
         if (std::optional<ShelfBook> kept = cache->FindBook(path, stamp)) {
             part.book = std::move(*kept);
             part.reference = MakeReference(part.book.kind, std::make_shared<LazyStore>(path), part.book.root);
+            part.kept = true;
             return part;
         }
     }

@@ -58,6 +58,7 @@ SourceStamp StampOf(const std::string& path);
 struct ShelfPart {
     ShelfBook book;
     std::shared_ptr<const Reference> reference;
+    bool kept = false; // the book came from the cache: the reference opens its files when first asked
 };
 
 // Reads a found reference into a part: from the cache where it keeps the book for the current stamp

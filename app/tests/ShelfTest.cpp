@@ -5,6 +5,7 @@
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
 #include "app/PackageListModel.h"
+#include "app/ShelfLoader.h"
 #include "app/StartupMode.h"
 #include "app/browser/BrowserEngineSetup.h"
 #include "app/browser/ReferenceScheme.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <cstdlib>
@@ -143,6 +145,55 @@ private slots:
         form->PackageListClick();
         const std::string name = form->PackageList->itemText(package).trimmed().toStdString();
         QCOMPARE(form->Entries(), *own->ClassEntries(false, name));
+    }
+
+    // A shelf read from the cache opens its references' jars on the workers once its lists are
+    // filled: choosing a package afterwards reads nothing more from disk, so it still lists its
+    // classes when the jars have since been deleted (an open archive stays readable).
+    void keptReferencesOpenedOnTheWorkers() {
+        const std::string shelf = FDir.file("kept/");
+        testsupport::MakeMavenShelf(shelf + "m2/");
+        testsupport::MakeGradleShelf(shelf + "gradle/");
+        const std::string dalesbred = shelf + "m2/org/dalesbred/dalesbred/1.3.5/dalesbred-1.3.5-javadoc.jar";
+        const std::string junit = shelf + "gradle/caches/modules-2/files-2.1/junit/junit/4.11/0a1b2c/junit-4.11-javadoc.jar";
+        struct Choice {
+            QString header;
+            std::string jar;
+            std::string package;
+            std::shared_ptr<const std::vector<std::string>> entries;
+        };
+        std::vector<Choice> choices = {{QStringLiteral("dalesbred 1.3.5"), dalesbred, {}, {}},
+                                       {QStringLiteral("junit 4.11"), junit, {}, {}}};
+        {
+            auto first = CreateForm(IniWithManual(shelf)); // reads the jars and keeps their books
+            QVERIFY(WaitForShelf(*first));
+            for (Choice& choice : choices) {
+                const int header = PackageRow(*first, choice.header);
+                QVERIFY(header > 0);
+                choice.package = first->PackageList->itemText(header + 1).trimmed().toStdString();
+                choice.entries = javadoc::OpenReference(choice.jar)->ClassEntries(false, choice.package);
+                QVERIFY(!choice.entries->empty());
+            }
+            first->FormDestroy();
+        }
+
+        auto form = CreateForm(IniWithManual(shelf));
+        auto* loader = form->findChild<ShelfLoader*>();
+        QVERIFY(loader);
+        QSignalSpy opened(loader, &ShelfLoader::opened);
+        QVERIFY(WaitForShelf(*form));
+        QVERIFY(opened.count() == 1 || opened.wait(kLoadTimeout));
+        for (const Choice& choice : choices)
+            QVERIFY(std::filesystem::remove(choice.jar));
+
+        for (const Choice& choice : choices) {
+            const int header = PackageRow(*form, choice.header);
+            QVERIFY(header > 0);
+            QCOMPARE(form->PackageList->itemText(header + 1).trimmed().toStdString(), choice.package);
+            form->PackageList->setCurrentIndex(header + 1);
+            form->PackageListClick();
+            QCOMPARE(form->Entries(), *choice.entries);
+        }
     }
 
     // "#" finds a member in a jar of the shelf and Enter opens it there: a jar: address in the box.
