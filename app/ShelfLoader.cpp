@@ -56,9 +56,11 @@ void ShelfLoader::Start(const std::string& folder, std::shared_ptr<javadoc::Shel
     QThreadPool* pool = &FPool;
     (void)QtConcurrent::run(pool, [state, folder, cache, wake, pool] {
         std::vector<std::string> problems;
+        std::vector<std::string> paths;
         javadoc::FindShelfReferences(
             folder,
             [&](const std::string& path) {
+                paths.push_back(path);
                 {
                     const std::lock_guard<std::mutex> lock(state->mutex);
                     ++state->found;
@@ -88,6 +90,9 @@ void ShelfLoader::Start(const std::string& folder, std::shared_ptr<javadoc::Shel
                 wake();
             },
             problems, &state->stop);
+        // What the cache keeps of references below the folder that a whole walk no longer finds goes.
+        if (cache && !state->stop)
+            cache->Forget(folder, paths);
         {
             const std::lock_guard<std::mutex> lock(state->mutex);
             state->problems.insert(state->problems.begin(), problems.begin(), problems.end());

@@ -16,7 +16,8 @@
 // kBatchMs, so that the lists neither flicker nor hold up typing. References whose books came from
 // the cache open their files on the workers once all are in the lists, so that choosing one of their
 // packages finds them open. The GUI thread never waits for a file; only the destructor waits for
-// the workers to stop.
+// the workers to stop. Once a walk has ended, the cache forgets the references below the folder that
+// it did not find.
 class ShelfLoader : public QObject {
     Q_OBJECT
 public:

@@ -51,6 +51,10 @@ public:
     // The members of the reference at path, if kept for that stamp.
     virtual std::optional<MemberTable> FindMembers(const std::string& path, const SourceStamp& stamp) = 0;
     virtual void StoreMembers(const std::string& path, const SourceStamp& stamp, const MemberTable& members) = 0;
+
+    // Forgets the books and members kept for paths below folder (those beginning with it) other
+    // than the ones named in kept: references that are no longer there.
+    virtual void Forget(const std::string& folder, const std::vector<std::string>& kept) = 0;
 };
 
 } // namespace javadoc

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include <zlib.h>
 
@@ -273,6 +274,8 @@ enum Table { kBooks, kMembers };
 const char* const kTableName[] = {"book", "members"};
 const char* const kFindSql[] = {"SELECT size, modified, rowid, length(data) FROM book WHERE path = ?1",
                                 "SELECT size, modified, rowid, length(data) FROM members WHERE path = ?1"};
+const char* const kPathsSql[] = {"SELECT path FROM book", "SELECT path FROM members"};
+const char* const kDeleteSql[] = {"DELETE FROM book WHERE path = ?1", "DELETE FROM members WHERE path = ?1"};
 const char* const kStoreSql[] = {
     "INSERT OR REPLACE INTO book (path, size, modified, data) VALUES (?1, ?2, ?3, ?4)",
     "INSERT OR REPLACE INTO members (path, size, modified, data) VALUES (?1, ?2, ?3, ?4)"};
@@ -382,6 +385,43 @@ public:
         return rc;
     }
 
+    // Deletes the rows of paths below folder that are not in kept, in one transaction.
+    int Forget(const std::string& folder, const std::unordered_set<std::string>& kept) {
+        int rc = Exec("BEGIN IMMEDIATE");
+        for (int t : {kBooks, kMembers}) {
+            std::vector<std::string> gone;
+            sqlite3_stmt* paths = nullptr;
+            if (rc == SQLITE_OK)
+                rc = sqlite3_prepare_v2(db_, kPathsSql[t], -1, &paths, nullptr);
+            while (rc == SQLITE_OK && (rc = sqlite3_step(paths)) == SQLITE_ROW) {
+                rc = SQLITE_OK;
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(paths, 0));
+                const std::string path(bytes ? bytes : "", size_t(sqlite3_column_bytes(paths, 0)));
+                if (path.compare(0, folder.size(), folder) == 0 && !kept.count(path))
+                    gone.push_back(path);
+            }
+            if (rc == SQLITE_DONE)
+                rc = SQLITE_OK;
+            sqlite3_finalize(paths);
+            sqlite3_stmt* remove = nullptr;
+            if (rc == SQLITE_OK && !gone.empty())
+                rc = sqlite3_prepare_v2(db_, kDeleteSql[t], -1, &remove, nullptr);
+            for (size_t i = 0; rc == SQLITE_OK && i < gone.size(); ++i) {
+                sqlite3_bind_blob64(remove, 1, gone[i].data(), gone[i].size(), SQLITE_STATIC);
+                rc = sqlite3_step(remove);
+                if (rc == SQLITE_DONE)
+                    rc = SQLITE_OK;
+                sqlite3_reset(remove);
+            }
+            sqlite3_finalize(remove);
+        }
+        if (rc == SQLITE_OK)
+            rc = Exec("COMMIT");
+        if (rc != SQLITE_OK)
+            Exec("ROLLBACK");
+        return rc;
+    }
+
 private:
     explicit Connection(sqlite3* db) : db_(db) {}
 
@@ -474,6 +514,21 @@ public:
         try {
             if (Usable(true))
                 Store(kMembers, path, stamp, EncodeMembers(path, stamp, members));
+        } catch (const std::exception&) {
+        }
+    }
+
+    void Forget(const std::string& folder, const std::vector<std::string>& kept) override {
+        try {
+            if (!Usable(true))
+                return;
+            const std::unordered_set<std::string> keep(kept.begin(), kept.end());
+            std::shared_lock life(lifecycle_);
+            if (!ready_ || !writer_)
+                return;
+            std::lock_guard lock(writeMutex_);
+            if (IsBroken(writer_->Forget(folder, keep)))
+                broken_ = true;
         } catch (const std::exception&) {
         }
     }

@@ -11,6 +11,8 @@
 #include "app/browser/ReferenceScheme.h"
 #include "app/index/ClassFilter.h"
 #include "app/index/Reference.h"
+#include "app/index/ShelfCache.h"
+#include "settings/SettingsLocation.h"
 #include "testsupport/ShelfMaker.h"
 #include "testsupport/ZipMaker.h"
 
@@ -149,8 +151,9 @@ private slots:
 
     // A shelf read from the cache opens its references' jars on the workers once its lists are
     // filled: choosing a package afterwards reads nothing more from disk, so it still lists its
-    // classes when the jars have since been deleted (an open archive stays readable).
-    void keptReferencesOpenedOnTheWorkers() {
+    // classes when the jars have since been deleted (an open archive stays readable). The next start
+    // no longer finds them, and the cache forgets them.
+    void keptReferencesOpenedOnTheWorkersAndForgottenOnceGone() {
         const std::string shelf = FDir.file("kept/");
         testsupport::MakeMavenShelf(shelf + "m2/");
         testsupport::MakeGradleShelf(shelf + "gradle/");
@@ -183,8 +186,11 @@ private slots:
         QSignalSpy opened(loader, &ShelfLoader::opened);
         QVERIFY(WaitForShelf(*form));
         QVERIFY(opened.count() == 1 || opened.wait(kLoadTimeout));
-        for (const Choice& choice : choices)
+        std::vector<javadoc::SourceStamp> stamps;
+        for (const Choice& choice : choices) {
+            stamps.push_back(javadoc::StampOf(choice.jar));
             QVERIFY(std::filesystem::remove(choice.jar));
+        }
 
         for (const Choice& choice : choices) {
             const int header = PackageRow(*form, choice.header);
@@ -194,6 +200,19 @@ private slots:
             form->PackageListClick();
             QCOMPARE(form->Entries(), *choice.entries);
         }
+        form->FormDestroy();
+        form.reset();
+
+        const std::string cacheFile = ShelfCacheFile(CurrentSettingsEnvironment());
+        const std::string older = shelf + "m2/org/dalesbred/dalesbred/1.3.4/dalesbred-1.3.4-javadoc.jar";
+        QVERIFY(javadoc::OpenShelfCache(cacheFile)->FindBook(choices[0].jar, stamps[0]));
+        auto next = CreateForm(IniWithManual(shelf));
+        QVERIFY(WaitForShelf(*next));
+        QCOMPARE(PackageRow(*next, choices[0].header), -1);
+        const auto cache = javadoc::OpenShelfCache(cacheFile);
+        for (std::size_t i = 0; i < choices.size(); ++i)
+            QVERIFY2(!cache->FindBook(choices[i].jar, stamps[i]), choices[i].jar.c_str());
+        QVERIFY(cache->FindBook(older, javadoc::StampOf(older)));
     }
 
     // "#" finds a member in a jar of the shelf and Enter opens it there: a jar: address in the box.

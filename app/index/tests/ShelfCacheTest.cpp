@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <set>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -213,6 +214,40 @@ TEST(ShelfCacheKeyTest, AnotherStampOrPathMissesAndTheNextStoreReplaces) {
     ExpectSameBook(cache->FindBook(changed.path, changed.stamp), changed);
     EXPECT_EQ(cache->FindMembers(changed.path, changed.stamp), MakeMembers(2));
     EXPECT_EQ(Sql(dir.file("shelf.sqlite")).Run("SELECT count(*) FROM book"), "2");
+}
+
+// A walk of a folder that no longer finds a reference forgets its book and members; paths outside
+// the folder (one that only begins with the same letters among them) and those found stay.
+TEST(ShelfCacheKeyTest, ForgetDropsWhatAWalkNoLongerFindsBelowItsFolder) {
+    TempDir dir;
+    const std::string file = dir.file("shelf.sqlite");
+    const std::vector<std::string> paths = {"/shelf/a-javadoc.jar", "/shelf/sub/b/", "/shelf/sub/c-javadoc.jar",
+                                            "/shelfX/d-javadoc.jar", "/other/e-javadoc.jar", "/shelf"};
+    std::vector<ShelfBook> books;
+    {
+        auto cache = OpenShelfCache(file);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            books.push_back(MakeBook(paths[i], 3, {std::int64_t(i + 1), 7}));
+            cache->StoreBook(books.back());
+            cache->StoreMembers(paths[i], books.back().stamp, MakeMembers(4));
+        }
+        cache->Forget("/shelf/", {"/shelf/a-javadoc.jar", "/shelf/sub/c-javadoc.jar", "/shelf/gone-never-kept/"});
+    }
+    const std::set<std::string> forgotten = {"/shelf/sub/b/"};
+    auto cache = OpenShelfCache(file);
+    for (const ShelfBook& book : books) {
+        const bool kept = !forgotten.count(book.path);
+        EXPECT_EQ(cache->FindBook(book.path, book.stamp).has_value(), kept) << book.path;
+        EXPECT_EQ(cache->FindMembers(book.path, book.stamp).has_value(), kept) << book.path;
+    }
+    EXPECT_EQ(Sql(file).Run("SELECT count(*) FROM book"), std::to_string(paths.size() - 1));
+
+    // Nothing found at all: everything below the folder goes.
+    cache->Forget("/shelf/", {});
+    EXPECT_FALSE(cache->FindBook(books[0].path, books[0].stamp));
+    EXPECT_FALSE(cache->FindMembers(books[2].path, books[2].stamp));
+    EXPECT_TRUE(cache->FindBook(books[3].path, books[3].stamp));
+    EXPECT_TRUE(cache->FindBook(books[5].path, books[5].stamp));
 }
 
 TEST(ShelfCacheKeyTest, NoFileNameKeepsNothing) {

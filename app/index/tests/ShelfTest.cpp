@@ -86,6 +86,16 @@ public:
         ++memberStores;
         members[path] = {stamp, kept};
     }
+    void Forget(const std::string& folder, const std::vector<std::string>& kept) override {
+        auto gone = [&](const std::string& path) {
+            return path.compare(0, folder.size(), folder) == 0 &&
+                   std::find(kept.begin(), kept.end(), path) == kept.end();
+        };
+        for (auto it = books.begin(); it != books.end();)
+            it = gone(it->first) ? books.erase(it) : std::next(it);
+        for (auto it = members.begin(); it != members.end();)
+            it = gone(it->first) ? members.erase(it) : std::next(it);
+    }
 
     std::map<std::string, ShelfBook> books;
     std::map<std::string, std::pair<SourceStamp, MemberTable>> members;
