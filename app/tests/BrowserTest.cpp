@@ -29,15 +29,6 @@ std::string Page(const std::string& title, const std::string& body = "") {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
 }
 
-// Shows the window and gives it the keyboard, also on an X server without a window manager.
-bool ShowActive(QWidget* form) {
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form))
-        return false;
-    form->activateWindow();
-    return QTest::qWaitForWindowActive(form);
-}
-
 QString UrlOf(const std::string& path) {
     return QUrl::fromLocalFile(QString::fromStdString(path)).toString();
 }

@@ -6,10 +6,13 @@
 #include "testsupport/TestSupport.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
+#include <QVariant>
 #include <QWebEngineView>
 #include <cstdio>
 #include <memory>
@@ -84,6 +87,53 @@ inline void HoverAt(QWidget* widget, const QPoint& pos) {
     QMouseEvent move(QEvent::MouseMove, QPointF(pos), QPointF(widget->mapToGlobal(pos)), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
+}
+
+// Shows the window and gives it the keyboard, also on an X server without a window manager. A
+// loaded machine may take longer than QTest's five seconds to map and activate a window.
+inline bool ShowActive(QWidget* form, int timeoutMs = 30000) {
+    form->show();
+    if (!QTest::qWaitForWindowExposed(form, timeoutMs))
+        return false;
+    form->activateWindow();
+    return QTest::qWaitForWindowActive(form, timeoutMs);
+}
+
+// The widget of the view that takes the page's input.
+inline QWidget* PageWidget(const TLanterraMainForm& form) {
+    return form.Browser->focusProxy() ? form.Browser->focusProxy() : form.Browser;
+}
+
+// Runs a script in the page and waits for its answer; an invalid QVariant when none comes in time.
+inline QVariant Script(const TLanterraMainForm& form, const QString& script, int timeoutMs = 20000) {
+    QVariant answer;
+    bool done = false;
+    form.Browser->page()->runJavaScript(script, [&](const QVariant& v) {
+        answer = v;
+        done = true;
+    });
+    if (!QTest::qWaitFor([&] { return done; }, timeoutMs))
+        return QVariant();
+    return answer;
+}
+
+// Answers the next folder dialog: a folder chooses it, an empty string cancels.
+inline void AnswerFolderDialog(const QString& folder) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, folder] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        if (folder.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->setDirectory(folder);
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    });
+    timer->start(10);
 }
 
 inline std::string IniWithManual(const std::string& manual) {

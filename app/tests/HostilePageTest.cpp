@@ -45,16 +45,6 @@ void WriteReference(const std::string& folder) {
         std::filesystem::copy_file(page.path(), folder + page.path().filename().string());
 }
 
-// Shows the window and gives it the keyboard, also on an X server without a window manager.
-bool ShowActive(QWidget* form) {
-    form->show();
-    // A loaded machine may take longer than QTest's five seconds to map and activate a window.
-    if (!QTest::qWaitForWindowExposed(form, 30000))
-        return false;
-    form->activateWindow();
-    return QTest::qWaitForWindowActive(form, 30000);
-}
-
 // The address box's Enter, as the user gives it.
 void OpenAddress(TLanterraMainForm& form, const QString& address) {
     form.URLCombo->setEditText(address);

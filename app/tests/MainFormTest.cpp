@@ -57,25 +57,6 @@ QStringList PackageItems(const TLanterraMainForm& form) {
     return items;
 }
 
-// Answers the next folder dialog: a folder chooses it, an empty string cancels.
-void AnswerFolderDialog(const QString& folder) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, folder] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (folder.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->setDirectory(folder);
-            static_cast<QDialog*>(dialog)->accept();
-        }
-    });
-    timer->start(10);
-}
-
 } // namespace
 
 class MainFormTest : public QObject {

@@ -37,32 +37,6 @@ std::string Page(const std::string& title, const std::string& body = "") {
            "</body></html>";
 }
 
-bool ShowActive(QWidget* form) {
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form))
-        return false;
-    form->activateWindow();
-    return QTest::qWaitForWindowActive(form);
-}
-
-// The widget of the view that takes the page's input.
-QWidget* PageWidget(const TLanterraMainForm& form) {
-    return form.Browser->focusProxy() ? form.Browser->focusProxy() : form.Browser;
-}
-
-// Runs a script in the page and waits for its answer.
-QVariant Script(const TLanterraMainForm& form, const QString& script) {
-    QVariant answer;
-    bool done = false;
-    form.Browser->page()->runJavaScript(script, [&](const QVariant& v) {
-        answer = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, kLoadTimeout))
-        return QVariant();
-    return answer;
-}
-
 void Key(const TLanterraMainForm& form, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : PageWidget(form);
     QTest::keyClick(target, key, modifiers);

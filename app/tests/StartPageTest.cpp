@@ -21,32 +21,6 @@ namespace {
 const int kLoadTimeout = 20000;
 const QString kStartCaption = QStringLiteral("Lanterra(はじめに)");
 
-// Shows the window and gives it the keyboard, also on an X server without a window manager.
-bool ShowActive(QWidget* form) {
-    form->show();
-    if (!QTest::qWaitForWindowExposed(form))
-        return false;
-    form->activateWindow();
-    return QTest::qWaitForWindowActive(form);
-}
-
-QWidget* PageWidget(const TLanterraMainForm& form) {
-    return form.Browser->focusProxy() ? form.Browser->focusProxy() : form.Browser;
-}
-
-// Runs a script in the page and waits for its answer.
-QVariant Script(const TLanterraMainForm& form, const QString& script) {
-    QVariant answer;
-    bool done = false;
-    form.Browser->page()->runJavaScript(script, [&](const QVariant& v) {
-        answer = v;
-        done = true;
-    });
-    if (!QTest::qWaitFor([&] { return done; }, kLoadTimeout))
-        return QVariant();
-    return answer;
-}
-
 QString PageText(const TLanterraMainForm& form) {
     return Script(form, QStringLiteral("document.body.innerText")).toString();
 }
@@ -71,21 +45,6 @@ bool ClickLink(TLanterraMainForm& form, const QString& text) {
     QTest::qWait(50);
     QTest::mouseClick(PageWidget(form), Qt::LeftButton, Qt::NoModifier, pos);
     return true;
-}
-
-// Answers the next folder dialog by choosing the folder.
-void ChooseInFolderDialog(const QString& folder) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, folder] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        dialog->setDirectory(folder);
-        static_cast<QDialog*>(dialog)->accept();
-    });
-    timer->start(10);
 }
 
 // A home of the test's own, with a Maven repository that holds a reference, while it lives.
@@ -189,7 +148,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), kStartCaption, kLoadTimeout);
         QVERIFY(PageText(*form).contains(QString::fromStdString(empty.path())));
 
-        ChooseInFolderDialog(QString::fromStdString(ref.path()));
+        AnswerFolderDialog(QString::fromStdString(ref.path()));
         form->SetHelpPathClick();
         QCOMPARE(form->ManualPath(), ref.path());
         QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form),
@@ -197,7 +156,7 @@ private slots:
                                   kLoadTimeout);
 
         TempDir second;
-        ChooseInFolderDialog(QString::fromStdString(second.path()));
+        AnswerFolderDialog(QString::fromStdString(second.path()));
         form->SetHelpPathClick();
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), kStartCaption, kLoadTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(PageText(*form).contains(QString::fromStdString(second.path())),
