@@ -19,10 +19,9 @@
 #include <sstream>
 
 #ifdef LANTERRA_BENCH_GUI
-#include "app/ClassListModel.h"
+#include "RefillBench.h"
 
 #include <QApplication>
-#include <QListView>
 #endif
 
 namespace {
@@ -252,54 +251,16 @@ void BM_FilterWithHumpsFloor(benchmark::State& state) {
 // Filter, refill the model in one reset and let the attached list lay its rows out, as the
 // window does before it paints again.
 void BM_KeystrokeRefill(benchmark::State& state) {
-    const auto& entries = Entries(static_cast<int>(state.range(0)));
     const std::string query = Query(state);
-    ClassFilter filter;
-    filter.Reset(*entries);
-    ClassListModel model;
-    QListView view;
-    view.setUniformItemSizes(true);
-    view.resize(300, 600);
-    view.setModel(&model);
-    view.show();
-    std::vector<std::uint32_t> all;
-    filter.Filter("", all);
-    model.Refill(entries, std::move(all));
-    QApplication::processEvents();
-    std::vector<std::uint32_t> rows;
-    for (auto _ : state) {
-        filter.FilterWithHumps(query, rows);
-        model.Refill(entries, std::move(rows));
-        view.doItemsLayout();
-        rows = {};
-    }
+    refillbench::TimeClassRefills(state, Entries(static_cast<int>(state.range(0))), query);
     state.SetLabel("'" + query + "'");
-    state.counters["rows"] = static_cast<double>(model.rowCount());
 }
 
 // The same with the visible rows painted at once, with the default item delegate.
 void BM_KeystrokeRefillPainted(benchmark::State& state) {
-    const auto& entries = Entries(static_cast<int>(state.range(0)));
     const std::string query = Query(state);
-    ClassFilter filter;
-    filter.Reset(*entries);
-    ClassListModel model;
-    QListView view;
-    view.setUniformItemSizes(true);
-    view.resize(300, 600);
-    view.setModel(&model);
-    view.show();
-    QApplication::processEvents();
-    std::vector<std::uint32_t> rows;
-    for (auto _ : state) {
-        filter.FilterWithHumps(query, rows);
-        model.Refill(entries, std::move(rows));
-        view.doItemsLayout();
-        view.viewport()->repaint();
-        rows = {};
-    }
+    refillbench::TimeClassRefills(state, Entries(static_cast<int>(state.range(0))), query, true);
     state.SetLabel("'" + query + "'");
-    state.counters["rows"] = static_cast<double>(model.rowCount());
 }
 #endif
 
@@ -432,28 +393,9 @@ void BM_MemberKeystrokeRefill(benchmark::State& state) {
     const std::string manual = JdkManual(state);
     if (manual.empty())
         return;
-    const auto& members = JdkMembers(manual);
     const std::string query = kMemberQueries[state.range(0)];
-    MemberFilter filter;
-    filter.Reset(*members, true, {});
-    ClassListModel model;
-    QListView view;
-    view.setUniformItemSizes(true);
-    view.resize(300, 600);
-    view.setModel(&model);
-    view.show();
-    std::vector<std::uint32_t> rows;
-    filter.Filter("#", rows);
-    model.RefillMembers(members, std::move(rows));
-    QApplication::processEvents();
-    for (auto _ : state) {
-        rows = {};
-        filter.Filter(query, rows);
-        model.RefillMembers(members, std::move(rows));
-        view.doItemsLayout();
-    }
+    refillbench::TimeMemberRefills(state, JdkMembers(manual), query);
     state.SetLabel("'" + query + "'");
-    state.counters["rows"] = static_cast<double>(model.rowCount());
 }
 #endif
 

@@ -22,10 +22,7 @@
 #include <vector>
 
 #ifdef LANTERRA_BENCH_GUI
-#include "app/ClassListModel.h"
-
-#include <QApplication>
-#include <QListView>
+#include "RefillBench.h"
 #endif
 
 namespace {
@@ -254,28 +251,9 @@ void BM_AllMembersFilter(benchmark::State& state) {
 #ifdef LANTERRA_BENCH_GUI
 // A keystroke over all members: the filter, the model's one reset and the list's layout.
 void BM_AllMembersKeystrokeRefill(benchmark::State& state) {
-    const auto& members = AllMembers();
     const std::string query = kQueries[state.range(0)];
-    MemberFilter filter;
-    filter.Reset(*members, true, {});
-    ClassListModel model;
-    QListView view;
-    view.setUniformItemSizes(true);
-    view.resize(300, 600);
-    view.setModel(&model);
-    view.show();
-    std::vector<std::uint32_t> rows;
-    filter.Filter("#", rows);
-    model.RefillMembers(members, std::move(rows));
-    QApplication::processEvents();
-    for (auto _ : state) {
-        rows = {};
-        filter.Filter(query, rows);
-        model.RefillMembers(members, std::move(rows));
-        view.doItemsLayout();
-    }
+    refillbench::TimeMemberRefills(state, AllMembers(), query);
     state.SetLabel(std::string(Source()) + " '" + query + "'");
-    state.counters["rows"] = static_cast<double>(model.rowCount());
 }
 
 // The class entries of every reference of the shelf (or the JDK's repeated under other names).
@@ -317,27 +295,9 @@ void ClassQueries(benchmark::internal::Benchmark* b) {
 void BM_AllClassesKeystrokeRefill(benchmark::State& state) {
     const auto& entries = AllClassEntries();
     const std::string query = kClassQueries[state.range(0)];
-    ClassFilter filter;
-    filter.Reset(*entries);
-    ClassListModel model;
-    QListView view;
-    view.setUniformItemSizes(true);
-    view.resize(300, 600);
-    view.setModel(&model);
-    view.show();
-    std::vector<std::uint32_t> rows;
-    filter.Filter("", rows);
-    model.Refill(entries, std::move(rows));
-    QApplication::processEvents();
-    for (auto _ : state) {
-        rows = {};
-        filter.FilterWithHumps(query, rows);
-        model.Refill(entries, std::move(rows));
-        view.doItemsLayout();
-    }
+    refillbench::TimeClassRefills(state, entries, query);
     state.SetLabel(std::string(Source()) + " '" + query + "'");
     state.counters["entries"] = static_cast<double>(entries->size());
-    state.counters["rows"] = static_cast<double>(model.rowCount());
 }
 #endif
 
