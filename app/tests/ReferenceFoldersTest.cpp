@@ -93,17 +93,19 @@ private slots:
     }
 
     // The top page, at start and on the globe: the manual folder's own index.html where it has one,
-    // else its Javadoc root's (most trees hold only api/).
+    // else its Javadoc root's (most trees hold only api/). A module tree's index.html sends the
+    // browser on to its module's page at once; the test waits for that page, so that the redirect
+    // does not race the address typed next.
     void topPageOfEachLayout_data() {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("folder"); // chosen inside the fixture
-        QTest::addColumn<QString>("top");    // relative to the fixture
+        QTest::addColumn<QString>("shown"); // the top page, or where it leads; relative to the fixture
         QTest::newRow("api/ only") << "javadoc-1.8-dalesbred-1.3.4"
                                    << ""
                                    << "api/index.html";
         QTest::newRow("api/ of modules") << "javadoc-21-csveed-0.8.3-modules"
                                          << ""
-                                         << "api/index.html";
+                                         << "api/com.github.hazendaz.parent/module-summary.html";
         QTest::newRow("own index.html beside api/") << "jcifs-1.3.19"
                                                     << ""
                                                     << "index.html";
@@ -115,11 +117,12 @@ private slots:
     void topPageOfEachLayout() {
         QFETCH(QString, fixture);
         QFETCH(QString, folder);
-        QFETCH(QString, top);
+        QFETCH(QString, shown);
         Reference ref(fixture.toStdString());
         auto form = CreateForm(IniWithManual(ref.file(folder.toStdString())));
         form->show();
-        const QUrl expected = FileUrl(ref.file(top.toStdString()));
+        // The module page is reached only through the Javadoc root's index.html.
+        const QUrl expected = FileUrl(ref.file(shown.toStdString()));
         QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), expected, kLoadTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(form->windowTitle() != QStringLiteral("Lanterra()") &&
                                      form->windowTitle().startsWith(QStringLiteral("Lanterra(")),
