@@ -526,19 +526,33 @@ void TLanterraMainForm::FormDestroy() {
 
 // ---- Keys ---------------------------------------------------------------------------------------
 
+namespace {
+
+// The widget an event is for, or null: qobject_cast<QWidget*> without the sanitizer's type check.
+// The browser engine's view hands events to objects of its own that are built without C++ type
+// information (as Chromium is), and while the view is taken down, to objects half destroyed; the
+// check cannot read either, though the cast only reads the object's widget flag.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
+QWidget* WidgetOf(QObject* object) {
+    return object && object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
+}
+
+} // namespace
+
 bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle() && event->type() == QEvent::Expose) {
         ApplyPendingFrame();
         return false;
     }
-    // Only for the mouse's events: an object can get other events (focus) while it is being built,
-    // before it is a whole QObject that a cast may ask.
+    // Only for the mouse's events: an object can get other events (focus) while it is being built.
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-        if (BrowserMouse(qobject_cast<QWidget*>(watched), event))
+        if (BrowserMouse(WidgetOf(watched), event))
             return true;
         break;
     default:
@@ -569,7 +583,7 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return false;
     const int key = static_cast<QKeyEvent*>(event)->key();
-    auto* widget = qobject_cast<QWidget*>(watched);
+    QWidget* const widget = WidgetOf(watched);
     if (widget && IsOwnControl(widget) && BrowsingShortCut(widget, *static_cast<QKeyEvent*>(event)))
         return true;
     if (widget && IsOwnControl(widget) && FormShortCut(key))
