@@ -1,8 +1,8 @@
 #include "ClassListModel.h"
 
-#include "AnsiText.h"
-#include "app/index/ClassFilter.h"
-#include "app/index/MemberFilter.h"
+#include "util/AnsiText.h"
+#include "app/index/search/ClassFilter.h"
+#include "app/index/search/MemberFilter.h"
 #include "platform/CodePage.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/index/MemberTable.h"
+#include "app/index/reader/MemberTable.h"
 
 #include <QAbstractListModel>
 

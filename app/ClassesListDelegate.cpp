@@ -1,8 +1,8 @@
 #include "ClassesListDelegate.h"
 
-#include "AnsiText.h"
+#include "util/AnsiText.h"
 #include "ClassListModel.h"
-#include "app/index/ClassFilter.h"
+#include "app/index/search/ClassFilter.h"
 #include "util/stdGraphics.h"
 
 #include <QAbstractItemView>

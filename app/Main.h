@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ReferenceLoader.h"
-#include "app/index/ClassFilter.h"
-#include "app/index/MemberFilter.h"
+#include "app/index/search/ClassFilter.h"
+#include "app/index/search/MemberFilter.h"
 
 #include <QIcon>
 #include <QMargins>

@@ -1,6 +1,6 @@
 #include "MemberIndexLoader.h"
 
-#include "app/index/Reference.h"
+#include "app/index/reader/Reference.h"
 
 #include <QThread>
 #include <exception>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/index/MemberFilter.h"
-#include "app/index/MemberTable.h"
-#include "app/index/Reference.h"
+#include "app/index/search/MemberFilter.h"
+#include "app/index/reader/MemberTable.h"
+#include "app/index/reader/Reference.h"
 
 #include <QObject>
 #include <QString>

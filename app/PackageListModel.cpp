@@ -1,8 +1,8 @@
 #include "PackageListModel.h"
 
-#include "AnsiText.h"
-#include "app/index/ClassIndex.h"
-#include "app/index/Shelf.h"
+#include "util/AnsiText.h"
+#include "util/Lines.h"
+#include "app/index/shelf/Shelf.h"
 
 #include <QFont>
 

@@ -1,4 +1,5 @@
 #include "ReferenceLoader.h"
+#include "app/index/reader/OpenReference.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>

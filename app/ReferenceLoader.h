@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/index/Reference.h"
+#include "app/index/reader/Reference.h"
 
 #include <QObject>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/index/ShelfScan.h"
+#include "app/index/shelf/ShelfWalk.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "StrToken.h"
+#include "util/StrToken.h"
 
 #include "platform/CodePage.h"
 

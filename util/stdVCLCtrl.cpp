@@ -1,4 +1,4 @@
-#include "stdVCLCtrl.h"
+#include "util/stdVCLCtrl.h"
 
 #include <QAbstractItemView>
 

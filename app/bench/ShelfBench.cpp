@@ -5,8 +5,8 @@
 //   shelf_bench SHELF_FOLDER [RUNS]
 
 #include "app/ShelfLoader.h"
-#include "app/index/Shelf.h"
-#include "app/index/ShelfCache.h"
+#include "app/index/shelf/Shelf.h"
+#include "app/index/shelf/ShelfCache.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

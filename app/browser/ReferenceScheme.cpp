@@ -1,7 +1,7 @@
 #include "ReferenceScheme.h"
 
-#include "app/AnsiText.h"
-#include "app/index/FileStore.h"
+#include "util/AnsiText.h"
+#include "app/index/store/FileStore.h"
 #include "platform/Files.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,8 @@
 #include "app/LanterraApplication.h"
 #include "app/SearchSplitter.h"
 #include "app/StartupMode.h"
-#include "app/index/ClassIndex.h"
+#include "app/index/reader/ClassEntry.h"
+#include "util/Lines.h"
 #include "util/stdVCLCtrl.h"
 
 #include <QComboBox>

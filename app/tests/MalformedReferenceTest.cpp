@@ -2,11 +2,12 @@
 
 #include "app/browser/BrowserEngineSetup.h"
 
-#include "app/AnsiText.h"
+#include "util/AnsiText.h"
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
 #include "app/StartupMode.h"
-#include "app/index/ClassIndex.h"
+#include "app/index/reader/ClassEntry.h"
+#include "util/Lines.h"
 
 #include <QComboBox>
 #include <QListView>

@@ -1,6 +1,6 @@
 #include "settings/MemIniFile.h"
 
-#include "FileTestHelpers.h"
+#include "testsupport/FileTestHelpers.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "testsupport/TestSupport.h"

@@ -2,8 +2,8 @@
 // it): opening it with its index, reading the search indexes whole and streaming a big page, each
 // beside floors: the same bytes read from the folder, and plain inflation of the packed bytes.
 #include "JdkApi.h"
-#include "app/index/ArchiveStore.h"
-#include "app/index/Reference.h"
+#include "app/index/store/ArchiveStore.h"
+#include "app/index/reader/OpenReference.h"
 #include "platform/Files.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ZipMaker.h"

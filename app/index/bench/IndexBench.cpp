@@ -1,12 +1,13 @@
 // Loading a big all-classes page and refilling the class list per keystroke, each beside a floor:
 // a plain pass over the same bytes that any implementation has to make.
 #include "JdkApi.h"
-#include "app/index/ClassFilter.h"
-#include "app/index/ClassIndex.h"
-#include "app/index/JavadocScan.h"
-#include "app/index/MemberFilter.h"
-#include "app/index/MemberScan.h"
-#include "app/index/Reference.h"
+#include "app/index/search/ClassFilter.h"
+#include "app/index/reader/ClassEntry.h"
+#include "util/Lines.h"
+#include "app/index/reader/IndexFiles.h"
+#include "app/index/search/MemberFilter.h"
+#include "app/index/reader/MemberIndex.h"
+#include "app/index/reader/OpenReference.h"
 #include "platform/Files.h"
 #include "testsupport/TestSupport.h"
 

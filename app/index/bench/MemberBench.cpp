@@ -3,10 +3,10 @@
 // names (made by scripts/bench-shelf.sh: javadoc jars in a Maven layout); without it the JDK API's
 // members stand in, repeated under other type names to a million.
 #include "JdkApi.h"
-#include "app/index/ClassFilter.h"
-#include "app/index/MemberFilter.h"
-#include "app/index/MemberTable.h"
-#include "app/index/Reference.h"
+#include "app/index/search/ClassFilter.h"
+#include "app/index/search/MemberFilter.h"
+#include "app/index/reader/MemberTable.h"
+#include "app/index/reader/OpenReference.h"
 #include "platform/Files.h"
 
 #include <benchmark/benchmark.h>

@@ -4,9 +4,9 @@
 // list shown over the model, timed over every iteration. Only for the benchmarks built with the GUI.
 
 #include "app/ClassListModel.h"
-#include "app/index/ClassFilter.h"
-#include "app/index/MemberFilter.h"
-#include "app/index/MemberTable.h"
+#include "app/index/search/ClassFilter.h"
+#include "app/index/search/MemberFilter.h"
+#include "app/index/reader/MemberTable.h"
 
 #include <QApplication>
 #include <QListView>

@@ -1,8 +1,8 @@
 // The shelf's cache: storing and finding 100 books the size of the JDK API, and a million members,
 // each beside a floor: the same books or members copied from memory, which any list of strings costs.
 #include "JdkApi.h"
-#include "app/index/Reference.h"
-#include "app/index/ShelfCache.h"
+#include "app/index/reader/OpenReference.h"
+#include "app/index/shelf/ShelfCache.h"
 #include "platform/Files.h"
 #include "testsupport/TestSupport.h"
 

@@ -4,7 +4,7 @@
 //   NUL), found by Exists or FolderExists as its kind says, and described inside the archive;
 // - an entry read whole gives what the same entry gives streamed in odd-sized blocks, or both fail,
 //   never more than the entry declares; a range gives the same bytes as the whole.
-#include "app/index/ArchiveStore.h"
+#include "app/index/store/ArchiveStore.h"
 #include "platform/Files.h"
 #include "util/fuzz/FuzzCheck.h"
 

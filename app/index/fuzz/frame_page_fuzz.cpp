@@ -5,8 +5,9 @@
 //   with a kind letter chosen from the text after the quote only;
 // - ReadClassEntries, the one-pass reader, gives what MakeClassEntries(SplitLines(...)) gives;
 // - the byte searches under them find what a plain search finds.
-#include "app/index/ByteSearch.h"
-#include "app/index/ClassIndex.h"
+#include "util/ByteSearch.h"
+#include "app/index/reader/ClassEntry.h"
+#include "util/Lines.h"
 #include "platform/CodePage.h"
 #include "util/StrToken.h"
 #include "util/fuzz/FuzzCheck.h"

@@ -9,7 +9,7 @@
 // - the table and tab readers give hrefs that stand in the text after an href marker, with a kind
 //   letter of i, e or c;
 // - ReadSearchIndex gives, on text without escapes, fields that stand in the text between quotes.
-#include "app/index/JavadocScan.h"
+#include "app/index/reader/IndexFiles.h"
 #include "util/fuzz/FuzzCheck.h"
 
 #include <cstdint>

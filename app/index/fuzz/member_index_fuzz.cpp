@@ -14,11 +14,11 @@
 //   first member a plain test finds;
 // - the class quick search with camel humps begins with what the substring rule lists, in its order,
 //   and adds only other entries, in entry order.
-#include "app/index/CamelHumps.h"
-#include "app/index/ClassFilter.h"
-#include "app/index/MemberFilter.h"
-#include "app/index/MemberScan.h"
-#include "app/index/ZipEntry.h"
+#include "app/index/search/CamelHumps.h"
+#include "app/index/search/ClassFilter.h"
+#include "app/index/search/MemberFilter.h"
+#include "app/index/reader/MemberIndex.h"
+#include "app/index/store/ZipEntry.h"
 #include "platform/CodePage.h"
 #include "util/fuzz/FuzzCheck.h"
 

@@ -1,0 +1,159 @@
+#include "app/index/reader/ListedReference.h"
+
+#include "platform/Files.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace javadoc {
+
+namespace {
+
+// The shown name of a link: its page file name without the extension.
+std::string_view NameOf(std::string_view href) {
+    const std::size_t slash = href.rfind('/');
+    if (slash != std::string_view::npos)
+        href.remove_prefix(slash + 1);
+    const std::size_t dot = href.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : href.substr(0, dot);
+}
+
+// The order javadoc sorts its lists by: names compared with A-Z lowered.
+bool SortsBefore(std::string_view a, std::string_view b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
+    });
+}
+
+} // namespace
+
+void AddSearchOnlyTypes(std::vector<TypeLink>& listed, std::string_view searchIndex,
+                        const std::vector<PackageElement>& packages) {
+    if (searchIndex.empty())
+        return;
+    std::unordered_set<std::string_view> known(listed.size() * 2);
+    for (const TypeLink& link : listed)
+        known.insert(link.href);
+    std::vector<TypeLink> extra =
+        ReadTypeSearchLinks(searchIndex, packages, [&](std::string_view href) { return !known.count(href); });
+    if (extra.empty())
+        return;
+    // Sorted by name through an order of positions: the names are views into hrefs that stay put.
+    std::vector<std::string_view> names;
+    names.reserve(extra.size());
+    for (const TypeLink& link : extra)
+        names.push_back(NameOf(link.href));
+    std::vector<std::size_t> order(extra.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return SortsBefore(names[a], names[b]); });
+    std::vector<TypeLink> merged;
+    merged.reserve(listed.size() + extra.size());
+    std::size_t next = 0;
+    for (TypeLink& link : listed) {
+        if (next < order.size()) {
+            const std::string_view name = NameOf(link.href);
+            while (next < order.size() && SortsBefore(names[order[next]], name))
+                merged.push_back(std::move(extra[order[next++]]));
+        }
+        merged.push_back(std::move(link));
+    }
+    while (next < order.size())
+        merged.push_back(std::move(extra[order[next++]]));
+    listed = std::move(merged);
+}
+
+std::string ListedReference::ReadIfExists(const std::string& relative) const {
+    const std::string path = Path(relative);
+    return Files()->Exists(path) ? Files()->ReadAll(path) : std::string();
+}
+
+std::vector<PackageElement> ListedReference::ReadPackages() const {
+    std::optional<std::string> list = ReadListFile("element-list");
+    if (!list || list->empty()) {
+        std::optional<std::string> older = ReadListFile("package-list");
+        if (older)
+            list = std::move(older);
+    }
+    if (list)
+        return ReadPackageElements(*list);
+    // No list at all: the packages the tree's other pages name.
+    std::vector<PackageElement> packages = ReadPackageSearchIndex(ReadIfExists("package-search-index.js"));
+    if (packages.empty())
+        packages = ReadPackageLinks(ReadIfExists("allpackages-index.html"));
+    if (packages.empty())
+        packages = ReadPackageLinks(ReadIfExists("overview-frame.html"));
+    return packages;
+}
+
+void ListedReference::Load() const {
+    const std::lock_guard<std::mutex> lock(loadMutex_);
+    if (loaded_)
+        return;
+    Read();
+    loaded_ = true;
+}
+
+void ListedReference::Read() const {
+    std::vector<PackageElement> packages = ReadPackages();
+    std::vector<std::string> entries = ReadAllEntries(packages);
+
+    // A package of a module lives in the module's folder where there is one (javadoc 11 on); older
+    // module trees kept the plain package folders.
+    std::unordered_map<std::string, bool> moduleHasFolder;
+    std::unordered_map<std::string, std::string> moduleFolders;
+    for (const PackageElement& package : packages) {
+        if (package.module.empty())
+            continue;
+        auto known = moduleHasFolder.find(package.module);
+        if (known == moduleHasFolder.end())
+            known =
+                moduleHasFolder.emplace(package.module, Files()->FolderExists(Path(package.module))).first;
+        if (known->second)
+            moduleFolders.emplace(package.name, PackagePath(package.name, package.module));
+    }
+    packages_ = std::move(packages);
+    entries_ = std::make_shared<const std::vector<std::string>>(std::move(entries));
+    folders_ = std::move(moduleFolders);
+}
+
+std::string ListedReference::PackageListBytes() const {
+    Load();
+    std::string bytes;
+    for (const PackageElement& package : packages_) {
+        bytes += package.name;
+        bytes += '\n';
+    }
+    return bytes;
+}
+
+std::string ListedReference::PackageFolder(const std::string& package) const {
+    Load();
+    const auto found = folders_.find(package);
+    return found != folders_.end() ? found->second : PackagePath(package);
+}
+
+Reference::Entries ListedReference::ClassEntries(bool allClasses, const std::string& package) const {
+    Load();
+    if (allClasses)
+        return entries_;
+    // The folder "" is the Javadoc root, where the unnamed package's pages lie.
+    const std::string prefix = FolderFile(PackageFolder(package), "");
+    std::vector<std::string> entries;
+    for (const std::string& entry : *entries_) {
+        const std::string_view href = EntryHref(entry);
+        if (href.size() > prefix.size() && href.compare(0, prefix.size(), prefix) == 0 &&
+            href.find('/', prefix.size()) == std::string_view::npos)
+            entries.push_back(entry.substr(prefix.size()));
+    }
+    return std::make_shared<const std::vector<std::string>>(std::move(entries));
+}
+
+std::string ListedReference::PagePath(bool allClasses, const std::string& package,
+                                      const std::string& href) const {
+    return Root() + (allClasses ? href : FolderFile(PackageFolder(package), href));
+}
+
+} // namespace javadoc

@@ -1,0 +1,506 @@
+#include "app/index/reader/MemberIndex.h"
+
+#include "util/ByteSearch.h"
+#include "app/index/reader/IndexFiles.h"
+#include "app/index/reader/MemberTable.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+
+namespace javadoc {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+
+std::size_t Find(std::string_view text, std::string_view needle, std::size_t from) {
+    if (from >= text.size())
+        return npos;
+    const std::size_t hit = FindBytes(text.substr(from), needle);
+    return hit == npos ? npos : from + hit;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// The character reference at text[pos] == '&': its text is appended and pos moves past it. What is
+// no reference stays as it is.
+void AppendReference(std::string_view text, std::size_t& pos, std::string& out) {
+    static const std::pair<std::string_view, char> kNamed[] = {
+        {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}, {"&nbsp;", ' '}};
+    for (const auto& [name, byte] : kNamed) {
+        if (text.compare(pos, name.size(), name) == 0) {
+            out += byte;
+            pos += name.size();
+            return;
+        }
+    }
+    if (pos + 2 < text.size() && text[pos + 1] == '#') {
+        const bool hex = text[pos + 2] == 'x' || text[pos + 2] == 'X';
+        std::size_t at = pos + (hex ? 3 : 2);
+        std::uint32_t code = 0;
+        const std::size_t digits = at;
+        for (; at < text.size() && at < digits + 8; ++at) {
+            const char c = text[at];
+            int d = -1;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (hex && c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            if (d < 0)
+                break;
+            code = code * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+        }
+        if (at > digits && at < text.size() && text[at] == ';') {
+            AppendUtf8(out, code);
+            pos = at + 1;
+            return;
+        }
+    }
+    out += '&';
+    ++pos;
+}
+
+// The text of some markup: tags dropped, character references resolved, runs of blanks one space,
+// no blank at either end.
+std::string PlainText(std::string_view markup) {
+    std::string text;
+    std::size_t pos = 0;
+    while (pos < markup.size()) {
+        const char c = markup[pos];
+        if (c == '<') {
+            const std::size_t end = Find(markup, ">", pos);
+            pos = end == npos ? markup.size() : end + 1;
+        } else if (c == '&') {
+            AppendReference(markup, pos, text);
+        } else {
+            if (!IsBlank(c))
+                text += c;
+            else if (!text.empty() && text.back() != ' ')
+                text += ' ';
+            ++pos;
+        }
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+// The kind an index item's description names, or 0 for a type, a package or anything else.
+char KindOfDescription(std::string_view description) {
+    // The words before " in " / " for " name the kind: "Static method in class …".
+    std::size_t end = std::min(Find(description, " in ", 0), Find(description, " for ", 0));
+    std::string words(description.substr(0, std::min<std::size_t>(end, 40)));
+    std::transform(words.begin(), words.end(), words.begin(), LowerAscii);
+    auto has = [&](std::string_view word) { return FindBytes(words, word) != npos; };
+    if (has("constructor"))
+        return 'k';
+    if (has("method") || has("element"))
+        return 'm';
+    if (has("variable") || has("constant") || has("field"))
+        return 'f';
+    return 0;
+}
+
+// The first text after pos that is no markup, up to the next tag after it: where an index item
+// describes its link.
+std::string_view DescriptionAfter(std::string_view item, std::size_t pos) {
+    while (pos < item.size()) {
+        const char c = item[pos];
+        if (c == '<') {
+            const std::size_t end = Find(item, ">", pos);
+            pos = end == npos ? item.size() : end + 1;
+        } else if (IsBlank(c) || c == '-') {
+            ++pos;
+        } else {
+            break;
+        }
+    }
+    const std::size_t end = std::min(Find(item, "<", pos), item.size());
+    return pos < end ? item.substr(pos, end - pos) : std::string_view();
+}
+
+// The value start of the first href="…" or HREF="…" at or after from, or npos.
+std::size_t FindHrefValue(std::string_view text, std::size_t from) {
+    const std::size_t lower = Find(text, "href=\"", from);
+    const std::size_t upper = Find(text, "HREF=\"", from);
+    const std::size_t at = std::min(lower, upper);
+    return at == npos ? npos : at + 6;
+}
+
+// One <dt> item of an index page: its member, if it names one.
+void ReadIndexItem(std::string_view item, bool inFolder, MemberTable& out) {
+    const std::size_t value = FindHrefValue(item, 0);
+    if (value == npos)
+        return;
+    const std::size_t quote = Find(item, "\"", value);
+    if (quote == npos)
+        return;
+    std::string_view href = item.substr(value, quote - value);
+    const std::size_t hash = href.find('#');
+    if (hash == npos)
+        return;
+    const std::size_t tagEnd = Find(item, ">", quote);
+    if (tagEnd == npos)
+        return;
+    const std::size_t close = std::min({Find(item, "</a>", tagEnd), Find(item, "</A>", tagEnd), item.size()});
+    const char kind = KindOfDescription(DescriptionAfter(item, close));
+    if (!kind)
+        return;
+    std::string_view page = href.substr(0, hash);
+    while (page.substr(0, 2) == "./")
+        page.remove_prefix(2);
+    if (inFolder && page.substr(0, 3) == "../")
+        page.remove_prefix(3);
+    out.Add(out.AddHref(page), href.substr(hash + 1), PlainText(item.substr(tagEnd + 1, close - tagEnd - 1)),
+            kind);
+}
+
+// Appends a table's members to a vector, and the positions the table gives to open moved by where
+// they start.
+void AppendEntries(const MemberTable& table, std::vector<MemberEntry>& out, std::vector<std::size_t>* open,
+                   std::size_t openFrom) {
+    const std::size_t start = out.size();
+    out.reserve(start + table.Size());
+    for (std::size_t i = 0; i < table.Size(); ++i)
+        out.push_back(table.Entry(i));
+    if (open) {
+        for (std::size_t at = openFrom; at < open->size(); ++at)
+            (*open)[at] += start;
+    }
+}
+
+} // namespace
+
+void ReadIndexPageMembers(std::string_view bytes, bool inFolder, std::vector<MemberEntry>& out) {
+    MemberTable table;
+    ReadIndexPageMembers(bytes, inFolder, table);
+    AppendEntries(table, out, nullptr, 0);
+}
+
+void ReadIndexPageMembers(std::string_view bytes, bool inFolder, MemberTable& out) {
+    // Items start at "<dt>" or "<DT>", whichever comes next; each runs to the next item.
+    std::size_t lower = Find(bytes, "<dt", 0);
+    std::size_t upper = Find(bytes, "<DT", 0);
+    auto next = [&](std::size_t from) {
+        for (;;) {
+            if (lower < from)
+                lower = Find(bytes, "<dt", from);
+            if (upper < from)
+                upper = Find(bytes, "<DT", from);
+            const std::size_t at = std::min(lower, upper);
+            if (at == npos || (at + 3 < bytes.size() && (bytes[at + 3] == '>' || IsBlank(bytes[at + 3]))))
+                return at;
+            from = at + 3; // "<dtd…" or the like: no item
+        }
+    };
+    std::size_t at = next(0);
+    while (at != npos) {
+        const std::size_t following = next(at + 3);
+        const std::size_t end = std::min(following, bytes.size());
+        ReadIndexItem(bytes.substr(at, end - at), inFolder, out);
+        at = following;
+    }
+}
+
+namespace {
+
+void AppendAnchorOfLabel(std::string_view label, AnchorStyle style, std::string& anchor) {
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const char c = label[i];
+        if (style == AnchorStyle::Html5) {
+            if (c != ' ')
+                anchor += c;
+            continue;
+        }
+        // As javadoc 9's search script names its pages' anchors.
+        switch (c) {
+        case '(':
+        case ')':
+        case '<':
+        case '>':
+        case ',':
+            anchor += '-';
+            break;
+        case ' ':
+        case '[':
+            break;
+        case ']':
+            anchor += ":A";
+            break;
+        case '$':
+            if (i == 0)
+                anchor += "Z:Z";
+            anchor += ":D";
+            break;
+        case '_':
+            if (i == 0)
+                anchor += "Z:Z";
+            anchor += c;
+            break;
+        default:
+            anchor += c;
+        }
+    }
+}
+
+} // namespace
+
+std::string AnchorOfLabel(std::string_view label, AnchorStyle style) {
+    std::string anchor;
+    anchor.reserve(label.size() + 4);
+    AppendAnchorOfLabel(label, style, anchor);
+    return anchor;
+}
+
+char KindOfLabel(std::string_view label, std::string_view type) {
+    const std::size_t paren = label.find('(');
+    if (paren == npos)
+        return 'f';
+    const std::size_t dot = type.rfind('.');
+    const std::string_view simple = dot == npos ? type : type.substr(dot + 1);
+    return label.substr(0, paren) == simple ? 'k' : 'm';
+}
+
+namespace {
+
+// A quick hash of a short key, eight bytes at a time.
+std::uint64_t QuickHash(std::string_view key) {
+    std::uint64_t hash = key.size() * 0x9E3779B97F4A7C15ULL;
+    std::size_t at = 0;
+    for (; at + 8 <= key.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, key.data() + at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 32;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, key.data() + at, key.size() - at);
+    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ULL;
+    return hash ^ (hash >> 29);
+}
+
+// Keys to ids in one open-addressed array, its keys in one store: the member index asks it once per
+// member, mostly for a key it holds.
+class KeyIds {
+public:
+    KeyIds() : slots_(1024) {}
+
+    // The id of the key, or what make() gives, then kept for it.
+    template <typename Make> std::uint32_t Find(std::string_view key, Make make) {
+        const std::uint64_t hash = QuickHash(key);
+        std::size_t at = hash & (slots_.size() - 1);
+        for (;; at = (at + 1) & (slots_.size() - 1)) {
+            Slot& slot = slots_[at];
+            if (slot.keyLength == kEmpty)
+                break;
+            if (slot.hash == hash && std::string_view(keys_).substr(slot.keyAt, slot.keyLength) == key)
+                return slot.id;
+        }
+        const std::uint32_t id = make();
+        slots_[at] = {hash, id, keys_.size(), key.size()};
+        keys_ += key;
+        if (++count_ * 2 > slots_.size())
+            Grow();
+        return id;
+    }
+
+private:
+    static constexpr std::size_t kEmpty = ~std::size_t(0);
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t id = 0;
+        std::size_t keyAt = 0;
+        std::size_t keyLength = kEmpty;
+    };
+    void Grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        for (const Slot& slot : old) {
+            if (slot.keyLength == kEmpty)
+                continue;
+            std::size_t at = slot.hash & (slots_.size() - 1);
+            while (slots_[at].keyLength != kEmpty)
+                at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = slot;
+        }
+    }
+    std::vector<Slot> slots_;
+    std::string keys_;
+    std::size_t count_ = 0;
+};
+
+void AppendSized(std::string& key, std::string_view part) {
+    const auto size = static_cast<std::uint32_t>(part.size());
+    key.append(reinterpret_cast<const char*>(&size), sizeof size);
+    key += part;
+}
+
+bool IsConstructorAnchor(std::string_view anchor) {
+    return anchor.substr(0, 6) == "<init>" || anchor.substr(0, 10) == "%3Cinit%3E";
+}
+
+} // namespace
+
+void ReadSearchIndexMembers(
+    std::string_view bytes, AnchorStyle style,
+    const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
+    std::vector<MemberEntry>& out, std::vector<std::size_t>* open) {
+    MemberTable table;
+    const std::size_t openFrom = open ? open->size() : 0;
+    ReadSearchIndexMembers(bytes, style, folderOf, table, open);
+    AppendEntries(table, out, open, openFrom);
+}
+
+void ReadSearchIndexMembers(
+    std::string_view bytes, AnchorStyle style,
+    const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
+    MemberTable& out, std::vector<std::size_t>* open) {
+    // The href id of each type seen (keyed by package, module and type name; the index lists its
+    // members by name, so the types of neighbours differ), and each package's folder, asked once.
+    KeyIds typeIds;
+    std::unordered_map<std::string, std::string> folders;
+    std::string key;
+    std::string href;   // scratch for a new type's href
+    std::string anchor; // and a member's anchor
+    // Members named like their type without "u"; whether the index gives its constructors one.
+    std::vector<std::size_t> unmarked;
+    bool constructorsMarked = false;
+    // An item takes about a hundred bytes, half of them its label and anchor (the JDK's: 97 and 48);
+    // room for more costs nothing until it is written.
+    out.Reserve(bytes.size() / 80, bytes.size() * 5 / 8);
+    ReadSearchIndex(bytes, [&](const SearchItem& item) {
+        if (item.c.empty() || item.l.empty())
+            return;
+        const bool named = !item.p.empty() && item.p != "<Unnamed>";
+        // Each part after its length, so that no two differ only in where one part ends.
+        key.clear();
+        if (named) {
+            AppendSized(key, item.p);
+            AppendSized(key, item.m);
+        }
+        const std::size_t packageKey = key.size();
+        key += item.c;
+        const std::uint32_t type = typeIds.Find(key, [&] {
+            href.clear();
+            if (named) {
+                const std::string package = key.substr(0, packageKey);
+                auto found = folders.find(package);
+                if (found == folders.end()) {
+                    std::string made = folderOf(item.p, item.m);
+                    if (!made.empty())
+                        made += '/';
+                    found = folders.emplace(package, std::move(made)).first;
+                }
+                href += found->second;
+            }
+            href += item.c;
+            href += ".html";
+            return out.AddHref(href);
+        });
+        char kind = KindOfLabel(item.l, item.c);
+        std::string_view anchorText;
+        bool isUnmarked = false;
+        if (!item.u.empty()) {
+            anchorText = item.u;
+            // javadoc 11 on escapes a constructor's anchor and gives every constructor one; javadoc
+            // 10 wrote it raw, for some constructors only.
+            if (item.u.substr(0, 10) == "%3Cinit%3E")
+                constructorsMarked = true;
+            if (kind == 'k' && style == AnchorStyle::Html5 && !IsConstructorAnchor(item.u))
+                kind = 'm'; // HTML5 pages name every constructor "<init>(…)"
+        } else if (kind == 'k' && style == AnchorStyle::Html5) {
+            // HTML5 pages name a constructor "<init>(…)".
+            anchor = "<init>";
+            AppendAnchorOfLabel(item.l.substr(item.l.find('(')), style, anchor);
+            anchorText = anchor;
+            isUnmarked = true;
+        } else if (style == AnchorStyle::Html5 && item.l.find(' ') == std::string_view::npos) {
+            anchorText = item.l; // the label without blanks is the label
+        } else {
+            // In javadoc 9's pages a constructor and a method of one signature share the anchor.
+            anchor.clear();
+            AppendAnchorOfLabel(item.l, style, anchor);
+            anchorText = anchor;
+        }
+        out.Add(type, anchorText, item.l, kind);
+        if (isUnmarked)
+            unmarked.push_back(out.Size() - 1);
+    });
+    for (std::size_t at : unmarked) {
+        if (constructorsMarked) {
+            out.SetKind(at, 'm');
+            out.SetAnchor(at, AnchorOfLabel(out.Label(at), style));
+        } else if (open) {
+            open->push_back(at);
+        }
+    }
+}
+
+bool PageDefinesAnchor(std::string_view page, std::string_view anchor) {
+    std::string escaped;
+    for (char c : anchor) {
+        if (c == '<')
+            escaped += "&lt;";
+        else if (c == '>')
+            escaped += "&gt;";
+        else if (c == '&')
+            escaped += "&amp;";
+        else
+            escaped += c;
+    }
+    for (std::string_view attribute : {"id=\"", "name=\""}) {
+        for (std::string_view value : {std::string_view(escaped), anchor}) {
+            std::string needle(attribute);
+            needle += value;
+            needle += '"';
+            if (FindBytes(page, needle) != npos)
+                return true;
+        }
+    }
+    return false;
+}
+
+void SettleByPage(std::string_view page, MemberTable& members, const std::vector<std::size_t>& open) {
+    std::unordered_map<std::string, bool> constructorGiven; // label → its constructor is settled
+    for (std::size_t at : open) {
+        const std::string label(members.Label(at));
+        const std::string method = AnchorOfLabel(label, AnchorStyle::Html5);
+        if (!PageDefinesAnchor(page, method))
+            continue;
+        const bool constructor = PageDefinesAnchor(page, members.Anchor(at));
+        if (constructor && !constructorGiven[label]) {
+            constructorGiven[label] = true;
+            continue;
+        }
+        members.SetKind(at, 'm');
+        members.SetAnchor(at, method);
+    }
+}
+
+void SettleByPage(std::string_view page, std::vector<MemberEntry>& members,
+                  const std::vector<std::size_t>& open) {
+    // The open members alone, settled in a table of their own.
+    MemberTable table;
+    std::vector<std::size_t> positions;
+    for (std::size_t at : open) {
+        positions.push_back(table.Size());
+        table.Add(members[at]);
+    }
+    SettleByPage(page, table, positions);
+    for (std::size_t i = 0; i < open.size(); ++i) {
+        members[open[i]].kind = table.Kind(i);
+        members[open[i]].anchor.assign(table.Anchor(i));
+    }
+}
+
+} // namespace javadoc

@@ -1,0 +1,14 @@
+#include "app/index/reader/SearchIndexReference.h"
+
+
+namespace javadoc {
+
+std::vector<std::string>
+SearchIndexReference::ReadAllEntries(const std::vector<PackageElement>& packages) const {
+    std::vector<std::string> entries;
+    for (TypeLink& link : ReadTypeSearchLinks(ReadIfExists("type-search-index.js"), packages))
+        entries.push_back(EntryOf(std::move(link)));
+    return entries;
+}
+
+} // namespace javadoc

@@ -1,0 +1,178 @@
+#include "app/index/search/CamelHumps.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+bool IsUpper(unsigned char byte) {
+    return byte >= 'A' && byte <= 'Z';
+}
+bool IsDigit(unsigned char byte) {
+    return byte >= '0' && byte <= '9';
+}
+bool IsAlnum(unsigned char byte) {
+    return IsUpper(byte) || IsDigit(byte) || (byte >= 'a' && byte <= 'z');
+}
+char Lower(unsigned char byte) {
+    return static_cast<char>(IsUpper(byte) ? byte + ('a' - 'A') : byte);
+}
+
+// Whether a character beginning with byte begins a word (or a hump) after one beginning with before;
+// a double-byte character counts as a lower-case letter.
+bool BeginsWord(unsigned char before, bool beforeWide, unsigned char byte) {
+    if (IsUpper(byte))
+        return true;
+    if (IsDigit(byte))
+        return beforeWide || !IsDigit(before);
+    if (!IsAlnum(byte))
+        return false;
+    return !beforeWide && !IsAlnum(before);
+}
+
+bool HasLead(std::string_view text, const platform::LeadByteSet& leads) {
+    if (leads.none())
+        return false;
+    for (const char c : text)
+        if (leads.test(static_cast<unsigned char>(c)))
+            return true;
+    return false;
+}
+
+// Calls hump(start) for each hump start of a text without lead bytes.
+template <typename F> void ForEachHump(std::string_view text, F hump) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == 0 ||
+            BeginsWord(static_cast<unsigned char>(text[i - 1]), false, static_cast<unsigned char>(text[i])))
+            hump(i);
+    }
+}
+
+} // namespace
+
+bool IsSubsequence(std::string_view needle, std::string_view text) {
+    std::size_t at = 0;
+    for (const char c : needle) {
+        const std::size_t found = text.find(c, at);
+        if (found == std::string_view::npos)
+            return false;
+        at = found + 1;
+    }
+    return true;
+}
+
+std::size_t HumpCount(std::string_view text, const platform::LeadByteSet& leads) {
+    if (HasLead(text, leads))
+        return 0;
+    std::size_t count = 0;
+    ForEachHump(text, [&](std::size_t) { ++count; });
+    return count;
+}
+
+std::string HumpInitials(std::string_view text, const platform::LeadByteSet& leads) {
+    std::string initials;
+    if (HasLead(text, leads))
+        return initials;
+    ForEachHump(text, [&](std::size_t i) { initials += Lower(static_cast<unsigned char>(text[i])); });
+    return initials;
+}
+
+namespace {
+
+// The places where a hump may begin in name: 1 at a word start, 2 at another capital (a hump may go
+// on there straight after the last one: "IOE" in "IOException"), else 0. A word begins at the
+// name's start, at a capital after anything but a capital or before a small letter ("IO",
+// "Exception"), at a digit after a non-digit and at a letter after punctuation; a double-byte
+// character counts as a small letter, and its trail byte begins nothing.
+std::vector<std::uint8_t> HumpPlaces(std::string_view name, const platform::LeadByteSet& leads) {
+    std::vector<std::uint8_t> places(name.size(), 0);
+    unsigned char before = 0;
+    bool beforeWide = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(name[i]);
+        const bool wide = leads.test(byte);
+        if (i == 0) {
+            places[i] = 1;
+        } else if (wide) {
+        } else if (IsUpper(byte)) {
+            const bool nextSmall = i + 1 < name.size() && name[i + 1] >= 'a' && name[i + 1] <= 'z';
+            places[i] = beforeWide || !IsUpper(before) || nextSmall ? 1 : 2;
+        } else if (BeginsWord(before, beforeWide, byte)) {
+            places[i] = 1;
+        }
+        before = byte;
+        beforeWide = wide;
+        if (wide)
+            ++i;
+    }
+    return places;
+}
+
+} // namespace
+
+std::string WordInitials(std::string_view name, const platform::LeadByteSet& leads) {
+    std::string initials;
+    AppendWordInitials(name, leads, initials);
+    return initials;
+}
+
+void AppendWordInitials(std::string_view name, const platform::LeadByteSet& leads, std::string& out) {
+    // As HumpPlaces, without a list: made once for every member of a reference.
+    unsigned char before = 0;
+    bool beforeWide = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(name[i]);
+        const bool wide = leads.test(byte);
+        if (i == 0 || (!wide && (IsUpper(byte) || BeginsWord(before, beforeWide, byte))))
+            out += Lower(byte);
+        before = byte;
+        beforeWide = wide;
+        if (wide)
+            ++i;
+    }
+}
+
+bool MatchesHumps(std::string_view text, std::string_view name, const platform::LeadByteSet& leads) {
+    if (text.empty() || name.empty() || HasLead(text, leads))
+        return false;
+    const std::vector<std::uint8_t> places = HumpPlaces(name, leads);
+    // ends[e]: the humps so far can end just before name[e]. A hump begins at a word start after
+    // the earliest such end, or at a capital right at an end.
+    std::vector<std::uint8_t> ends(name.size() + 1, 0);
+    std::vector<std::uint8_t> next(name.size() + 1, 0);
+    std::size_t earliest = 0;
+    bool first = true;
+    std::size_t hump = 0;
+    while (hump < text.size()) {
+        std::size_t end = hump + 1;
+        while (end < text.size() && !BeginsWord(static_cast<unsigned char>(text[end - 1]), false,
+                                                static_cast<unsigned char>(text[end])))
+            ++end;
+        const std::string_view piece = text.substr(hump, end - hump);
+        const bool capital = IsUpper(static_cast<unsigned char>(piece[0]));
+        std::fill(next.begin(), next.end(), 0);
+        std::size_t nextEarliest = name.size() + 1;
+        for (std::size_t at = first ? 0 : earliest; at + piece.size() <= name.size(); ++at) {
+            const bool open = places[at] == 1 || (!first && ends[at] && capital && places[at] == 2);
+            if (!open)
+                continue;
+            std::size_t k = 0;
+            // The piece holds no lead byte, so it matches single-byte characters only.
+            while (k < piece.size() && Lower(static_cast<unsigned char>(name[at + k])) ==
+                                           Lower(static_cast<unsigned char>(piece[k])))
+                ++k;
+            if (k == piece.size()) {
+                next[at + k] = 1;
+                nextEarliest = std::min(nextEarliest, at + k);
+            }
+        }
+        if (nextEarliest > name.size())
+            return false;
+        ends.swap(next);
+        earliest = nextEarliest;
+        first = false;
+        hump = end;
+    }
+    return true;
+}

@@ -1,0 +1,218 @@
+#include "app/index/search/ClassFilter.h"
+
+#include "util/ByteSearch.h"
+#include "app/index/search/CamelHumps.h"
+#include "util/StrToken.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+bool IsUpper(unsigned char byte) {
+    return byte >= 'A' && byte <= 'Z';
+}
+
+// Where the match subject starts: after the last "/" that is a character of its own, or 0.
+std::size_t SubjectStart(const std::string& entry, const platform::LeadByteSet& leads) {
+    if (leads.none()) {
+        const void* slash = entry.empty() ? nullptr : ::memrchr(entry.data(), '/', entry.size());
+        return slash ? static_cast<const char*>(slash) - entry.data() + 1 : 0;
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(entry[i]);
+        if (leads.test(byte))
+            ++i;
+        else if (byte == '/')
+            start = i + 1;
+    }
+    return start;
+}
+
+// Where the text after an entry's first "|" starts, or npos.
+std::size_t KindStart(const std::string& entry, const platform::LeadByteSet& leads) {
+    for (std::size_t i = 0; i < entry.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(entry[i]);
+        if (leads.test(byte))
+            ++i;
+        else if (byte == '|')
+            return i + 1;
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
+void ClassFilter::Reset(const std::vector<std::string>& entries) {
+    Clear();
+    std::size_t total = 0;
+    for (const std::string& entry : entries)
+        total += entry.size();
+    subjects_.reserve(total);
+    offsets_.reserve(entries.size() + 1);
+    if (leads_.any())
+        doubleByte_.reserve(entries.size());
+    for (const std::string& entry : entries) {
+        const std::size_t subject = SubjectStart(entry, leads_);
+        AddSubject({std::string_view(entry).substr(subject)});
+        const std::string_view name = ShownNameView(entry, leads_);
+        // Not so only where a "/" follows the first "|", which no reference writes.
+        namesInSubjects_ = namesInSubjects_ && (name.empty() || name.data() >= entry.data() + subject);
+        names_.append(name);
+        nameOffsets_.push_back(static_cast<std::uint32_t>(names_.size()));
+        initials_ += WordInitials(name, leads_);
+        initialOffsets_.push_back(static_cast<std::uint32_t>(initials_.size()));
+        const std::size_t bar = KindStart(entry, leads_);
+        if (bar != std::string::npos)
+            kinds_ += LowerAscii(entry.substr(bar));
+        kindOffsets_.push_back(static_cast<std::uint32_t>(kinds_.size()));
+    }
+}
+
+void ClassFilter::Clear() {
+    leads_ = platform::LeadBytes();
+    subjects_.clear();
+    offsets_.assign(1, 0);
+    doubleByte_.clear();
+    names_.clear();
+    nameOffsets_.assign(1, 0);
+    initials_.clear();
+    initialOffsets_.assign(1, 0);
+    kinds_.clear();
+    kindOffsets_.assign(1, 0);
+    namesInSubjects_ = true;
+}
+
+void ClassFilter::Reserve(std::size_t count, std::size_t bytes) {
+    subjects_.reserve(subjects_.size() + bytes);
+    offsets_.reserve(offsets_.size() + count);
+    if (leads_.any())
+        doubleByte_.reserve(doubleByte_.size() + count);
+}
+
+void ClassFilter::AddSubject(std::initializer_list<std::string_view> pieces) {
+    bool doubleByte = false;
+    for (std::string_view piece : pieces) {
+        for (const char c : piece) {
+            const unsigned char byte = static_cast<unsigned char>(c);
+            doubleByte = doubleByte || leads_.test(byte);
+            subjects_ += static_cast<char>(IsUpper(byte) ? byte + ('a' - 'A') : byte);
+        }
+    }
+    offsets_.push_back(static_cast<std::uint32_t>(subjects_.size()));
+    if (leads_.any())
+        doubleByte_.push_back(doubleByte);
+}
+
+void ClassFilter::Filter(const std::string& text, std::vector<std::uint32_t>& out) const {
+    out.clear();
+    const std::size_t count = offsets_.size() - 1;
+    if (text.empty()) {
+        out.resize(count);
+        std::iota(out.begin(), out.end(), 0u);
+        return;
+    }
+    // Room for every row at once: growing step by step would copy the rows of a short query often.
+    out.reserve(count);
+    const std::string query = LowerAscii(text);
+    const std::size_t m = query.size();
+    const char* data = subjects_.data();
+    const std::size_t total = subjects_.size();
+    const bool anyLeads = leads_.any();
+
+    // One pass over all subjects. A candidate is a position whose byte equals the query's first and
+    // whose byte m - 1 further on equals its last; candidates are found across subject borders and
+    // then placed in their subject. A subject is done at its first accepted hit, or once the query
+    // no longer fits in what is left of it: next is where the first undone subject starts.
+    std::size_t i = 0;
+    std::size_t next = 0;
+    auto consider = [&](std::size_t at) {
+        if (at < next)
+            return;
+        while (offsets_[i + 1] <= at)
+            ++i;
+        const std::size_t end = offsets_[i + 1];
+        if (at + m > end) {
+            next = end;
+            return;
+        }
+        if (m > 2 && std::memcmp(data + at + 1, query.data() + 1, m - 2) != 0)
+            return;
+        if (anyLeads && doubleByte_[i] &&
+            !StartsCharacter(std::string_view(data + offsets_[i], end - offsets_[i]), at - offsets_[i],
+                             leads_))
+            return;
+        out.push_back(static_cast<std::uint32_t>(i));
+        next = end;
+    };
+    const char first = query.front();
+    const char last = query.back();
+    std::size_t p = 0;
+#if defined(__SSE2__)
+    // Sixteen starts at a time: first and last byte of the query compared at once.
+    const __m128i firsts = _mm_set1_epi8(first);
+    const __m128i lasts = _mm_set1_epi8(last);
+    while (p + (m - 1) + 16 <= total) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + m - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, lasts))));
+        while (mask) {
+            consider(p + static_cast<std::size_t>(__builtin_ctz(mask)));
+            mask &= mask - 1;
+        }
+        p = std::max(p + 16, next);
+    }
+#endif
+    for (; p + m <= total; p = std::max(p + 1, next)) {
+        const void* hit = std::memchr(data + p, first, total - m + 1 - p);
+        if (!hit)
+            break;
+        p = static_cast<const char*>(hit) - data;
+        if (data[p + m - 1] == last)
+            consider(p);
+    }
+}
+
+void ClassFilter::FilterWithHumps(const std::string& text, std::vector<std::uint32_t>& out) const {
+    Filter(text, out);
+    const std::size_t count = nameOffsets_.size() - 1;
+    if (text.empty() || count == 0)
+        return;
+    // "|" is never the trail byte of a double-byte character in the text: a text with lead bytes
+    // has no humps anyway.
+    const std::size_t bar = text.rfind('|');
+    const std::string_view spelled = std::string_view(text).substr(0, bar);
+    const std::string kind = bar == std::string::npos ? std::string() : LowerAscii(text.substr(bar + 1));
+    const std::size_t humps = HumpCount(spelled, leads_);
+    // One hump matches only where the text stands in the name, and so in the subject.
+    if (humps == 0 || (humps == 1 && bar == std::string::npos && namesInSubjects_))
+        return;
+    const std::string initials = HumpInitials(spelled, leads_);
+    const std::size_t found = out.size();
+    std::size_t next = 0; // the next of the rows Filter gave, which are in entry order
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (next < found && out[next] == i) {
+            ++next;
+            continue;
+        }
+        const std::string_view words(initials_.data() + initialOffsets_[i],
+                                     initialOffsets_[i + 1] - initialOffsets_[i]);
+        if (!IsSubsequence(initials, words))
+            continue;
+        const std::string_view entryKind(kinds_.data() + kindOffsets_[i],
+                                         kindOffsets_[i + 1] - kindOffsets_[i]);
+        if (entryKind.substr(0, kind.size()) != kind)
+            continue;
+        const std::string_view name(names_.data() + nameOffsets_[i], nameOffsets_[i + 1] - nameOffsets_[i]);
+        if (MatchesHumps(spelled, name, leads_))
+            out.push_back(i);
+    }
+}

@@ -1,0 +1,440 @@
+#include "app/index/search/MemberFilter.h"
+
+#include "util/ByteSearch.h"
+#include "app/index/search/CamelHumps.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+// The page file name of an href: its text after the last "/".
+std::string_view PageFile(std::string_view href) {
+    const std::size_t slash = href.rfind('/');
+    return slash == std::string_view::npos ? href : href.substr(slash + 1);
+}
+
+// The name part of a label: its text before the first "(" ("(" is never a trail byte).
+std::string_view NameOf(std::string_view label) {
+    return label.substr(0, std::min(label.size(), label.find('(')));
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// How a good a member's match is, best first.
+enum Category : std::uint8_t { ExactCase, Exact, LabelPrefix, Humps, InName, Plain, None = 0xFF };
+
+// Orders rows by key, rows of one key in their given order (least significant byte first).
+void SortByKey(std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& rows) {
+    std::vector<std::uint32_t> keys2(keys.size());
+    std::vector<std::uint32_t> rows2(rows.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::array<std::size_t, 257> start{};
+        for (const std::uint32_t key : keys)
+            ++start[((key >> shift) & 0xFF) + 1];
+        if (std::find(start.begin(), start.end(), keys.size()) != start.end())
+            continue; // every key has the same byte here
+        for (std::size_t i = 1; i < start.size(); ++i)
+            start[i] += start[i - 1];
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            const std::size_t to = start[(keys[i] >> shift) & 0xFF]++;
+            keys2[to] = keys[i];
+            rows2[to] = rows[i];
+        }
+        keys.swap(keys2);
+        rows.swap(rows2);
+    }
+}
+
+} // namespace
+
+bool IsMemberQuery(const std::string& text) {
+    return text.find('#') != std::string::npos || text.find("::") != std::string::npos;
+}
+
+bool MayNameMember(const std::string& text) {
+    const std::string_view rest = std::string_view(text).substr(0, text.rfind('|'));
+    const std::size_t dot = rest.rfind('.');
+    return dot != std::string_view::npos && dot > 0 && dot + 1 < rest.size();
+}
+
+bool AsksForMembers(const std::string& text) {
+    // "#" is never the trail byte of a double-byte character.
+    return text.find('#') != std::string::npos;
+}
+
+std::string MemberSubject(const javadoc::MemberEntry& member) {
+    return MemberSubject(javadoc::MemberView{member.href, member.anchor, member.label, member.kind});
+}
+
+std::string MemberShownName(const javadoc::MemberEntry& member) {
+    return MemberShownName(javadoc::MemberView{member.href, member.anchor, member.label, member.kind});
+}
+
+int MemberKindIndex(const javadoc::MemberEntry& member) {
+    return MemberKindIndex(javadoc::MemberView{member.href, member.anchor, member.label, member.kind});
+}
+
+std::string MemberSubject(const javadoc::MemberView& member) {
+    std::string subject(PageFile(member.href));
+    subject += '#';
+    subject += member.label;
+    subject += '|';
+    subject += member.kind;
+    return subject;
+}
+
+std::string MemberShownName(const javadoc::MemberView& member) {
+    std::string_view type = PageFile(member.href);
+    const std::size_t dot = type.rfind('.');
+    if (dot != std::string_view::npos)
+        type = type.substr(0, dot);
+    std::string name(type);
+    name += '#';
+    name += member.label;
+    return name;
+}
+
+int MemberKindIndex(const javadoc::MemberView& member) {
+    return member.kind == 'f' ? 1 : member.kind == 'k' ? 2 : 0;
+}
+
+void MemberFilter::Reset(const std::vector<javadoc::MemberEntry>& members, bool all,
+                         const std::string& folder) {
+    Reset(javadoc::MemberTable::FromEntries(members), all, folder);
+}
+
+void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const std::string& folder) {
+    taken_.clear();
+    kinds_.clear();
+    filter_.Clear();
+    labelFilter_.Clear();
+    leads_ = platform::LeadBytes();
+    types_.clear();
+    type_.clear();
+    group_.clear();
+    labels_.clear();
+    labelOffsets_.assign(1, 0);
+    nameLength_.clear();
+    initials_.clear();
+    initialOffsets_.assign(1, 0);
+    groups_ = 0;
+    byGroup_.clear();
+    byType_.clear();
+    typeStart_.assign(1, 0);
+    // Views into members, which outlive this call.
+    std::unordered_map<std::string_view, std::uint32_t> typeOf;
+    constexpr std::uint32_t kUnseen = 0xFFFFFFFF;
+    std::vector<std::uint32_t> typeOfHref(members.HrefCount(), kUnseen); // the same by href id
+    std::unordered_map<std::string_view, std::uint32_t> nameOf;
+    std::unordered_map<std::uint64_t, std::uint32_t> groupOf;
+    // The page lies directly in the folder: its href is the folder, "/" and the file name; the folder
+    // "" is the Javadoc root (the unnamed package). A folder ending with "/" (one reference of a
+    // shelf) takes every page below it.
+    const bool below = !folder.empty() && folder.back() == '/';
+    auto takes = [&](std::string_view href, std::string_view file) {
+        if (all)
+            return true;
+        const std::size_t length = href.size() - file.size();
+        return below            ? href.compare(0, folder.size(), folder) == 0
+               : folder.empty() ? length == 0
+                                : length == folder.size() + 1 && href.compare(0, folder.size(), folder) == 0;
+    };
+    // Room for all taken at once: growing step by step copies and faults in the buffers many times
+    // over.
+    std::size_t subjectBytes = 0;
+    std::size_t labelBytes = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < members.Size(); ++i) {
+        const std::string_view file = PageFile(members.Href(i));
+        if (!takes(members.Href(i), file))
+            continue;
+        subjectBytes += file.size() + members.Label(i).size() + 3;
+        labelBytes += members.Label(i).size();
+        ++count;
+    }
+    taken_.reserve(count);
+    kinds_.reserve(count);
+    type_.reserve(count);
+    group_.reserve(count);
+    labelOffsets_.reserve(count + 1);
+    nameLength_.reserve(count);
+    initialOffsets_.reserve(count + 1);
+    labels_.reserve(labelBytes);
+    initials_.reserve(labelBytes / 4);
+    filter_.Reserve(count, subjectBytes);
+    labelFilter_.Reserve(count, labelBytes);
+    typeOf.reserve(count / 8);
+    nameOf.reserve(count / 2);
+    groupOf.reserve(count);
+    for (std::size_t i = 0; i < members.Size(); ++i) {
+        const javadoc::MemberView member = members.View(i);
+        const std::string_view file = PageFile(member.href);
+        if (!takes(member.href, file))
+            continue;
+        taken_.push_back(static_cast<std::uint32_t>(i));
+        kinds_.push_back(member.kind >= 'A' && member.kind <= 'Z' ? member.kind + ('a' - 'A') : member.kind);
+        filter_.AddSubject({file, "#", member.label, "|", std::string_view(&member.kind, 1)});
+
+        std::uint32_t& typeById = typeOfHref[members.HrefId(i)];
+        bool newType = false;
+        if (typeById == kUnseen) {
+            const auto made = typeOf.try_emplace(member.href, static_cast<std::uint32_t>(types_.size()));
+            typeById = made.first->second;
+            newType = made.second;
+        }
+        const std::uint32_t type = typeById;
+        if (newType) {
+            const std::size_t dot = file.rfind('.');
+            Type made;
+            made.shown = std::string(file.substr(0, dot));
+            made.shownLower = LowerAscii(made.shown);
+            made.initials = WordInitials(made.shown, leads_);
+            made.qualified =
+                LowerAscii(std::string(member.href.substr(0, member.href.size() - file.size())) + made.shown);
+            std::replace(made.qualified.begin(), made.qualified.end(), '/', '.');
+            types_.push_back(std::move(made));
+        }
+        const std::string_view name = NameOf(member.label);
+        const std::uint32_t nameId =
+            nameOf.try_emplace(name, static_cast<std::uint32_t>(nameOf.size())).first->second;
+        const std::uint64_t key = (static_cast<std::uint64_t>(type) << 32) | nameId;
+        type_.push_back(type);
+        group_.push_back(groupOf.try_emplace(key, static_cast<std::uint32_t>(groupOf.size())).first->second);
+        groups_ = static_cast<std::uint32_t>(groupOf.size());
+        labels_ += member.label;
+        labelOffsets_.push_back(static_cast<std::uint32_t>(labels_.size()));
+        nameLength_.push_back(static_cast<std::uint32_t>(name.size()));
+        AppendWordInitials(name, leads_, initials_);
+        initialOffsets_.push_back(static_cast<std::uint32_t>(initials_.size()));
+        labelFilter_.AddSubject({member.label});
+    }
+    // Counting sort of the positions by group: a keystroke that keeps many members orders them by
+    // one pass over this instead of sorting them.
+    std::vector<std::uint32_t> start(groups_ + 1, 0);
+    for (const std::uint32_t group : group_)
+        ++start[group + 1];
+    for (std::size_t g = 1; g < start.size(); ++g)
+        start[g] += start[g - 1];
+    byGroup_.assign(group_.size(), 0);
+    for (std::size_t row = 0; row < group_.size(); ++row)
+        byGroup_[start[group_[row]]++] = static_cast<std::uint32_t>(row);
+    // The same by type: a text that names a type looks at that type's members only.
+    typeStart_.assign(types_.size() + 1, 0);
+    for (const std::uint32_t type : type_)
+        ++typeStart_[type + 1];
+    for (std::size_t t = 1; t < typeStart_.size(); ++t)
+        typeStart_[t] += typeStart_[t - 1];
+    byType_.assign(type_.size(), 0);
+    std::vector<std::uint32_t> next(typeStart_.begin(), typeStart_.end() - 1);
+    for (std::size_t row = 0; row < type_.size(); ++row)
+        byType_[next[type_[row]]++] = static_cast<std::uint32_t>(row);
+}
+
+int MemberFilter::TypeMatch(const Type& type, const TypePart& typed) const {
+    const std::string& lowered = typed.lowered;
+    const std::string& qualified = type.qualified;
+    if (EndsWith(qualified, lowered) &&
+        (qualified.size() == lowered.size() || qualified[qualified.size() - lowered.size() - 1] == '.'))
+        return 2;
+    auto holds = [&](std::string_view text, std::string_view piece) {
+        return !text.empty() && FindAtCharacter(text, piece, leads_) != std::string_view::npos;
+    };
+    // One hump spells a name only where it also stands in it.
+    if (holds(type.shownLower, lowered) || (typed.humps > 1 && IsSubsequence(typed.initials, type.initials) &&
+                                            MatchesHumps(typed.part, type.shown, leads_)))
+        return 1;
+    // "java.util.Map", "java.util.HM": the part before the last dot in the package and outer types,
+    // the rest in the type's own name.
+    if (typed.dot == std::string::npos)
+        return 0;
+    const std::size_t own = qualified.rfind('.') + 1; // npos + 1 is 0
+    const std::string_view outer = std::string_view(qualified).substr(0, own);
+    const std::string_view last = std::string_view(qualified).substr(own);
+    const std::string_view lastShown = std::string_view(type.shown).substr(type.shown.size() - last.size());
+    if (!holds(outer, std::string_view(lowered).substr(0, typed.dot + 1)))
+        return 0;
+    return holds(last, std::string_view(lowered).substr(typed.dot + 1)) ||
+                   (typed.lastHumps > 1 &&
+                    MatchesHumps(std::string_view(typed.part).substr(typed.dot + 1), lastShown, leads_))
+               ? 1
+               : 0;
+}
+
+void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& out) const {
+    const std::size_t count = taken_.size();
+    const std::size_t bar = text.rfind('|');
+    const std::string rest = text.substr(0, bar);
+    const std::string kind = bar == std::string::npos ? std::string() : LowerAscii(text.substr(bar + 1));
+    auto kindKept = [&](std::size_t row) {
+        return kind.empty() || (kind.size() == 1 && kind[0] == kinds_[row]);
+    };
+    std::vector<std::uint8_t> category(count, None);
+
+    // The type and member parts: "Type#member", "Type::member", else "Type.member".
+    std::size_t cut = rest.find('#');
+    std::size_t gap = 1;
+    const bool hash = cut != std::string::npos;
+    if (cut == std::string::npos) {
+        cut = rest.find("::");
+        gap = 2;
+    }
+    if (cut == std::string::npos) {
+        cut = rest.rfind('.');
+        gap = 1;
+    }
+
+    // Whatever the plain substring test finds (the text before the last "|" within the subject),
+    // where the text has the subject's "#"; "String.format" never stands in a subject as typed.
+    // "#" alone (or with a kind) keeps every member as named exactly so: no substring test needed.
+    const bool everyMember = hash && rest.size() == cut + 1 && cut == 0;
+    if ((hash || cut == std::string::npos) && !everyMember) {
+        filter_.Filter(rest, out);
+        for (const std::uint32_t row : out)
+            category[row] = Plain;
+    }
+    std::vector<std::uint8_t> typeMatch; // by type: 0 no, 1 yes, 2 named exactly so
+    if (cut != std::string::npos && !text.empty()) {
+        std::string typePart = rest.substr(0, cut);
+        const std::string memberPart = rest.substr(cut + gap);
+        if (EndsWith(LowerAscii(typePart), ".html"))
+            typePart.resize(typePart.size() - 5);
+        typeMatch.assign(types_.size(), typePart.empty() ? 2 : 0);
+        if (!typePart.empty()) {
+            TypePart typed;
+            typed.part = typePart;
+            typed.lowered = LowerAscii(typePart);
+            typed.humps = HumpCount(typePart, leads_);
+            typed.initials = HumpInitials(typePart, leads_);
+            typed.dot = typed.lowered.rfind('.');
+            typed.lastHumps =
+                typed.dot == std::string::npos ? 0 : HumpCount(typePart.substr(typed.dot + 1), leads_);
+            for (std::size_t t = 0; t < types_.size(); ++t)
+                typeMatch[t] = static_cast<std::uint8_t>(TypeMatch(types_[t], typed));
+        }
+        const std::string memberLower = LowerAscii(memberPart);
+        const std::size_t humps = HumpCount(memberPart, leads_);
+        const std::string humpInitials = HumpInitials(memberPart, leads_);
+        auto classify = [&](std::size_t row) -> std::uint8_t {
+            if (memberPart.empty())
+                return Exact;
+            const std::string_view label = labelFilter_.Subject(row);
+            const std::size_t nameLength = nameLength_[row];
+            if (label == memberLower || label.substr(0, nameLength) == memberLower) {
+                // "get" before "GET": the name as typed before one that differs in case.
+                const std::string_view written(labels_.data() + labelOffsets_[row], label.size());
+                return written == memberPart || written.substr(0, nameLength) == memberPart ? ExactCase
+                                                                                            : Exact;
+            }
+            if (label.substr(0, memberLower.size()) == memberLower)
+                return LabelPrefix;
+            const std::string_view initials(initials_.data() + initialOffsets_[row],
+                                            initialOffsets_[row + 1] - initialOffsets_[row]);
+            if (humps > 0 && IsSubsequence(humpInitials, initials) &&
+                MatchesHumps(memberPart, std::string_view(labels_.data() + labelOffsets_[row], nameLength),
+                             leads_))
+                return Humps;
+            if (FindAtCharacter(label, memberLower, leads_) < nameLength)
+                return InName;
+            return None;
+        };
+        auto consider = [&](std::size_t row) {
+            if (typeMatch[type_[row]] == 0)
+                return;
+            category[row] = std::min(category[row], classify(row));
+        };
+        if (!typePart.empty()) {
+            for (std::size_t t = 0; t < types_.size(); ++t) {
+                if (typeMatch[t] == 0)
+                    continue;
+                for (std::size_t at = typeStart_[t]; at < typeStart_[t + 1]; ++at)
+                    consider(byType_[at]);
+            }
+        } else if (memberPart.empty()) {
+            std::fill(category.begin(), category.end(), std::uint8_t(Exact)); // every type, every member
+        } else {
+            // Every type: the labels that hold the member part, then the names it spells in humps.
+            std::vector<std::uint32_t> hits;
+            labelFilter_.Filter(memberPart, hits);
+            for (const std::uint32_t row : hits)
+                consider(row);
+            if (humps > 1) {
+                for (std::size_t row = 0; row < count; ++row) {
+                    if (category[row] <= Humps)
+                        continue;
+                    const std::string_view initials(initials_.data() + initialOffsets_[row],
+                                                    initialOffsets_[row + 1] - initialOffsets_[row]);
+                    if (IsSubsequence(humpInitials, initials) &&
+                        MatchesHumps(memberPart,
+                                     std::string_view(labels_.data() + labelOffsets_[row], nameLength_[row]),
+                                     leads_))
+                        category[row] = Humps;
+                }
+            }
+        }
+    }
+
+    // Best first: the best category among a method's listed overloads, then an exactly named type,
+    // then the group's first place in the reference.
+    out.clear();
+    for (std::size_t row = 0; row < count; ++row) {
+        if (category[row] != None && kindKept(row))
+            out.push_back(static_cast<std::uint32_t>(row));
+    }
+    std::vector<std::uint8_t> groupBest(groups_, None);
+    for (const std::uint32_t row : out)
+        groupBest[group_[row]] = std::min(groupBest[group_[row]], category[row]);
+    auto rank = [&](std::uint32_t row) {
+        const std::uint32_t typeRank = typeMatch.empty() || typeMatch[type_[row]] == 2 ? 0 : 1;
+        return static_cast<std::uint32_t>(groupBest[group_[row]]) * 2 + typeRank;
+    };
+    if (out.size() > count / 16) {
+        // Many kept: the positions in group order, each to its rank's bucket, keep the order that
+        // sorting by rank, group and position gives.
+        constexpr std::size_t kRanks = 2 * (Plain + 1);
+        std::array<std::size_t, kRanks + 1> start{};
+        for (const std::uint32_t row : out)
+            ++start[rank(row) + 1];
+        for (std::size_t r = 1; r < start.size(); ++r)
+            start[r] += start[r - 1];
+        for (const std::uint32_t row : byGroup_) {
+            if (category[row] != None && kindKept(row))
+                out[start[rank(row)]++] = row;
+        }
+    } else {
+        std::vector<std::uint32_t> keys;
+        keys.reserve(out.size());
+        for (const std::uint32_t row : out)
+            keys.push_back(rank(row) << 28 | group_[row]);
+        SortByKey(keys, out);
+    }
+    for (std::uint32_t& row : out)
+        row = taken_[row];
+}
+
+int FindMemberByName(const std::vector<javadoc::MemberEntry>& members, const std::string& Name) {
+    return FindMemberInTable(javadoc::MemberTable::FromEntries(members), Name);
+}
+
+int FindMemberInTable(const javadoc::MemberTable& members, const std::string& Name) {
+    const std::size_t hash = Name.find('#');
+    const std::string pattern =
+        UpperAnsi(hash == std::string::npos ? Name : Name.substr(0, hash) + ".html" + Name.substr(hash));
+    std::string subject; // one buffer for every member's subject
+    for (std::size_t i = 0; i < members.Size(); ++i) {
+        const javadoc::MemberView member = members.View(i);
+        subject.assign(PageFile(member.href));
+        subject += '#';
+        subject += member.label;
+        subject += '|';
+        subject += member.kind;
+        subject = UpperAnsi(std::move(subject));
+        if (ContainsAtCharacter(subject, pattern))
+            return static_cast<int>(i);
+    }
+    return -1;
+}

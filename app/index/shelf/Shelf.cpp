@@ -1,0 +1,273 @@
+#include "app/index/shelf/Shelf.h"
+
+#include "app/index/reader/ClassEntry.h"
+#include "app/index/reader/ClassEntry.h"
+#include "util/Lines.h"
+#include "platform/CodePage.h"
+
+#include <algorithm>
+#include <charconv>
+#include <exception>
+
+namespace javadoc {
+
+namespace {
+
+// The part number in front of a shelf's href or page path, and the rest after its "/".
+bool SplitNumber(std::string_view path, std::size_t& number, std::string_view& rest) {
+    const std::size_t slash = path.find('/');
+    if (slash == std::string_view::npos || slash == 0)
+        return false;
+    const auto [end, error] = std::from_chars(path.data(), path.data() + slash, number);
+    if (error != std::errc() || end != path.data() + slash)
+        return false;
+    rest = path.substr(slash + 1);
+    return true;
+}
+
+std::string Numbered(std::size_t part, std::string_view rest) {
+    std::string path = std::to_string(part);
+    path += '/';
+    path += rest;
+    return path;
+}
+
+// Names compared with A-Z lowered, then as written.
+int CompareNames(std::string_view a, std::string_view b) {
+    const std::size_t size = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < size; ++i) {
+        auto lower = [](char c) {
+            return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        };
+        if (lower(a[i]) != lower(b[i]))
+            return lower(a[i]) < lower(b[i]) ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
+}
+
+std::string_view SortKey(const ShelfBook& book) {
+    return book.artifact.empty() ? book.label : book.artifact;
+}
+
+} // namespace
+
+ShelfLine SplitShelfLine(std::string_view line) {
+    ShelfLine split;
+    const std::size_t first = line.find('\t');
+    if (first == std::string_view::npos)
+        return split;
+    const std::size_t second = line.find('\t', first + 1);
+    if (second == std::string_view::npos)
+        return split;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + first, split.part);
+    if (error != std::errc() || end != line.data() + first || first == 0)
+        return split;
+    split.shelf = true;
+    split.label = line.substr(first + 1, second - first - 1);
+    split.package = line.substr(second + 1);
+    return split;
+}
+
+void AppendShelfMembers(std::size_t part, const MemberTable& members, MemberTable& out) {
+    out.Append(members, std::to_string(part) + "/");
+}
+
+bool PartSortsBefore(const ShelfBook& a, const ShelfBook& b) {
+    const int names = CompareNames(SortKey(a), SortKey(b));
+    if (names != 0)
+        return names < 0;
+    return CompareVersions(a.version, b.version) > 0;
+}
+
+Shelf::Shelf(const std::string& folder, std::shared_ptr<ShelfBookCache> cache)
+    : Reference(OpenFolderStore(folder), ""), cache_(std::move(cache)),
+      merged_(std::make_shared<const std::vector<std::string>>()) {}
+
+std::shared_ptr<const Shelf> Shelf::With(std::vector<ShelfPart> parts) const {
+    auto shelf = std::make_shared<Shelf>(Files()->Location(), cache_);
+    shelf->parts_ = parts_;
+    const std::size_t first = shelf->parts_.size();
+    for (ShelfPart& part : parts)
+        shelf->parts_.push_back(std::move(part));
+
+    const std::vector<ShelfPart>& all = shelf->parts_;
+    const platform::LeadByteSet leads = platform::LeadBytes();
+    // An entry with its shown name found once: a comparison then costs no scan of the entry.
+    struct Keyed {
+        std::string entry;
+        std::size_t part;
+        std::size_t nameAt;
+        std::size_t nameLength;
+        std::string_view Name() const { return std::string_view(entry).substr(nameAt, nameLength); }
+    };
+    auto keyed = [&](std::string entry, std::size_t part) {
+        const std::string_view name = ShownNameView(entry, leads);
+        const std::size_t at = static_cast<std::size_t>(name.data() - entry.data());
+        return Keyed{std::move(entry), part, at, name.size()};
+    };
+    auto before = [&](std::string_view nameA, std::size_t partA, std::string_view nameB, std::size_t partB) {
+        const int names = CompareNames(nameA, nameB);
+        if (names != 0)
+            return names < 0;
+        if (partA == partB)
+            return false;
+        return PartSortsBefore(all[partA].book, all[partB].book) ||
+               (!PartSortsBefore(all[partB].book, all[partA].book) && partA < partB);
+    };
+    std::vector<Keyed> added;
+    for (std::size_t number = first; number < all.size(); ++number)
+        for (const std::string& entry : all[number].book.entries)
+            added.push_back(keyed(Numbered(number, entry), number));
+    std::stable_sort(added.begin(), added.end(), [&](const Keyed& a, const Keyed& b) {
+        return before(a.Name(), a.part, b.Name(), b.part);
+    });
+    // The entries already merged keep their order; the added ones go in among them, after those
+    // that sort alike.
+    std::vector<std::string> merged;
+    merged.reserve(merged_->size() + added.size());
+    auto next = added.begin();
+    for (const std::string& entry : *merged_) {
+        const std::string_view name = ShownNameView(entry, leads);
+        std::size_t part = 0;
+        std::string_view rest;
+        SplitNumber(entry, part, rest);
+        for (; next != added.end() && before(next->Name(), next->part, name, part); ++next)
+            merged.push_back(std::move(next->entry));
+        merged.push_back(entry);
+    }
+    for (; next != added.end(); ++next)
+        merged.push_back(std::move(next->entry));
+    shelf->merged_ = std::make_shared<const std::vector<std::string>>(std::move(merged));
+    return shelf;
+}
+
+const ShelfPart* Shelf::PartOf(std::string_view path, std::string_view* rest) const {
+    std::size_t number = 0;
+    std::string_view after;
+    if (!SplitNumber(path, number, after) || number >= parts_.size())
+        return nullptr;
+    if (rest)
+        *rest = after;
+    return &parts_[number];
+}
+
+std::vector<std::size_t> Shelf::PartOrder() const {
+    std::vector<std::size_t> order(parts_.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return PartSortsBefore(parts_[a].book, parts_[b].book);
+    });
+    return order;
+}
+
+std::string Shelf::PackageListBytes() const {
+    // Parts in the order their classes stand together: by name, the newest version first.
+    std::string bytes;
+    for (const std::size_t number : PartOrder()) {
+        const ShelfBook& book = parts_[number].book;
+        const std::string head = std::to_string(number) + "\t" + book.label + "\t";
+        bytes += head;
+        bytes += '\n';
+        for (const std::string_view package : SplitLineViews(book.packageList)) {
+            if (package.empty())
+                continue;
+            bytes += head;
+            bytes += package;
+            bytes += '\n';
+        }
+    }
+    return bytes;
+}
+
+std::string Shelf::PackageFolder(const std::string& line) const {
+    const ShelfLine split = SplitShelfLine(line);
+    if (!split.shelf || split.part >= parts_.size())
+        return {};
+    // A part's own line stands for every folder below the part: a folder ending with "/".
+    if (split.package.empty())
+        return std::to_string(split.part) + "/";
+    return Numbered(split.part, parts_[split.part].reference->PackageFolder(std::string(split.package)));
+}
+
+Reference::Entries Shelf::ClassEntries(bool allClasses, const std::string& line) const {
+    if (allClasses)
+        return merged_;
+    const ShelfLine split = SplitShelfLine(line);
+    if (!split.shelf || split.part >= parts_.size())
+        return std::make_shared<const std::vector<std::string>>();
+    const ShelfPart& part = parts_[split.part];
+    if (split.package.empty())
+        return std::make_shared<const std::vector<std::string>>(part.book.entries);
+    return part.reference->ClassEntries(false, std::string(split.package));
+}
+
+std::string Shelf::PagePath(bool allClasses, const std::string& line, const std::string& href) const {
+    if (allClasses) {
+        std::string_view rest;
+        const ShelfPart* part = PartOf(href, &rest);
+        if (!part)
+            return href;
+        const std::size_t number = static_cast<std::size_t>(part - parts_.data());
+        return Numbered(number, part->reference->PagePath(true, {}, std::string(rest)));
+    }
+    const ShelfLine split = SplitShelfLine(line);
+    if (!split.shelf || split.part >= parts_.size())
+        return href;
+    const Reference& reference = *parts_[split.part].reference;
+    return Numbered(split.part, split.package.empty()
+                                    ? reference.PagePath(true, {}, href)
+                                    : reference.PagePath(false, std::string(split.package), href));
+}
+
+Reference::PageLocation Shelf::PageAt(const std::string& pagePath) const {
+    std::string_view rest;
+    const ShelfPart* part = PartOf(pagePath, &rest);
+    if (!part)
+        return Reference::PageAt(pagePath);
+    const std::string& path = part->book.path;
+    return {path, path.empty() || path.back() != '/', std::string(rest)};
+}
+
+MemberTable Shelf::Members() const {
+    MemberTable members;
+    // In the parts' order, so that of members alike the newest version's come first.
+    for (const std::size_t number : PartOrder()) {
+        const ShelfPart& part = parts_[number];
+        std::optional<MemberTable> own;
+        if (cache_)
+            own = cache_->FindMembers(part.book.path, part.book.stamp);
+        if (!own) {
+            // One part whose member index cannot be read leaves the others searchable.
+            try {
+                own = part.reference->Members();
+            } catch (const std::exception&) {
+                continue;
+            }
+            if (cache_)
+                cache_->StoreMembers(part.book.path, part.book.stamp, *own);
+        }
+        AppendShelfMembers(number, *own, members);
+    }
+    members.ShrinkToFit();
+    return members;
+}
+
+std::string Shelf::SourceLabel(std::string_view href) const {
+    const ShelfPart* part = PartOf(href, nullptr);
+    return part ? part->book.label : std::string();
+}
+
+std::string Shelf::OwnHref(const std::string& href) const {
+    std::string_view rest;
+    return PartOf(href, &rest) ? std::string(rest) : href;
+}
+
+std::string Shelf::PackageName(const std::string& line) const {
+    const ShelfLine split = SplitShelfLine(line);
+    return split.shelf ? std::string(split.package) : line;
+}
+
+} // namespace javadoc

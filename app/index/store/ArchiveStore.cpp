@@ -1,0 +1,525 @@
+#include "app/index/store/ArchiveStore.h"
+
+#include "platform/Files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+#include <zip.h>
+
+namespace javadoc {
+
+struct ArchiveStore::Archive {
+    std::mutex mutex;
+    zip_t* zip = nullptr;
+    ~Archive() {
+        if (zip)
+            zip_discard(zip);
+    }
+};
+
+namespace {
+
+using Node = ArchiveStore::Node;
+using Limits = ArchiveLimits;
+
+std::string ErrorText(zip_error_t* error) {
+    return zip_error_strerror(error);
+}
+
+std::string ErrorText(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+// A name that stands for one path inside the archive and nothing else: relative, "/" between its
+// steps, no empty, "." or ".." step, no backslash (a separator elsewhere) and no NUL. A folder
+// entry's name ends with "/".
+bool SafeName(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos)
+        return false;
+    for (std::size_t start = 0; start < name.size();) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos)
+            end = name.size();
+        const std::string_view step = name.substr(start, end - start);
+        if (step.empty() || step == "." || step == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// What was left out, for the status bar: per reason, how many and a few of the names.
+class LeftOut {
+public:
+    enum Reason { kBadName, kDuplicate, kEncrypted, kMethod, kUnreadable, kReasons };
+
+    void Add(Reason reason, std::string_view name) {
+        Kind& kind = kinds_[reason];
+        if (kind.examples.size() < 2)
+            kind.examples.push_back(Shown(name));
+        ++kind.count;
+    }
+
+    std::string Text(const std::string& archive) const {
+        static const char* const kLabels[kReasons] = {"名前が不正", "名前の重複", "暗号化",
+                                                      "未対応の圧縮方式", "読めない項目"};
+        std::size_t total = 0;
+        std::string reasons;
+        for (int r = 0; r < kReasons; ++r) {
+            const Kind& kind = kinds_[r];
+            if (kind.count == 0)
+                continue;
+            total += kind.count;
+            if (!reasons.empty())
+                reasons += "、";
+            reasons += std::string(kLabels[r]) + " " + std::to_string(kind.count) + " 件";
+            for (const std::string& example : kind.examples)
+                reasons += "「" + example + "」";
+            if (kind.count > kind.examples.size())
+                reasons += "など";
+        }
+        if (total == 0)
+            return {};
+        const std::size_t slash = archive.find_last_of('/');
+        const std::string file = slash == std::string::npos ? archive : archive.substr(slash + 1);
+        return file + ": " + std::to_string(total) + " 件の項目を読みませんでした (" + reasons + ")";
+    }
+
+private:
+    struct Kind {
+        std::size_t count = 0;
+        std::vector<std::string> examples;
+    };
+
+    // A name as one short line: control characters as "?", long names cut at a character's start.
+    static std::string Shown(std::string_view name) {
+        constexpr std::size_t kMax = 40;
+        std::string shown;
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            if (shown.size() >= kMax && (c & 0xC0) != 0x80) {
+                shown += "…";
+                break;
+            }
+            shown += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+        }
+        return shown;
+    }
+
+    Kind kinds_[kReasons];
+};
+
+std::string Bytes(std::uint64_t count) {
+    return std::to_string(count) + " bytes";
+}
+
+// Why an entry may not be unpacked at all, or "".
+std::string RefusedEntry(const Node& node) {
+    if (node.size > Limits::kMaxEntry)
+        return "The entry would unpack to " + Bytes(node.size) + ", more than the " +
+               Bytes(Limits::kMaxEntry) + " allowed";
+    if (node.method != ZIP_CM_STORE && node.size > Limits::kRatioFloor &&
+        node.size / Limits::kMaxRatio > node.packedSize)
+        return "The entry would unpack to " + Bytes(node.size) + " from " + Bytes(node.packedSize) +
+               ", more than " + std::to_string(Limits::kMaxRatio) + " times its packed size (a zip bomb)";
+    return {};
+}
+
+// One entry streamed through libzip, a block at a time under the archive's lock.
+class ArchiveReader : public FileReader {
+public:
+    ArchiveReader(std::shared_ptr<ArchiveStore::Archive> archive, zip_file_t* file, std::string name,
+                  std::uint64_t size)
+        : archive_(std::move(archive)), file_(file), name_(std::move(name)), size_(size) {}
+
+    ~ArchiveReader() override {
+        std::lock_guard<std::mutex> lock(archive_->mutex);
+        zip_fclose(file_);
+    }
+
+    std::uint64_t Size() const override { return size_; }
+
+    std::size_t Read(char* data, std::size_t size) override {
+        if (!error_.empty())
+            throw platform::FileError(name_, "read", error_);
+        if (ended_ || size == 0)
+            return 0;
+        // One byte more than is left, so that an entry longer than it declares shows itself.
+        const std::uint64_t left = size_ - done_;
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>({size, ArchiveStore::kBlock, left + 1}));
+        zip_int64_t got;
+        {
+            std::lock_guard<std::mutex> lock(archive_->mutex);
+            got = zip_fread(file_, data, want);
+            if (got < 0)
+                error_ = ErrorText(zip_file_get_error(file_));
+        }
+        if (got < 0)
+            throw platform::FileError(name_, "read", error_);
+        done_ += static_cast<std::uint64_t>(got);
+        if (done_ > size_)
+            Fail("The entry holds more data than the " + Bytes(size_) + " it declares");
+        if (got == 0) {
+            if (done_ < size_)
+                Fail("The entry's data ends after " + Bytes(done_) + " of the " + Bytes(size_) +
+                     " it declares");
+            ended_ = true;
+        }
+        return static_cast<std::size_t>(got);
+    }
+
+    // Moves to offset: a stored entry seeks, a packed one is unpacked up to it.
+    void Skip(std::uint64_t offset, bool stored) {
+        if (offset == 0)
+            return;
+        if (stored) {
+            std::lock_guard<std::mutex> lock(archive_->mutex);
+            if (zip_fseek(file_, static_cast<zip_int64_t>(offset), SEEK_SET) != 0) {
+                error_ = ErrorText(zip_file_get_error(file_));
+                throw platform::FileError(name_, "read", error_);
+            }
+            done_ = offset;
+            return;
+        }
+        std::string scratch(ArchiveStore::kBlock, '\0');
+        while (done_ < offset) {
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(scratch.size(), offset - done_));
+            if (Read(scratch.data(), want) == 0)
+                return;
+        }
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& reason) {
+        error_ = reason;
+        throw platform::FileError(name_, "read", error_);
+    }
+
+    std::shared_ptr<ArchiveStore::Archive> archive_;
+    zip_file_t* file_;
+    std::string name_;
+    std::uint64_t size_;
+    std::uint64_t done_ = 0;
+    bool ended_ = false;
+    std::string error_;
+};
+
+bool NodeLess(const Node& a, const Node& b) {
+    return a.path < b.path;
+}
+
+// A folder path ("a/b/"), or "" for the top.
+std::string FolderKey(const std::string& path) {
+    if (path.empty() || path.back() == '/')
+        return path;
+    return path + '/';
+}
+
+} // namespace
+
+ArchiveStore::ArchiveStore(const std::string& path)
+    : location_(path), fullPath_(platform::FullPath(path)), archive_(std::make_shared<Archive>()) {
+    // Non-blocking, so that a FIFO named like an archive is refused rather than waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        throw platform::FileError(path, "open", errno);
+    struct stat st {};
+    const int statError = ::fstat(fd, &st) == 0 ? 0 : errno;
+    if (statError != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
+        ::close(fd);
+        if (statError != 0)
+            throw platform::FileError(path, "open", statError);
+        if (S_ISDIR(st.st_mode))
+            throw platform::FileError(path, "open", EISDIR);
+        throw platform::FileError(path, "open",
+                                  S_ISREG(st.st_mode) ? ErrorText(ZIP_ER_NOZIP) : "Not a regular file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // libzip's stdio source: plain reads, never a mapping that a truncated file would turn into a crash.
+    FILE* stream = ::fdopen(fd, "rb");
+    if (!stream) {
+        const int error = errno;
+        ::close(fd);
+        throw platform::FileError(path, "open", error);
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
+    if (!source) {
+        std::fclose(stream);
+        const std::string reason = ErrorText(&error);
+        zip_error_fini(&error);
+        throw platform::FileError(path, "open", reason);
+    }
+    archive_->zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive_->zip) {
+        zip_source_free(source);
+        const std::string reason = ErrorText(&error);
+        zip_error_fini(&error);
+        throw platform::FileError(path, "open", reason);
+    }
+    zip_error_fini(&error);
+
+    LeftOut problems;
+    zip_t* zip = archive_->zip;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    nodes_.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+    std::vector<std::string> folderEntries;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t entry;
+        zip_stat_init(&entry);
+        if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &entry) != 0 ||
+            !(entry.valid & ZIP_STAT_NAME)) {
+            problems.Add(LeftOut::kUnreadable, "#" + std::to_string(i));
+            continue;
+        }
+        const std::string_view name = entry.name;
+        if (!SafeName(name)) {
+            problems.Add(LeftOut::kBadName, name);
+            continue;
+        }
+        if (name.back() == '/') {
+            folderEntries.emplace_back(name);
+            continue;
+        }
+        if ((entry.valid & ZIP_STAT_ENCRYPTION_METHOD) && entry.encryption_method != ZIP_EM_NONE) {
+            problems.Add(LeftOut::kEncrypted, name);
+            continue;
+        }
+        if (!(entry.valid & ZIP_STAT_COMP_METHOD) ||
+            !zip_compression_method_supported(entry.comp_method, 0)) {
+            problems.Add(LeftOut::kMethod, name);
+            continue;
+        }
+        if (!(entry.valid & ZIP_STAT_SIZE) || !(entry.valid & ZIP_STAT_COMP_SIZE)) {
+            problems.Add(LeftOut::kUnreadable, name);
+            continue;
+        }
+        Node node;
+        node.path.assign(name);
+        node.index = static_cast<std::uint64_t>(i);
+        node.size = entry.size;
+        node.packedSize = entry.comp_size;
+        node.method = entry.comp_method;
+        nodes_.push_back(std::move(node));
+    }
+
+    // The first of equal names wins: sorted by name, then by place in the archive.
+    std::sort(nodes_.begin(), nodes_.end(), [](const Node& a, const Node& b) {
+        const int order = a.path.compare(b.path);
+        return order < 0 || (order == 0 && a.index < b.index);
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+        if (kept > 0 && nodes_[kept - 1].path == nodes_[i].path) {
+            problems.Add(LeftOut::kDuplicate, nodes_[i].path);
+            continue;
+        }
+        if (kept != i)
+            nodes_[kept] = std::move(nodes_[i]);
+        ++kept;
+    }
+    nodes_.resize(kept);
+    fileCount_ = nodes_.size();
+
+    // Folders: those named by entries and every one a name passes through (a jar often names none).
+    std::unordered_set<std::string> folders;
+    std::vector<Node> folderNodes;
+    const auto addFolders = [&](std::string_view path) {
+        // path is a folder ("a/b/") or a file; each folder above it is added up to one already known.
+        std::size_t end = path.back() == '/' ? path.size() : path.rfind('/', path.size() - 1) + 1;
+        while (end > 0) {
+            std::string folder(path.substr(0, end));
+            if (!folders.insert(folder).second)
+                return;
+            Node node;
+            node.path = std::move(folder);
+            node.folder = true;
+            folderNodes.push_back(std::move(node));
+            end = path.rfind('/', end - 2) + 1;
+        }
+    };
+    std::string_view lastParent;
+    for (const Node& node : nodes_) {
+        const std::size_t slash = node.path.rfind('/');
+        if (slash == std::string::npos)
+            continue;
+        const std::string_view parent(node.path.data(), slash + 1);
+        if (parent == lastParent)
+            continue;
+        lastParent = parent;
+        addFolders(parent);
+    }
+    for (const std::string& folder : folderEntries)
+        addFolders(folder);
+    std::sort(folderNodes.begin(), folderNodes.end(), NodeLess);
+    const std::size_t files = nodes_.size();
+    nodes_.insert(nodes_.end(), std::make_move_iterator(folderNodes.begin()),
+                  std::make_move_iterator(folderNodes.end()));
+    std::inplace_merge(nodes_.begin(), nodes_.begin() + static_cast<std::ptrdiff_t>(files), nodes_.end(),
+                       NodeLess);
+
+    problems_ = problems.Text(fullPath_);
+}
+
+ArchiveStore::~ArchiveStore() = default;
+
+const ArchiveStore::Node* ArchiveStore::FindFile(const std::string& path) const {
+    Node key;
+    key.path = path;
+    const auto found = std::lower_bound(nodes_.begin(), nodes_.end(), key, NodeLess);
+    if (found == nodes_.end() || found->path != path || found->folder)
+        return nullptr;
+    return &*found;
+}
+
+bool ArchiveStore::Exists(const std::string& path) const {
+    return FindFile(path) != nullptr;
+}
+
+bool ArchiveStore::FolderExists(const std::string& path) const {
+    if (path.empty())
+        return true;
+    Node key;
+    key.path = FolderKey(path);
+    return std::binary_search(nodes_.begin(), nodes_.end(), key, NodeLess);
+}
+
+std::unique_ptr<FileReader> ArchiveStore::OpenNode(const Node& node, const std::string& path) const {
+    const std::string refused = RefusedEntry(node);
+    if (!refused.empty())
+        throw platform::FileError(Describe(path), "open", refused);
+    zip_file_t* file;
+    std::string reason;
+    {
+        std::lock_guard<std::mutex> lock(archive_->mutex);
+        file = zip_fopen_index(archive_->zip, node.index, 0);
+        if (!file) {
+            reason = ErrorText(zip_get_error(archive_->zip));
+            zip_error_clear(archive_->zip);
+        }
+    }
+    if (!file)
+        throw platform::FileError(Describe(path), "open", reason);
+    return std::make_unique<ArchiveReader>(archive_, file, Describe(path), node.size);
+}
+
+std::unique_ptr<FileReader> ArchiveStore::Open(const std::string& path) const {
+    const Node* node = FindFile(path);
+    return node ? OpenNode(*node, path) : nullptr;
+}
+
+std::string ArchiveStore::ReadAll(const std::string& path) const {
+    const Node* node = FindFile(path);
+    if (!node)
+        throw platform::FileError(Describe(path), "open", ENOENT);
+    if (node->size > Limits::kMaxReadAll)
+        throw platform::FileError(Describe(path), "read",
+                                  "The entry would unpack to " + Bytes(node->size) + ", more than the " +
+                                      Bytes(Limits::kMaxReadAll) + " that may be read at once");
+    const std::unique_ptr<FileReader> reader = OpenNode(*node, path);
+    // Grown as the data comes rather than sized by the declaration, which may be a lie.
+    std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(node->size, std::uint64_t(1) << 24)),
+                      '\0');
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (bytes.size() >= node->size) {
+                // The end, where the reader checks the checksum and that nothing follows.
+                char tail;
+                reader->Read(&tail, 1);
+                break;
+            }
+            bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(node->size, bytes.size() * 2)));
+        }
+        const std::size_t got = reader->Read(bytes.data() + done, bytes.size() - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+std::string ArchiveStore::ReadRange(const std::string& path, std::uint64_t offset, std::size_t size) const {
+    const Node* node = FindFile(path);
+    if (!node)
+        throw platform::FileError(Describe(path), "open", ENOENT);
+    if (offset >= node->size || size == 0)
+        return {};
+    const std::uint64_t wanted = std::min<std::uint64_t>(size, node->size - offset);
+    if (wanted > Limits::kMaxReadAll)
+        throw platform::FileError(Describe(path), "read",
+                                  "The range holds " + Bytes(wanted) + ", more than the " +
+                                      Bytes(Limits::kMaxReadAll) + " that may be read at once");
+    std::unique_ptr<FileReader> reader = OpenNode(*node, path);
+    static_cast<ArchiveReader&>(*reader).Skip(offset, node->method == ZIP_CM_STORE);
+    std::string bytes(static_cast<std::size_t>(wanted), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t got = reader->Read(bytes.data() + done, bytes.size() - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+std::vector<std::string> ArchiveStore::List(const std::string& folder) const {
+    const std::string prefix = FolderKey(folder);
+    std::vector<std::string> names;
+    if (!FolderExists(prefix))
+        return names;
+    Node key;
+    key.path = prefix;
+    auto it = std::upper_bound(nodes_.begin(), nodes_.end(), key, NodeLess);
+    while (it != nodes_.end() && it->path.compare(0, prefix.size(), prefix) == 0) {
+        std::string name = it->path.substr(prefix.size());
+        if (!it->folder) {
+            names.push_back(std::move(name));
+            ++it;
+            continue;
+        }
+        // A subfolder comes before everything in it; "a/b0" is the first name after them all.
+        key.path = it->path;
+        key.path.back() = '/' + 1;
+        names.push_back(std::move(name));
+        it = std::lower_bound(it, nodes_.end(), key, NodeLess);
+    }
+    return names;
+}
+
+std::string ArchiveStore::Describe(const std::string& path) const {
+    return fullPath_ + "!/" + path;
+}
+
+bool IsArchiveName(const std::string& path) {
+    if (path.size() < 4)
+        return false;
+    std::string suffix = path.substr(path.size() - 4);
+    for (char& c : suffix)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return suffix == ".jar" || suffix == ".zip";
+}
+
+std::shared_ptr<FileStore> OpenArchiveStore(const std::string& path) {
+    return std::make_shared<ArchiveStore>(path);
+}
+
+} // namespace javadoc
