@@ -421,9 +421,12 @@ TEST_F(TextIndexTest, HostilePagesAreSkippedOrCut) {
     EXPECT_EQ(Find(index, "unique4"), std::vector<std::string>{"api/p/C4.html"});
     // The FIFO refused and the sparse file cut, each named once.
     ASSERT_EQ(problems.size(), 2u);
-    std::sort(problems.begin(), problems.end());
-    EXPECT_NE(problems[0].find("C0.html"), std::string::npos) << problems[0];
-    EXPECT_NE(problems[1].find("C1.html"), std::string::npos) << problems[1];
+    const auto names = [&](const char* page) {
+        return std::count_if(problems.begin(), problems.end(),
+                             [&](const std::string& p) { return p.find(page) != std::string::npos; });
+    };
+    EXPECT_EQ(names("C0.html"), 1);
+    EXPECT_EQ(names("C1.html"), 1);
 }
 
 TEST(TextIndexFile, BesideTheShelfCache) {
