@@ -39,6 +39,7 @@ void TextIndexLoader::Start(std::vector<TextSource> sources) {
     Stop();
     stop_ = std::make_shared<std::atomic<bool>>(false);
     const int generation = ++generation_;
+    shown_ = 0;
     const auto stop = stop_;
     const auto index = index_;
     const int total = int(sources.size());
@@ -92,9 +93,12 @@ void TextIndexLoader::Start(std::vector<TextSource> sources) {
                 if (outcome == TextIndex::Outcome::Stopped)
                     break;
                 const int done = ++run->done;
+                // Two workers post their counts in either order: only a higher one is shown.
                 post([this, done, total, generation] {
-                    if (generation == generation_)
+                    if (generation == generation_ && done > shown_) {
+                        shown_ = done;
                         emit progress(done, total);
+                    }
                 });
             }
             --running_;

@@ -54,5 +54,6 @@ private:
     std::shared_ptr<std::atomic<bool>> stop_;
     std::atomic<int> running_{0};
     int generation_ = 0;   // of the last Start, so that an older run's signals are not taken for its
+    int shown_ = 0; // the highest count sent by progress in this run
     bool saidUnavailable_ = false;
 };

@@ -73,13 +73,14 @@ std::string SanitizeUtf8(std::string_view in, std::size_t maxBytes) {
     return out;
 }
 
-// The iconv name for an encoding label as pages write it; "" for UTF-8 (read without iconv).
+// The iconv name for an encoding label as pages write it ("UTF-8" is read without iconv); "" for a
+// label not trusted.
 std::string IconvName(const std::string& label) {
     static const struct {
         const char* label;
         const char* name;
     } kNames[] = {
-        {"utf-8", ""},           {"utf8", ""},           {"unicode-1-1-utf-8", ""},
+        {"utf-8", "UTF-8"},      {"utf8", "UTF-8"},      {"unicode-1-1-utf-8", "UTF-8"},
         {"shift_jis", "CP932"},  {"shift-jis", "CP932"}, {"sjis", "CP932"},
         {"x-sjis", "CP932"},     {"ms_kanji", "CP932"},  {"csshiftjis", "CP932"},
         {"windows-31j", "CP932"}, {"cp932", "CP932"},    {"ms932", "CP932"},
@@ -87,12 +88,18 @@ std::string IconvName(const std::string& label) {
         {"iso-8859-1", "CP1252"}, {"iso8859-1", "CP1252"}, {"latin1", "CP1252"},
         {"us-ascii", "CP1252"},  {"ascii", "CP1252"},     {"windows-1252", "CP1252"},
         // A page that says UTF-16 in ASCII bytes is no UTF-16 page.
-        {"utf-16", ""},          {"utf-16le", ""},        {"utf-16be", ""},
+        {"utf-16", "UTF-8"},     {"utf-16le", "UTF-8"},   {"utf-16be", "UTF-8"},
     };
     for (const auto& n : kNames)
         if (label == n.label)
             return n.name;
-    return label;
+    // Other encodings of the web by their usual names; anything else (stateful or exotic encodings
+    // iconv also knows) is not trusted and the page read as if it declared none.
+    for (const char* family : {"iso-8859-", "windows-125", "koi8-", "gbk", "gb2312", "gb18030", "big5", "euc-kr",
+                               "iso-2022-jp"})
+        if (label.compare(0, std::strlen(family), family) == 0)
+            return label;
+    return {};
 }
 
 // Converts with iconv; bytes it cannot convert become U+FFFD. False when iconv does not know the
@@ -372,9 +379,11 @@ std::string PageToUtf8(std::string_view page, std::size_t maxBytes) {
         label.clear();
     }
     const std::string name = label.empty() ? std::string() : IconvName(label);
-    if (!label.empty() && !name.empty() && Convert(page, name, maxBytes, out))
+    if (name == "UTF-8")
+        return SanitizeUtf8(page, maxBytes);
+    if (!name.empty() && Convert(page, name, maxBytes, out))
         return out;
-    if (label.empty() && !IsValidUtf8(page.substr(0, std::min(page.size(), kMaxPageBytes))) &&
+    if (!IsValidUtf8(page.substr(0, std::min(page.size(), kMaxPageBytes))) &&
         Convert(page, "CP1252", maxBytes, out))
         return out;
     return SanitizeUtf8(page, maxBytes);
@@ -400,7 +409,7 @@ PageText ExtractPageText(std::string_view page) {
     if (!ctxt)
         return {};
     collector.ctxt = ctxt;
-    htmlCtxtUseOptions(ctxt, HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+    htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                                  HTML_PARSE_IGNORE_ENC | HTML_PARSE_NODEFDTD);
     for (std::size_t at = 0; at < utf8.size() && !collector.ended; at += kChunk) {
         const std::size_t n = std::min(kChunk, utf8.size() - at);

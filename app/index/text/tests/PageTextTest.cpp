@@ -160,6 +160,7 @@ TEST(PageText, ScriptNeverLeaks) {
         "<main><p>kept</p><style>p:after{content:'secretword'}</style><noscript>secretword</noscript></main>",
         "<main><p>kept</p><!-- secretword --><![CDATA[ x ]]></main>",
         "<main><p>kept</p><SCRIPT type=\"text/javascript\">secretword</SCRIPT></main>",
+        "<main><p>kept</p><script>document.write('</b>secretword')</script></main>",
     };
     for (const std::string& page : pages) {
         const PageText text = ExtractPageText(page);

@@ -70,7 +70,8 @@ TEST(TextIndexLoader, StoppedAtExitLosesNothing) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         loader.Stop();
         loader.Wait();
-        ASSERT_TRUE(finished.wait(5000));
+        // (Both references may have been done before the stop came.)
+        ASSERT_TRUE(!finished.isEmpty() || finished.wait(5000));
         pagesAtStop = index->Count().pages;
     }
     EXPECT_GT(pagesAtStop, 0);
