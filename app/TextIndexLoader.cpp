@@ -54,6 +54,8 @@ void TextIndexLoader::Start(std::vector<TextSource> sources) {
     auto run = std::make_shared<Run>();
     run->sources = std::move(sources);
     const int workers = std::max(1, std::min(pool_.maxThreadCount(), total));
+    // Shown before any worker can report a count of its own.
+    emit progress(0, total);
     run->workers = workers;
     running_ += workers;
     for (int w = 0; w < workers; ++w) {
@@ -61,11 +63,8 @@ void TextIndexLoader::Start(std::vector<TextSource> sources) {
             QThread::currentThread()->setPriority(QThread::IdlePriority);
             ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
             auto post = [this](auto f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); };
-            if (first) {
-                if (index->Usable())
-                    index->ForgetMissing();
-                post([this, total] { emit progress(0, total); });
-            }
+            if (first && index->Usable())
+                index->ForgetMissing();
             while (!stop->load() && !run->off) {
                 const std::size_t at = run->next++;
                 if (at >= run->sources.size())
