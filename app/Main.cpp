@@ -12,6 +12,8 @@
 #include "ShelfLoader.h"
 #include "StartPage.h"
 #include "StartupMode.h"
+#include "StatusText.h"
+#include "PackageCombo.h"
 #include "WaitDialog.h"
 #include "app/browser/BrowserPage.h"
 #include "app/browser/FindBar.h"
@@ -209,7 +211,7 @@ void TLanterraMainForm::CreateControls() {
     setFont(font);
 
     APISearchBox = new QGroupBox(QStringLiteral("&API検索"), this);
-    PackageList = new QComboBox(APISearchBox);
+    PackageList = new PackageCombo(APISearchBox);
     PackageList->setEditable(false);
     FPackageModel = new PackageListModel(this);
     PackageList->setModel(FPackageModel);
@@ -272,9 +274,9 @@ void TLanterraMainForm::CreateControls() {
     StatusBar = new QStatusBar(this);
     StatusBar->setFont(QApplication::font("QStatusBar")); // the bar keeps the system's font
     StatusBar->setSizeGripEnabled(false);
-    StatusPanel = new QLabel(StatusBar);
-    StatusPanel->setFixedWidth(250);
-    StatusBar->addWidget(StatusPanel);
+    StatusPanel = new StatusText(StatusBar);
+    StatusPanel->setMinimumWidth(250);
+    StatusBar->addWidget(StatusPanel, 1);
     ShelfProgress = new QLabel(StatusBar);
     StatusBar->addPermanentWidget(ShelfProgress);
     ShelfProgress->hide();
@@ -1068,7 +1070,7 @@ void TLanterraMainForm::SetUpPage(const QString& referenceFolder) {
         // A place link of the start page names the place it opens.
         const QUrl shown = FBrowserPage->ShownUrl(QUrl(link));
         const int place = StartPlaceOfLink(shown);
-        BrowserStatusTextChange(place >= 0 ? FStartPlaces[std::size_t(place)] : shown.toString());
+        BrowserStatusTextChange(place >= 0 ? FStartPlaces[std::size_t(place)] : FBrowserPage->ShownLink(QUrl(link)));
     });
     connect(FBrowserPage, &BrowserPage::dialogSuppressed, this, [this](const QString& kind) {
         FStatusShowsLink = false;

@@ -49,7 +49,6 @@ BrowserPage::BrowserPage(QObject* parent)
     profile()->installUrlSchemeHandler(ReferenceScheme::kScheme, FScheme);
     connect(this, &QWebEnginePage::urlChanged, this, &BrowserPage::ReportCompleted);
     connect(FScheme, &ReferenceScheme::serveFailed, this, &BrowserPage::serveFailed);
-    connect(this, &QWebEnginePage::linkHovered, this, [this](const QString& link) { FHoveredLink = link; });
     connect(this, &QWebEnginePage::newWindowRequested, this, &BrowserPage::NewWindowRequested);
     // The view's input goes to a widget inside it: the user's clicks are seen on their way there.
     qApp->installEventFilter(this);
@@ -78,6 +77,15 @@ QUrl BrowserPage::LoadUrl(const QUrl& url) {
 
 QUrl BrowserPage::ShownUrl(const QUrl& url) const {
     return FScheme->FileUrl(url);
+}
+
+QString BrowserPage::ShownLink(const QUrl& link) const {
+    if (IsWebAddress(link))
+        return link.toString();
+    if (link.scheme() != QLatin1String(ReferenceScheme::kScheme))
+        return QString();
+    const QUrl shown = ShownUrl(link);
+    return shown.scheme() == QLatin1String(ReferenceScheme::kScheme) ? QString() : shown.toString();
 }
 
 // ---- Navigation reports ----
@@ -123,17 +131,48 @@ void BrowserPage::ReportCompleted(const QUrl& url) {
 // ---- Links to the web ----
 
 bool BrowserPage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const auto button = static_cast<QMouseEvent*>(event)->button();
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        const auto button = mouse->button();
         auto* widget = qobject_cast<QWidget*>(watched);
         QWebEngineView* view = QWebEngineView::forPage(this);
         if ((button == Qt::LeftButton || button == Qt::MiddleButton) && widget && view &&
             (widget == view || view->isAncestorOf(widget))) {
-            FClickedLink = FHoveredLink;
-            FClickTime.start();
+            if (type == QEvent::MouseButtonPress) {
+                // A new click: what the last one left is forgotten.
+                FClickedLink.clear();
+                FPendingWebAddress.clear();
+                FClickTime.invalidate();
+                AskLinkAt(widget->mapTo(view, mouse->position().toPoint()));
+            } else {
+                FClickTime.start();
+                OpenPendingIfClicked();
+            }
         }
     }
     return QWebEnginePage::eventFilter(watched, event);
+}
+
+void BrowserPage::AskLinkAt(const QPoint& viewPos) {
+    const int question = ++FClickQuestion;
+    const qreal zoom = zoomFactor() > 0 ? zoomFactor() : 1.0;
+    const QString script = QStringLiteral(
+                               "(function (x, y) { var e = document.elementFromPoint(x, y);"
+                               " while (e && !(e.localName === 'a' && typeof e.href === 'string' && e.href))"
+                               " e = e.parentElement; return e ? e.href : ''; })(%1, %2)")
+                               .arg(viewPos.x() / zoom)
+                               .arg(viewPos.y() / zoom);
+    const QPointer<BrowserPage> self(this);
+    runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, question](const QVariant& answer) {
+        if (self && question == self->FClickQuestion && answer.typeId() == QMetaType::QString)
+            self->LinkUnderClickKnown(answer.toString());
+    });
+}
+
+void BrowserPage::LinkUnderClickKnown(const QString& link) {
+    FClickedLink = link;
+    OpenPendingIfClicked();
 }
 
 void BrowserPage::NewWindowRequested(QWebEngineNewWindowRequest& request) {
@@ -144,12 +183,31 @@ void BrowserPage::NewWindowRequested(QWebEngineNewWindowRequest& request) {
 }
 
 void BrowserPage::OpenWebAddress(const QUrl& url) {
-    const bool clicked = !FClickedLink.isEmpty() && FClickTime.isValid() &&
-                         FClickTime.elapsed() <= kClickValidMs &&
-                         Comparable(QUrl(FClickedLink)) == Comparable(url);
-    if (!clicked)
+    // Judged by the navigation the click causes: it must come from the user's own press and release
+    // on the view, and lead where the link under the press leads (a script that sends the click
+    // elsewhere opens nothing). The page may tell the link only after the engine asks.
+    if (!url.isValid() || url.isEmpty())
         return;
+    FPendingWebAddress = url;
+    OpenPendingIfClicked();
+}
+
+void BrowserPage::OpenPendingIfClicked() {
+    if (FPendingWebAddress.isEmpty() || FClickedLink.isEmpty())
+        return;
+    if (!FClickTime.isValid() || FClickTime.elapsed() > kClickValidMs) {
+        // Asked before the release was seen: wait for it; asked long after it: never.
+        if (FClickTime.isValid())
+            FPendingWebAddress.clear();
+        return;
+    }
+    if (Comparable(QUrl(FClickedLink)) != Comparable(FPendingWebAddress))
+        return;
+    const QUrl url = FPendingWebAddress;
+    // One address per click.
+    FPendingWebAddress.clear();
     FClickedLink.clear();
+    FClickTime.invalidate();
     QDesktopServices::openUrl(url);
     emit webAddressOpened(url);
 }

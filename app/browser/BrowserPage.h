@@ -28,6 +28,10 @@ public:
     // reference (or, outside it, of its own folder).
     QUrl LoadUrl(const QUrl& url);
     // The address to show the user for an address the engine reports: the file address.
+    // What the status bar may show for a hovered link: a reference address as the file it names
+    // inside the reference, a web address as it is, and nothing for any other address (a page's
+    // file: or jar: link, which the policy never loads, would name a place outside the reference).
+    QString ShownLink(const QUrl& link) const;
     QUrl ShownUrl(const QUrl& url) const;
 
     // Whether the address is one of the web (http:, https:, mailto:), which the desktop's own
@@ -79,6 +83,12 @@ private:
     // Opens a web address in the desktop's browser when it is the link the user has just clicked;
     // a click opens one address at most.
     void OpenWebAddress(const QUrl& url);
+    // Asks the page which link lies under a point of the view (the user's press), in a world of
+    // its own; the answer may come before or after the navigation the click causes.
+    void AskLinkAt(const QPoint& viewPos);
+    void LinkUnderClickKnown(const QString& link);
+    // Opens the web address waiting for the user's click when the link clicked is that address.
+    void OpenPendingIfClicked();
     void PingRenderer();
     void CheckAnswered();
 
@@ -86,9 +96,12 @@ private:
     ReferenceScheme* FScheme;
     QUrl FAnnounced; // the page's navigation announced last and not yet completed, as the engine has it
 
-    QString FHoveredLink; // the link under the pointer, as the engine reports it
-    QString FClickedLink; // the link under the pointer at the user's last click, until it is used
-    QElapsedTimer FClickTime;
+    // The link under the user's last press on the view, from the page (not from the hover report,
+    // which a pointer that clicks as it arrives never gets), until it is used.
+    QString FClickedLink;
+    int FClickQuestion = 0;      // which press the page's answer belongs to
+    QElapsedTimer FClickTime;    // since the user's last release on the view
+    QUrl FPendingWebAddress;     // a clicked web link whose click is not yet told by the page
 
     std::function<bool(const QUrl&)> FLinkTaker;
 

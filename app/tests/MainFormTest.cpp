@@ -10,7 +10,10 @@
 #include "util/Lines.h"
 #include "util/stdVCLCtrl.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -147,6 +150,63 @@ private slots:
         QCOMPARE(Control(form, control)->geometry(), expected);
     }
 
+    // The status text shows whole wherever the window is wide enough for it, whatever its length
+    // beyond the panel's 250 pixels; where it is not, it is cut and its tooltip holds all of it.
+    void statusTextUsesTheWindowsWidthAndShowsTheRestAsTooltip_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("cut");
+        const QString path = QStringLiteral("Cannot open file \"/home/user/cases/archive.jar\": Not a zip archive");
+        QTest::newRow("longer than 250 pixels, shorter than the bar") << path << false;
+        QTest::newRow("longer than the window") << path.repeated(8) << true;
+    }
+
+    void statusTextUsesTheWindowsWidthAndShowsTheRestAsTooltip() {
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        TLanterraMainForm form;
+        form.show();
+        form.resize(800, 400);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const int formWidth = form.width();
+        form.StatusPanel->setText(text);
+        QCoreApplication::processEvents();
+        QCOMPARE(form.StatusPanel->text(), text);
+        const int needed = form.StatusPanel->fontMetrics().horizontalAdvance(text);
+        QVERIFY(needed > 250);
+        // The panel takes the bar's width (the bar's own margins aside), not 250 pixels.
+        QVERIFY2(form.StatusPanel->width() >= form.StatusBar->width() - 24,
+                 qPrintable(QStringLiteral("%1 of %2").arg(form.StatusPanel->width()).arg(form.StatusBar->width())));
+        QCOMPARE(form.StatusPanel->contentsRect().width() < needed, cut);
+        QCOMPARE(form.width(), formWidth); // a long text never widens the window
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), form.StatusPanel->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(form.StatusPanel, &help);
+        if (cut)
+            QTRY_COMPARE(QToolTip::text(), text);
+        else
+            QVERIFY(!QToolTip::isVisible() || QToolTip::text() != text);
+        QToolTip::hideText();
+    }
+
+    // The package drop-down's list is as wide as its longest line; its box stays as laid out.
+    void packagePopupIsAsWideAsItsLongestLine() {
+        Reference ref("jgoodies-looks-2003");
+        const std::string longest = "com.jgoodies.looks.plastic.theme.with.a.very.long.package.name.for.the.list";
+        WriteFile(ref.file("api/package-list"), "com.jgoodies.looks\n" + longest + "\n");
+        auto form = CreateForm(IniWithManual(ref.path()));
+        form->show();
+        form->resize(626, 397);
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(PackageItems(*form).size(), 3);
+        const QRect box = form->PackageList->geometry();
+        form->PackageList->showPopup();
+        QAbstractItemView* list = form->PackageList->view();
+        QTRY_VERIFY(list->isVisible());
+        const int needed = list->fontMetrics().horizontalAdvance(QString::fromStdString(longest));
+        QVERIFY2(list->width() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(list->width()).arg(needed)));
+        QCOMPARE(form->PackageList->geometry(), box);
+        form->PackageList->hidePopup();
+    }
+
     void parentsAndCaptions() {
         TLanterraMainForm form;
         QCOMPARE(form.PackageList->parentWidget(), form.APISearchBox);
@@ -160,7 +220,7 @@ private slots:
         QVERIFY(!form.PackageList->isEditable());
         QVERIFY(form.URLCombo->isEditable());
         QCOMPARE(form.URLCombo->insertPolicy(), QComboBox::NoInsert);
-        QCOMPARE(form.StatusPanel->width(), 250);
+        QVERIFY(form.StatusPanel->minimumWidth() >= 250);
         QVERIFY(form.StatusBar->font() != form.font()); // the status bar keeps the system's font
         for (QToolButton* button : {form.ReloadPage, form.ToTopPage, form.SetHelpPath}) {
             QVERIFY(button->autoRaise());

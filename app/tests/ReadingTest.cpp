@@ -369,6 +369,84 @@ private slots:
         QCOMPARE(form->windowTitle(), QStringLiteral("Lanterra(Links)"));
     }
 
+    // A click counts by the navigation it causes, not by a hover report before it: a pointer that
+    // clicks the moment it arrives (or a click the engine never saw the pointer come for) opens the
+    // link as a person's slower click does, once.
+    void webLinkOpensAtEveryPaceOfTheClick_data() {
+        QTest::addColumn<int>("pauseMs"); // between the pointer's arrival and the press; -1: no arrival
+        QTest::addColumn<QString>("target");
+        QTest::newRow("no pointer move before the click") << -1 << QString();
+        QTest::newRow("fastest: click as the pointer arrives") << 0 << QString();
+        QTest::newRow("person: click 120 ms after arriving") << 120 << QString();
+        QTest::newRow("fastest, link for a new window") << 0 << QStringLiteral(" target=\"_blank\"");
+    }
+
+    void webLinkOpensAtEveryPaceOfTheClick() {
+        QFETCH(int, pauseMs);
+        QFETCH(QString, target);
+        TempDir dir;
+        WriteFile(dir.file("index.html"),
+                  Page("Links", QStringLiteral("<a href=\"https://example.org/quick\"%1 style=\"display: block; "
+                                               "width: 200px; height: 40px\">x</a>")
+                                    .arg(target)
+                                    .toStdString()));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        QVERIFY(ShowActive(form.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Links)"), kLoadTimeout);
+        QWidget* input = PageWidget(*form);
+        if (pauseMs >= 0) {
+            HoverAt(input, QPoint(60, 25));
+            if (pauseMs > 0)
+                QTest::qWait(pauseMs);
+        }
+        QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, QPoint(60, 25));
+        QTRY_VERIFY_WITH_TIMEOUT(!Opened().isEmpty(), kLoadTimeout);
+        QTest::qWait(1000); // a second open would show by now
+        QCOMPARE(Opened(), QStringList{"https://example.org/quick"});
+    }
+
+    // A hovered link that leads outside the reference (a file: or jar: address a page wrote) is not
+    // shown in the status bar; reference and web links are.
+    void hoveredLinkOutsideTheReferenceIsNotShown_data() {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("shown"); // "" for nothing
+        QTest::newRow("jar address climbing out")
+            << QStringLiteral("jar:file:///tmp/x.jar!/../../../../etc/passwd") << QString();
+        QTest::newRow("file address") << QStringLiteral("file:///etc/passwd") << QString();
+        QTest::newRow("web address") << QStringLiteral("https://example.org/w")
+                                     << QStringLiteral("https://example.org/w");
+    }
+
+    void hoveredLinkOutsideTheReferenceIsNotShown() {
+        QFETCH(QString, href);
+        QFETCH(QString, shown);
+        TempDir dir;
+        WriteFile(dir.file("index.html"),
+                  Page("Links", QStringLiteral("<a href=\"%1\" style=\"display: block; width: 200px; "
+                                               "height: 40px\">x</a><a href=\"b.html\" style=\"display: block; "
+                                               "width: 200px; height: 40px\">b</a>")
+                                    .arg(href)
+                                    .toStdString()));
+        WriteFile(dir.file("b.html"), Page("B", "b"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        QVERIFY(ShowActive(form.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Links)"), kLoadTimeout);
+        QWidget* input = PageWidget(*form);
+        // The reference's own link shows as its file, which shows the hover reports arrive.
+        const QString own = QUrl::fromLocalFile(QString::fromStdString(dir.file("b.html"))).toString();
+        QTRY_VERIFY_WITH_TIMEOUT((HoverAt(input, QPoint(250, 150)), QTest::qWait(50), HoverAt(input, QPoint(50, 60)),
+                                  QTest::qWait(50), form->StatusPanel->text() == own),
+                                 kLoadTimeout);
+        HoverAt(input, QPoint(50, 20));
+        if (shown.isEmpty()) {
+            QTest::qWait(500);
+            QVERIFY2(!form->StatusPanel->text().contains(QStringLiteral("passwd")),
+                     qPrintable(form->StatusPanel->text()));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(form->StatusPanel->text(), shown, kLoadTimeout);
+        }
+    }
+
     void ctrlCInTheClassListCopiesTheQualifiedName_data() {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("query");
