@@ -1,4 +1,4 @@
-#include "Main.h"
+#include "LanterraMainForm.h"
 
 #include "AnsiText.h"
 #include "ClassListModel.h"
