@@ -1,14 +1,9 @@
 #pragma once
 
 #include "ReferenceLoader.h"
-#include "app/index/ClassFilter.h"
-#include "app/index/MemberFilter.h"
 
-#include <QIcon>
-#include <QMargins>
 #include <QPixmap>
 #include <QRect>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <array>
@@ -16,17 +11,13 @@
 #include <string>
 #include <vector>
 
-class BrowserPage;
 namespace javadoc {
 class Reference;
-class Shelf;
-class ShelfBookCache;
-struct ShelfPart;
 } // namespace javadoc
+class BrowserPane;
 class ClassListModel;
 class FindBar;
-class MemberIndexLoader;
-class ShelfLoader;
+class FramePlacement;
 class PackageListModel;
 class QComboBox;
 class QGroupBox;
@@ -34,18 +25,25 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QKeyEvent;
-class QMouseEvent;
-class QWheelEvent;
 class QStatusBar;
 class QToolButton;
 class QDragEnterEvent;
 class QDropEvent;
-class WaitDialog;
 class QWebEngineView;
+class ReferenceRegistry;
+class SearchPane;
 class SearchSplitter;
-class QTemporaryDir;
 
 // The one main window: search pane, splitter, browsing panel with tool bar and browser, status bar.
+// It owns its controls, the reference's path FManualPath and the class entries FClassEntries, lays
+// the controls out and holds the one key filter of the application; the work behind its handlers is
+// done by the parts it owns: the reference registry (opening folders, archives, shelves), the search
+// pane (class finder, member search), the browser pane (the page and the reading comforts) and the
+// frame placement.
+//
+// Threads: GUI thread only; files are read by the parts' workers, which report by queued signals.
+// Errors: an error raised in a handler is shown in the application's error box and the window goes
+// on; a reference that cannot be read says so and leaves the lists empty.
 class TLanterraMainForm : public QWidget {
     Q_OBJECT
 public:
@@ -104,7 +102,7 @@ public:
     void BrowserStatusTextChange(const QString& Text);
 
     void LoadPackageList();
-    // Opens a folder or an archive (.jar, .zip) as the manual: from the folder dialog, a drop, the
+    // Opens a folder or an archive (.jar, .zip) as the reference: from the folder dialog, a drop, the
     // command line.
     void OpenManual(const QString& Path);
     // The program's own page, in place of a reference's: what Lanterra does, how to choose a
@@ -120,8 +118,8 @@ public:
     void BrowserBack();
     void BrowserForward();
     void ShowFindBar();
-    FindBar* FindBarIfOpen() const;    // the find bar while it shows, or null
-    int Zoom() const { return FZoom; } // in percent, for every page
+    FindBar* FindBarIfOpen() const; // the find bar while it shows, or null
+    int Zoom() const;               // in percent, for every page
     void SetZoom(int percent);
     void StepZoom(int steps); // up (positive) or down the usual steps
     // The fully qualified name of the class list's selected entry ("Type#member(...)" for a member).
@@ -138,106 +136,47 @@ protected:
 
 private:
     void CreateControls();
+    void ConnectParts();
     void LayoutWindow();
     void LayoutSearchPane();
     void LayoutBrowsingPanel();
-    void Navigate(const QUrl& url);
-    BrowserPage* Page();
-    void StartBrowser();
-    // A fresh page (and renderer) in place of the one shown; the reason goes to the status bar.
-    void ReplacePage(const QString& reason);
-    // Everything a page is set up with; each fresh page gets it again.
-    void SetUpPage(const QString& referenceFolder);
-    void BrowserStoppedAnswering();
-    void BrowserProcessTerminated();
-    void ApplyPendingFrame();
-    void NoteNormalFrameMargins();
     void KeepCurrentEntryInSight();
     bool IsOwnControl(const QWidget* widget) const;
-    bool ClassesListMouse(QMouseEvent* event);
-    void BrowserTitleChanged();
+    const javadoc::Reference& Reference() const;
+    // FClassEntries becomes entries; the class finder searches them.
+    void SetClassEntries(std::shared_ptr<const ClassEntries> entries);
+
     void ArchiveLoaded(const ReferenceLoader::Result& Result);
-    // A shelf's references join the lists as they are read.
-    void ShelfPartsRead(std::vector<javadoc::ShelfPart> Parts);
+    // A shelf's references joined the reference: the lists refill with the user's choices kept.
+    void ShelfPartsRead();
     void ShelfLoaded(const QStringList& Problems);
-    // Points the lists' labels and the member reading at FReference after it changed.
+    // Points the lists' labels, the member reading and the page's archive at the reference after it
+    // changed.
     void ReferenceChanged();
     void FinishStart();
-    // The page of the manual just chosen: its top page, or the start page when it holds no reference.
+    // The page of the reference just chosen: its top page, or the start page when it holds none.
     void ShowManualPage();
-    // The manual's top page relative to its folder, or "" when it holds no reference.
-    std::string TopPagePath() const;
     void ShowPage(const QString& folder, const QUrl& url);
-    // The place of the start page's link to this address (to show), or -1 for any other address.
-    int StartPlaceOfLink(const QUrl& url) const;
-    // A click on one of the start page's place links opens that place as the manual.
-    bool TakeStartPageLink(const QUrl& url);
-    // The reading comforts a page is given (context menu, zoom, find bar); part of SetUpPage.
-    void SetUpReading();
-    void ApplyZoom();
-    void PageLoaded();
-    void LayoutFindBar();
-    void BrowserContextMenu(const QPoint& pos);
-    bool BrowsingShortCut(QWidget* watched, const QKeyEvent& event);
-    bool BrowserMouse(QWidget* watched, QEvent* event);
 
     bool FormShortCut(int Key);
+    // The window's browsing keys the browser pane does not take (top page, reload, address box, copy).
+    bool BrowsingShortCut(QWidget* watched, const QKeyEvent& event);
     void QuickSearchKeyDown(int Key);
-    void QuickSearchEnter();
-    QString FPendingEnter; // the quick-search text of an Enter pressed while the members were read
     void ClassesListKeyDown(int Key);
-    bool SelectFirstEntryOnArrow(int Key);
     void URLComboKeyDown(int Key);
-
-    // Member search: a quick-search text with "#" lists members, read on first use.
-    void MemberSearchChange(const std::string& Text);
-    void MembersLoaded();
-    void OpenMemberByName(const std::string& Name);
 
     std::vector<std::string> FArguments;
     QString FManualOption; // --manual PATH from the command line
     std::string FManualPath;
-    std::shared_ptr<const javadoc::Reference>
-        FReference; // the reference in FManualPath, read by its generation's files
     std::shared_ptr<const ClassEntries> FClassEntries;
-    ClassFilter FClassFilter;
     ClassListModel* FClassesModel = nullptr;
     PackageListModel* FPackageModel = nullptr;
-    BrowserPage* FBrowserPage = nullptr; // made on first use, or once the first frame is shown
-    QTimer FBrowserStart;
-    bool FStartingUp = false;
-    QUrl FFirstPage; // the page asked for at start-up, until the engine runs
-    QString FFirstFolder;
-    QUrl FUserNavigation;          // the file address the user asked for last, redone on a fresh page
-    QUrl FLostPage;                // the file address of a page whose renderer ended, for the reload button
-    bool FStatusShowsLink = false; // the status text is a hovered link, not a notice
+    bool FStartingUp = false; // the first page waits for the browser engine to start
     int FLeftWidth = 177;
     bool FShown = false;
-    QRect FPendingFrame; // frame still to be matched once the window manager's frame is known
-    // The window manager's frame in the normal state; a maximized window's frame is another one.
-    QMargins FNormalMargins;
 
-    ReferenceLoader* FArchiveLoader = nullptr;
-    std::unique_ptr<WaitDialog> FArchiveWait; // up while an archive is read
-    bool FStartPending = false;               // the first page waits for the archive
-    bool FTopPageWhenLoaded = false;          // the archive chosen shows its top page once read
-
-    std::unique_ptr<QTemporaryDir> FStartFolder; // holds the start page while the program runs
-    QUrl FStartPageUrl;
-    std::vector<QString> FStartPlaces; // the places its links open, by index
-
-    ShelfLoader* FShelfLoader = nullptr;
-    std::shared_ptr<const javadoc::Shelf> FShelf; // FReference while it is a shelf
-    // Keeps shelves' books and members between starts; none yet (null).
-    std::shared_ptr<javadoc::ShelfBookCache> FShelfCache;
-
-    MemberIndexLoader* FMemberLoader = nullptr;
-    MemberFilter FMemberFilter; // a package's members; the loader makes the filter over all of them
-    bool FMemberFilterValid = false; // FMemberFilter holds the loaded members of the package below
-    int FMemberFilterPackage = -1;
-    std::string FPendingMemberName; // the command-line member, opened once the members are read
-
-    FindBar* FFindBar = nullptr; // made when first opened
-    int FZoom = 100;
-    int FWheelZoom = 0; // Ctrl+wheel turns not yet a whole step
+    ReferenceRegistry* FReferences = nullptr;
+    SearchPane* FSearchPane = nullptr;
+    BrowserPane* FBrowserPane = nullptr;
+    FramePlacement* FFramePlacement = nullptr;
 };
