@@ -31,6 +31,7 @@ namespace {
 // The zoom steps every browser offers, in percent.
 const std::array<int, 12> kZoomSteps = {67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300};
 const int kZoomShownMs = 2000;
+const int kBrowserStartLatestMs = 1000;
 
 } // namespace
 
@@ -60,7 +61,7 @@ BrowserPage* BrowserPane::Page() {
 
 void BrowserPane::StartLatest() {
     if (!FPage)
-        FStart.start(1000);
+        FStart.start(kBrowserStartLatestMs);
 }
 
 void BrowserPane::StartBrowser() {

@@ -23,8 +23,8 @@ class QWidget;
 // the context menu, the mouse's side buttons and the browsing keys.
 //
 // Threads: GUI thread only; the engine's answers (titles) come back on it. Errors: a start page that
-// cannot be written is said on the status bar; nothing throws. The pane reports to the window only by
-// its signals, which the window connects to its handlers.
+// cannot be written, a page replaced and a file that could not be served are said on the status bar.
+// The pane reports to the window only by its signals, which the window connects to its handlers.
 class BrowserPane : public QObject {
     Q_OBJECT
 public:

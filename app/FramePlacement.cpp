@@ -1,6 +1,5 @@
 #include "FramePlacement.h"
 
-#include <QEvent>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -45,25 +44,16 @@ void FramePlacement::SetFrameBounds(const QRect& frame) {
     FWindow->move(frame.topLeft()); // a window's position is that of its frame
     // Until a window manager has framed the window on screen its frame is not certain (the margins
     // it reports before may not be the ones it draws): match the frame once the window is exposed.
-    if (!FWindow->isVisible() && FPendingFrame.isNull())
-        FWindow->windowHandle()->installEventFilter(this);
     FPendingFrame = !FWindow->isVisible() ? frame : QRect();
 }
 
-bool FramePlacement::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FWindow->windowHandle() && event->type() == QEvent::Expose)
-        ApplyPendingFrame();
-    return false;
-}
-
-void FramePlacement::ApplyPendingFrame() {
+void FramePlacement::WindowExposed() {
     if (FPendingFrame.isNull() || !FWindow->windowHandle())
         return;
     if (!FWindow->windowHandle()->isExposed())
         return;
     const QRect frame = FPendingFrame;
     FPendingFrame = QRect();
-    FWindow->windowHandle()->removeEventFilter(this);
     const QMargins margins = FWindow->windowHandle()->frameMargins();
     if (margins.isNull())
         return;

@@ -8,7 +8,8 @@ class QWidget;
 
 // Where the window's outer frame is on screen, as the settings keep it: the frame of the normal
 // state, also while the window is maximized. A frame set before the window manager has framed the
-// window is matched once the window is first exposed, when its margins are certain.
+// window is matched once the window is first exposed, when its margins are certain: the window tells
+// of each exposure of its native window (which drawing with OpenGL may replace by another one).
 //
 // Threads: GUI thread. Errors: none; a window manager that reports no frame leaves the client area
 // where it was set.
@@ -23,16 +24,14 @@ public:
     void SetFrameBounds(const QRect& frame);
     // The window's state changed (the window manager changes the frame before it reports it).
     void StateChanged();
+    // The window's native window was exposed.
+    void WindowExposed();
 
 signals:
     // The frame set before the window was shown has been matched on screen.
     void frameMatched();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void ApplyPendingFrame();
     void NoteNormalFrameMargins();
 
     QWidget* FWindow;

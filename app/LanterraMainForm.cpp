@@ -14,14 +14,13 @@
 #include "SearchSplitter.h"
 #include "StartupMode.h"
 #include "WaitDialog.h"
+#include "WindowSettings.h"
 #include "app/browser/BrowserPage.h"
 #include "app/browser/ReferenceScheme.h"
 #include "app/index/ClassFilter.h"
 #include "app/index/MemberFilter.h"
 #include "app/index/Shelf.h"
-#include "settings/ExIniFiles.h"
 #include "util/StrToken.h"
-#include "util/stdVCLCtrl.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -40,6 +39,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QWebEngineView>
+#include <QWindow>
 #include <algorithm>
 #include <utility>
 
@@ -48,13 +48,6 @@ namespace {
 const int kItemHeight = 12;
 const int kHistorySize = 10;
 const int kToolBarHeight = 29;
-
-QRect ToQRect(const TRect& r) {
-    return QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
-}
-TRect ToTRect(const QRect& r) {
-    return TRect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
-}
 
 bool CanFocus(const QWidget* w) {
     return w->isVisible() && w->isEnabled();
@@ -103,7 +96,7 @@ TLanterraMainForm::TLanterraMainForm(std::vector<std::string> Arguments, QWidget
     // "--manual PATH" before the class names the reference for this start; a single argument still
     // names a class.
     if (FArguments.size() >= 2 && FArguments[0] == "--manual") {
-        FManualOption = FromAnsi(FArguments[1]);
+        FReferenceOption = FromAnsi(FArguments[1]);
         FArguments.erase(FArguments.begin(), FArguments.begin() + 2);
     }
     CreateControls();
@@ -252,7 +245,7 @@ void TLanterraMainForm::ConnectParts() {
     // A page opened while an archive is still read at start is the one to show: the start's own
     // first page no longer comes after it.
     connect(FBrowserPane, &BrowserPane::navigationAsked, this, [this] { FReferences->DropStartPending(); });
-    connect(FBrowserPane, &BrowserPane::placeChosen, this, &TLanterraMainForm::OpenManual);
+    connect(FBrowserPane, &BrowserPane::placeChosen, this, &TLanterraMainForm::OpenReferenceAt);
     connect(FBrowserPane, &BrowserPane::reloadAsked, this, [this] { RunHandler([this] { ReloadPageClick(); }); });
     connect(FBrowserPane, &BrowserPane::pageMade, this, [this](BrowserPage* page) {
         if (Reference().Files()->IsArchive()) // its pages are served from the open archive
@@ -350,21 +343,18 @@ void TLanterraMainForm::SetFrameBounds(const QRect& frame) {
 // ---- Start-up and shut-down ---------------------------------------------------------------------
 
 void TLanterraMainForm::FormCreate() {
-    {
-        TMemIniFileEx ini;
-        ini.Section = "General";
-        FManualPath = ini.ReadStr("Manual", "");
-        if (!FManualOption.isEmpty()) {
-            const QString manual = ReferencePathOf(FManualOption);
-            if (manual.isEmpty())
-                LanterraApplication::ShowError(QStringLiteral("マニュアルが見つかりません: ") + FManualOption);
-            else
-                FManualPath = ToAnsi(manual);
-        }
-        SetFrameBounds(ToQRect(ini.ReadRect("Size", ToTRect(FrameBounds()))));
-        SetSearchPaneWidth(ini.ReadInt("LeftWidth", SearchPaneWidth()));
-        SetZoom(ini.ReadInt("Zoom", 100));
+    const WindowSettings settings = WindowSettings::Read({"", FrameBounds(), SearchPaneWidth(), 100});
+    FManualPath = settings.reference;
+    if (!FReferenceOption.isEmpty()) {
+        const QString reference = ReferencePathOf(FReferenceOption);
+        if (reference.isEmpty())
+            LanterraApplication::ShowError(QStringLiteral("マニュアルが見つかりません: ") + FReferenceOption);
+        else
+            FManualPath = ToAnsi(reference);
     }
+    SetFrameBounds(settings.frame);
+    SetSearchPaneWidth(settings.searchPaneWidth);
+    SetZoom(settings.zoom);
     setWindowTitle(QApplication::applicationName());
     SetClassEntries(std::make_shared<ClassEntries>());
     // The first page is asked for here, before the engine runs; the engine takes it once it starts.
@@ -385,23 +375,16 @@ void TLanterraMainForm::FinishStart() {
 }
 
 void TLanterraMainForm::FormDestroy() {
-    TMemIniFileEx ini;
-    ini.Section = "General";
-    ini.WriteStr("Manual", FManualPath);
-    ini.WriteRect("Size", ToTRect(FrameBounds()));
-    ini.WriteInt("LeftWidth", SearchPaneWidth());
-    // Only a zoomed reader's file has the key: who never zooms keeps a file of exactly the keys
-    // above, byte for byte what the settings format names.
-    if (Zoom() != 100)
-        ini.WriteInt("Zoom", Zoom());
-    else
-        ini.DeleteKey(ini.Section, "Zoom");
-    ini.Flush();
+    WindowSettings{FManualPath, FrameBounds(), SearchPaneWidth(), Zoom()}.Write();
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------
 
 bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        FFramePlacement->WindowExposed();
+        return false;
+    }
     // Only for the mouse's events: an object can get other events (focus) while it is being built.
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -575,7 +558,7 @@ void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
     if (starting)
         FinishStart();
     else if (FReferences->TakeTopPageWhenRead())
-        ShowManualPage();
+        ShowReferencePage();
     if (!Result.reference)
         LanterraApplication::ShowError(FromAnsi(Result.error));
 }
@@ -585,28 +568,12 @@ void TLanterraMainForm::ReferenceChanged() {
 }
 
 void TLanterraMainForm::ShelfPartsRead() {
-    // The lists refill with the user's choices kept: the package line, the selected entry.
-    const std::string line = FPackageModel->ItemBytes(PackageList->currentIndex());
-    const QModelIndex current = ClassesList->currentIndex();
-    const bool selected = current.isValid() && ClassesList->selectionModel()->isSelected(current);
-    const std::string entry = selected ? FClassesModel->Entry(current.row()) : std::string();
+    const SearchPane::Choices choices = FSearchPane->CurrentChoices();
     FPackageModel->Load(Reference().PackageListBytes(), true);
-    int row = 0;
-    for (int i = 1; i < FPackageModel->rowCount() && !line.empty(); ++i)
-        if (FPackageModel->ItemBytes(i) == line) {
-            row = i;
-            break;
-        }
-    PackageList->setCurrentIndex(row);
-    if (row == 0)
+    if (FSearchPane->ChoosePackage(choices) == 0)
         SetClassEntries(Reference().ClassEntries(true, {}));
     QuickSearchChange();
-    if (!entry.empty())
-        for (int i = 0; i < FClassesModel->rowCount(); ++i)
-            if (FClassesModel->Entry(i) == entry) {
-                ClassesList->setCurrentIndex(FClassesModel->index(i));
-                break;
-            }
+    FSearchPane->SelectEntry(choices);
     if (FBrowserPane->WaitsForFirstFrame()) {
         // The engine's start was held for these lists: they reach the screen before it takes the
         // GUI thread for a while.
@@ -636,13 +603,13 @@ void TLanterraMainForm::ShelfLoaded(const QStringList& Problems) {
     }
 }
 
-void TLanterraMainForm::OpenManual(const QString& Path) {
-    const QString manual = ReferencePathOf(Path);
-    if (manual.isEmpty())
+void TLanterraMainForm::OpenReferenceAt(const QString& Path) {
+    const QString reference = ReferencePathOf(Path);
+    if (reference.isEmpty())
         return;
-    FManualPath = ToAnsi(manual);
+    FManualPath = ToAnsi(reference);
     LoadPackageList();
-    ShowManualPage();
+    ShowReferencePage();
 }
 
 void TLanterraMainForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -657,7 +624,7 @@ void TLanterraMainForm::dropEvent(QDropEvent* event) {
         return;
     event->acceptProposedAction();
     const QString path = urls[0].toLocalFile();
-    RunHandler([this, path] { OpenManual(path); });
+    RunHandler([this, path] { OpenReferenceAt(path); });
 }
 
 std::string TLanterraMainForm::GetPackageFolder() const {
@@ -677,7 +644,7 @@ void TLanterraMainForm::SetHelpPathClick() {
         return;
     const QString chosen = dialog.Chosen();
     if (QFileInfo(chosen).isFile()) {
-        OpenManual(chosen);
+        OpenReferenceAt(chosen);
         return;
     }
     std::string folder = ToAnsi(chosen);
@@ -685,7 +652,7 @@ void TLanterraMainForm::SetHelpPathClick() {
         folder += '/';
     FManualPath = folder;
     LoadPackageList();
-    ShowManualPage();
+    ShowReferencePage();
 }
 
 // ---- Class finder -------------------------------------------------------------------------------
@@ -755,7 +722,7 @@ void TLanterraMainForm::ToTopPageClick() {
         OpenPage(top);
 }
 
-void TLanterraMainForm::ShowManualPage() {
+void TLanterraMainForm::ShowReferencePage() {
     if (FReferences->ArchiveLoading()) {
         FReferences->ShowTopPageWhenRead();
         return;
@@ -804,34 +771,4 @@ void TLanterraMainForm::BrowserTitleChange(const QString& Text) {
 
 void TLanterraMainForm::BrowserStatusTextChange(const QString& Text) {
     StatusPanel->setText(FromAnsi(ToAnsi(Text)));
-}
-
-// ---- Reading comforts, kept by the browser pane -------------------------------------------------
-
-void TLanterraMainForm::BrowserBack() {
-    FBrowserPane->Back();
-}
-
-void TLanterraMainForm::BrowserForward() {
-    FBrowserPane->Forward();
-}
-
-void TLanterraMainForm::ShowFindBar() {
-    FBrowserPane->ShowFindBar();
-}
-
-FindBar* TLanterraMainForm::FindBarIfOpen() const {
-    return FBrowserPane->FindBarIfOpen();
-}
-
-int TLanterraMainForm::Zoom() const {
-    return FBrowserPane->Zoom();
-}
-
-void TLanterraMainForm::SetZoom(int percent) {
-    FBrowserPane->SetZoom(percent);
-}
-
-void TLanterraMainForm::StepZoom(int steps) {
-    FBrowserPane->StepZoom(steps);
 }

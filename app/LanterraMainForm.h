@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrowserPane.h"
 #include "ReferenceLoader.h"
 
 #include <QPixmap>
@@ -14,7 +15,6 @@
 namespace javadoc {
 class Reference;
 } // namespace javadoc
-class BrowserPane;
 class ClassListModel;
 class FindBar;
 class FramePlacement;
@@ -104,7 +104,7 @@ public:
     void LoadPackageList();
     // Opens a folder or an archive (.jar, .zip) as the reference: from the folder dialog, a drop, the
     // command line.
-    void OpenManual(const QString& Path);
+    void OpenReferenceAt(const QString& Path);
     // The program's own page, in place of a reference's: what Lanterra does, how to choose a
     // reference, the places of this machine that keep references (links that open them) and the
     // keys. Shown where no reference is; a shelf may show it as its top page.
@@ -114,14 +114,15 @@ public:
     void OpenPage(const std::string& RelPath, const std::string& Anchor = {});
     void OpenClassByName(const std::string& Name);
 
-    // Reading comforts of the page: its own back and forward, find in page, zoom.
-    void BrowserBack();
-    void BrowserForward();
-    void ShowFindBar();
-    FindBar* FindBarIfOpen() const; // the find bar while it shows, or null
-    int Zoom() const;               // in percent, for every page
-    void SetZoom(int percent);
-    void StepZoom(int steps); // up (positive) or down the usual steps
+    // Reading comforts of the page, kept by the browser pane: its own back and forward, find in
+    // page, zoom.
+    void BrowserBack() { FBrowserPane->Back(); }
+    void BrowserForward() { FBrowserPane->Forward(); }
+    void ShowFindBar() { FBrowserPane->ShowFindBar(); }
+    FindBar* FindBarIfOpen() const { return FBrowserPane->FindBarIfOpen(); } // while it shows, or null
+    int Zoom() const { return FBrowserPane->Zoom(); } // in percent, for every page
+    void SetZoom(int percent) { FBrowserPane->SetZoom(percent); }
+    void StepZoom(int steps) { FBrowserPane->StepZoom(steps); } // up (positive) or down the usual steps
     // The fully qualified name of the class list's selected entry ("Type#member(...)" for a member).
     QString SelectedQualifiedName() const;
     void CopySelectedName();
@@ -155,7 +156,7 @@ private:
     void ReferenceChanged();
     void FinishStart();
     // The page of the reference just chosen: its top page, or the start page when it holds none.
-    void ShowManualPage();
+    void ShowReferencePage();
     void ShowPage(const QString& folder, const QUrl& url);
 
     bool FormShortCut(int Key);
@@ -166,7 +167,7 @@ private:
     void URLComboKeyDown(int Key);
 
     std::vector<std::string> FArguments;
-    QString FManualOption; // --manual PATH from the command line
+    QString FReferenceOption; // --manual PATH from the command line
     std::string FManualPath;
     std::shared_ptr<const ClassEntries> FClassEntries;
     ClassListModel* FClassesModel = nullptr;

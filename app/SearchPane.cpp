@@ -153,6 +153,34 @@ bool SearchPane::SelectFirstEntryOnArrow(int key) {
     return true;
 }
 
+SearchPane::Choices SearchPane::CurrentChoices() const {
+    const QModelIndex current = FClassesList->currentIndex();
+    const bool selected = current.isValid() && FClassesList->selectionModel()->isSelected(current);
+    return {FPackageModel->ItemBytes(FPackageList->currentIndex()),
+            selected ? FClassesModel->Entry(current.row()) : std::string()};
+}
+
+int SearchPane::ChoosePackage(const Choices& choices) {
+    int row = 0;
+    for (int i = 1; i < FPackageModel->rowCount() && !choices.packageLine.empty(); ++i)
+        if (FPackageModel->ItemBytes(i) == choices.packageLine) {
+            row = i;
+            break;
+        }
+    FPackageList->setCurrentIndex(row);
+    return row;
+}
+
+void SearchPane::SelectEntry(const Choices& choices) {
+    if (choices.entry.empty())
+        return;
+    for (int i = 0; i < FClassesModel->rowCount(); ++i)
+        if (FClassesModel->Entry(i) == choices.entry) {
+            FClassesList->setCurrentIndex(FClassesModel->index(i));
+            return;
+        }
+}
+
 QString SearchPane::SelectedQualifiedName() const {
     const QModelIndex current = FClassesList->currentIndex();
     if (!current.isValid() || !FClassesList->selectionModel()->isSelected(current))

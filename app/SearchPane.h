@@ -51,6 +51,17 @@ public:
     void ForgetPendingMember() { FPendingMemberName.clear(); }
     std::string PackageFolder() const;
 
+    // The user's choices in the lists (the package line, the selected entry), kept while they refill.
+    struct Choices {
+        std::string packageLine;
+        std::string entry; // "" when none is selected
+    };
+    Choices CurrentChoices() const;
+    // Chooses the kept package line again, or the first line when it is gone; returns its row.
+    int ChoosePackage(const Choices& choices);
+    // Selects the kept entry again when the list holds it.
+    void SelectEntry(const Choices& choices);
+
     // The fully qualified name of the selected entry ("Type#member(...)" for a member), and copying it.
     QString SelectedQualifiedName() const;
     void CopySelectedName();
