@@ -11,9 +11,9 @@
 ClassListModel::ClassListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 QVariant ClassListModel::SourceLabel(std::string_view href) const {
-    if (!labels_)
+    if (!FLabels)
         return {};
-    const std::string label = labels_(href);
+    const std::string label = FLabels(href);
     if (label.empty())
         return {};
     return FromAnsiShown(label);
@@ -22,55 +22,55 @@ QVariant ClassListModel::SourceLabel(std::string_view href) const {
 void ClassListModel::Refill(std::shared_ptr<const std::vector<std::string>> entries,
                             std::vector<std::uint32_t> rows) {
     beginResetModel();
-    entries_ = std::move(entries);
-    rows_ = std::move(rows);
-    members_.reset();
-    showsMembers_ = false;
-    if (!entries_)
-        rows_.clear();
+    FEntries = std::move(entries);
+    FRows = std::move(rows);
+    FMembers.reset();
+    FShowsMembers = false;
+    if (!FEntries)
+        FRows.clear();
     endResetModel();
 }
 
 void ClassListModel::RefillMembers(std::shared_ptr<const javadoc::MemberTable> members,
                                    std::vector<std::uint32_t> rows) {
     beginResetModel();
-    members_ = std::move(members);
-    rows_ = std::move(rows);
-    entries_.reset();
-    showsMembers_ = true;
-    if (!members_)
-        rows_.clear();
+    FMembers = std::move(members);
+    FRows = std::move(rows);
+    FEntries.reset();
+    FShowsMembers = true;
+    if (!FMembers)
+        FRows.clear();
     endResetModel();
 }
 
 std::optional<javadoc::MemberEntry> ClassListModel::Member(int row) const {
-    if (!showsMembers_ || row < 0 || static_cast<std::size_t>(row) >= rows_.size())
+    if (!FShowsMembers || row < 0 || static_cast<std::size_t>(row) >= FRows.size())
         return std::nullopt;
-    return members_->Entry(rows_[static_cast<std::size_t>(row)]);
+    return FMembers->Entry(FRows[static_cast<std::size_t>(row)]);
 }
 
 const std::string& ClassListModel::Entry(int row) const {
     static const std::string none;
-    if (showsMembers_ || row < 0 || static_cast<std::size_t>(row) >= rows_.size())
+    if (FShowsMembers || row < 0 || static_cast<std::size_t>(row) >= FRows.size())
         return none;
-    return (*entries_)[rows_[static_cast<std::size_t>(row)]];
+    return (*FEntries)[FRows[static_cast<std::size_t>(row)]];
 }
 
 QModelIndex ClassListModel::index(int row, int column, const QModelIndex& parent) const {
-    if (row < 0 || column != 0 || parent.isValid() || static_cast<std::size_t>(row) >= rows_.size())
+    if (row < 0 || column != 0 || parent.isValid() || static_cast<std::size_t>(row) >= FRows.size())
         return {};
     return createIndex(row, 0);
 }
 
 int ClassListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(FRows.size());
 }
 
 QVariant ClassListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    if (showsMembers_) {
-        const javadoc::MemberView member = members_->View(rows_[static_cast<std::size_t>(index.row())]);
+    if (FShowsMembers) {
+        const javadoc::MemberView member = FMembers->View(FRows[static_cast<std::size_t>(index.row())]);
         if (role == Qt::UserRole) {
             std::string place(member.href);
             place += '#';

@@ -34,13 +34,13 @@ public:
 
     // Shows members[rows[i]] as row i, in one model reset, as Refill does for class entries.
     void RefillMembers(std::shared_ptr<const javadoc::MemberTable> members, std::vector<std::uint32_t> rows);
-    bool ShowsMembers() const { return showsMembers_; }
+    bool ShowsMembers() const { return FShowsMembers; }
     // The member shown at row, or nothing outside the rows or while class entries are shown.
     std::optional<javadoc::MemberEntry> Member(int row) const;
 
     // Where the label of an entry's or member's href comes from; "" shows none.
     void SetSourceLabels(std::function<std::string(std::string_view href)> labels) {
-        labels_ = std::move(labels);
+        FLabels = std::move(labels);
     }
 
     // A list view lays out every row on a refill and asks for each row's index: answered here
@@ -52,9 +52,9 @@ public:
 private:
     QVariant SourceLabel(std::string_view href) const;
 
-    std::shared_ptr<const std::vector<std::string>> entries_;
-    std::vector<std::uint32_t> rows_;
-    std::shared_ptr<const javadoc::MemberTable> members_;
-    bool showsMembers_ = false;
-    std::function<std::string(std::string_view href)> labels_;
+    std::shared_ptr<const std::vector<std::string>> FEntries;
+    std::vector<std::uint32_t> FRows;
+    std::shared_ptr<const javadoc::MemberTable> FMembers;
+    bool FShowsMembers = false;
+    std::function<std::string(std::string_view href)> FLabels;
 };

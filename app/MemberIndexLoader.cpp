@@ -9,30 +9,30 @@
 MemberIndexLoader::MemberIndexLoader(QObject* parent) : QObject(parent) {}
 
 MemberIndexLoader::~MemberIndexLoader() {
-    if (thread_) {
-        thread_->wait();
-        delete thread_;
+    if (FThread) {
+        FThread->wait();
+        delete FThread;
     }
 }
 
 void MemberIndexLoader::Start(std::shared_ptr<const javadoc::Reference> reference) {
-    if (members_ || failed_)
+    if (FMembers || FFailed)
         return;
-    if (thread_) {
-        if (!wanted_) { // an older reference's read: this one follows it
-            requested_ = std::move(reference);
-            pending_ = true;
+    if (FThread) {
+        if (!FWanted) { // an older reference's read: this one follows it
+            FRequested = std::move(reference);
+            FPending = true;
         }
         return;
     }
     auto result = std::make_shared<Members>();
     auto filter = std::make_shared<MemberFilter>();
     auto error = std::make_shared<std::string>();
-    result_ = result;
-    resultFilter_ = filter;
-    error_ = error;
-    wanted_ = true;
-    thread_ = QThread::create([reference, result, filter, error] {
+    FResult = result;
+    FResultFilter = filter;
+    FError = error;
+    FWanted = true;
+    FThread = QThread::create([reference, result, filter, error] {
         try {
             *result = reference->Members();
             filter->Reset(*result, true, {});
@@ -40,37 +40,37 @@ void MemberIndexLoader::Start(std::shared_ptr<const javadoc::Reference> referenc
             *error = e.what();
         }
     });
-    connect(thread_, &QThread::finished, this, &MemberIndexLoader::Finished);
-    thread_->start(QThread::LowPriority);
+    connect(FThread, &QThread::finished, this, &MemberIndexLoader::Finished);
+    FThread->start(QThread::LowPriority);
 }
 
 void MemberIndexLoader::Reset() {
-    members_.reset();
-    allFilter_.reset();
-    failed_ = false;
-    wanted_ = false;
-    pending_ = false;
+    FMembers.reset();
+    FAllFilter.reset();
+    FFailed = false;
+    FWanted = false;
+    FPending = false;
 }
 
 void MemberIndexLoader::Finished() {
-    thread_->wait();
-    thread_->deleteLater();
-    thread_ = nullptr;
-    const bool wanted = wanted_;
-    wanted_ = false;
-    if (pending_) {
-        pending_ = false;
-        Start(std::exchange(requested_, nullptr));
+    FThread->wait();
+    FThread->deleteLater();
+    FThread = nullptr;
+    const bool wanted = FWanted;
+    FWanted = false;
+    if (FPending) {
+        FPending = false;
+        Start(std::exchange(FRequested, nullptr));
         return;
     }
     if (!wanted)
         return;
-    if (!error_->empty()) {
-        failed_ = true;
-        emit failed(QString::fromLocal8Bit(error_->c_str()));
+    if (!FError->empty()) {
+        FFailed = true;
+        emit failed(QString::fromLocal8Bit(FError->c_str()));
         return;
     }
-    members_ = std::move(result_);
-    allFilter_ = std::move(resultFilter_);
+    FMembers = std::move(FResult);
+    FAllFilter = std::move(FResultFilter);
     emit loaded();
 }

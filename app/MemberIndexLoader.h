@@ -31,11 +31,11 @@ public:
     // Forgets the members: the reference has changed. A read still running is not used.
     void Reset();
 
-    bool Loaded() const { return members_ != nullptr; }
+    bool Loaded() const { return FMembers != nullptr; }
     // The members once loaded, else null.
-    const std::shared_ptr<const Members>& Entries() const { return members_; }
+    const std::shared_ptr<const Members>& Entries() const { return FMembers; }
     // The filter over all of them once loaded, else null.
-    const std::shared_ptr<const MemberFilter>& AllFilter() const { return allFilter_; }
+    const std::shared_ptr<const MemberFilter>& AllFilter() const { return FAllFilter; }
 
 signals:
     void loaded();
@@ -45,15 +45,15 @@ signals:
 private:
     void Finished();
 
-    std::shared_ptr<const Members> members_;
-    std::shared_ptr<const MemberFilter> allFilter_;
-    QThread* thread_ = nullptr;
-    bool wanted_ = false;                                 // the running read's result is still wanted
-    std::shared_ptr<const javadoc::Reference> requested_; // asked for while another read ran
-    bool pending_ = false;
-    bool failed_ = false;
+    std::shared_ptr<const Members> FMembers;
+    std::shared_ptr<const MemberFilter> FAllFilter;
+    QThread* FThread = nullptr;
+    bool FWanted = false;                                 // the running read's result is still wanted
+    std::shared_ptr<const javadoc::Reference> FRequested; // asked for while another read ran
+    bool FPending = false;
+    bool FFailed = false;
     // Filled by the thread, read once it has finished.
-    std::shared_ptr<Members> result_;
-    std::shared_ptr<MemberFilter> resultFilter_;
-    std::shared_ptr<std::string> error_;
+    std::shared_ptr<Members> FResult;
+    std::shared_ptr<MemberFilter> FResultFilter;
+    std::shared_ptr<std::string> FError;
 };

@@ -1,4 +1,4 @@
-#include "Main.h"
+#include "LanterraMainForm.h"
 #include "app/browser/BrowserEngineSetup.h"
 #include "DisplayCheck.h"
 #include "InfoOptions.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/browser/BrowserPage.h"
-#include "app/Main.h"
+#include "app/LanterraMainForm.h"
 #include "platform/ExecutablePath.h"
 #include "testsupport/TestSupport.h"
 

@@ -304,7 +304,7 @@ private slots:
         QVERIFY(boxes.texts.isEmpty());
     }
 
-    // A folder that is itself a reference opens as it always did: no shelf, no labels.
+    // A folder that is itself a reference opens as that one reference: no shelf, no labels.
     void referenceFolderStaysOneReference() {
         auto form = CreateForm(IniWithManual(testsupport::Fixture("javadoc-17-dalesbred-1.3.5") + "/"));
         QVERIFY(!form->ShelfProgress->isVisibleTo(form.get()));

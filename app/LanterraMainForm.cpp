@@ -1,0 +1,776 @@
+#include "LanterraMainForm.h"
+
+#include "PackageCombo.h"
+#include "StatusText.h"
+#include "util/AnsiText.h"
+#include "BrowserPane.h"
+#include "ClassListModel.h"
+#include "ClassesListDelegate.h"
+#include "FramePlacement.h"
+#include "Icons.h"
+#include "LanterraApplication.h"
+#include "PackageListModel.h"
+#include "ReferenceDialog.h"
+#include "ReferenceRegistry.h"
+#include "SearchPane.h"
+#include "SearchSplitter.h"
+#include "StartupMode.h"
+#include "WaitDialog.h"
+#include "WindowSettings.h"
+#include "app/browser/BrowserPage.h"
+#include "app/browser/ReferenceScheme.h"
+#include "app/index/search/ClassFilter.h"
+#include "app/index/search/MemberFilter.h"
+#include "app/index/shelf/Shelf.h"
+#include "util/StrToken.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProxyStyle>
+#include <QScopedValueRollback>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QWebEngineView>
+#include <QWindow>
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+const int kItemHeight = 12;
+const int kHistorySize = 10;
+const int kToolBarHeight = 29;
+
+bool CanFocus(const QWidget* w) {
+    return w->isVisible() && w->isEnabled();
+}
+
+bool IsEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+QToolButton* MakeSpeedButton(QWidget* parent, const QImage& glyph, int left) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(Icons::GlyphIcon(glyph));
+    button->setIconSize(QSize(16, 16));
+    button->setGeometry(left, 4, 21, 21);
+    return button;
+}
+
+// A pick-only list drops down below its box. The menu-like popup that some styles use instead
+// measures the text of every item each time it opens, which a huge package list cannot afford.
+class DropDownListStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        return hint == SH_ComboBox_Popup ? 0 : QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// The widget an event is for, or null: qobject_cast<QWidget*> without the sanitizer's type check.
+// The browser engine's view hands events to objects of its own that are built without C++ type
+// information (as Chromium is), and while the view is taken down, to objects half destroyed; the
+// check cannot read either, though the cast only reads the object's widget flag.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("vptr")))
+#endif
+QWidget* WidgetOf(QObject* object) {
+    return object && object->isWidgetType() ? static_cast<QWidget*>(object) : nullptr;
+}
+
+} // namespace
+
+TLanterraMainForm::TLanterraMainForm(std::vector<std::string> Arguments, QWidget* parent)
+    : QWidget(parent), FArguments(std::move(Arguments)), FClassEntries(std::make_shared<ClassEntries>()) {
+    // "--manual PATH" before the class names the reference for this start; a single argument still
+    // names a class.
+    if (FArguments.size() >= 2 && FArguments[0] == "--manual") {
+        FReferenceOption = FromAnsi(FArguments[1]);
+        FArguments.erase(FArguments.begin(), FArguments.begin() + 2);
+    }
+    CreateControls();
+}
+
+TLanterraMainForm::~TLanterraMainForm() {
+    qApp->removeEventFilter(this);
+    // Going, the page answers its pending script calls and reports its last changes: they must
+    // find this window whole, not a widget half taken down.
+    FBrowserPane->TearDown();
+    delete Browser;
+}
+
+void TLanterraMainForm::CreateControls() {
+    setWindowTitle(QApplication::applicationName());
+    setWindowIcon(Icons::ProgramIcon());
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("Noto Sans CJK JP"), QStringLiteral("IPAGothic")});
+    font.setPixelSize(12);
+    setFont(font);
+
+    APISearchBox = new QGroupBox(QStringLiteral("&API検索"), this);
+    PackageList = new PackageCombo(APISearchBox);
+    PackageList->setEditable(false);
+    FPackageModel = new PackageListModel(this);
+    PackageList->setModel(FPackageModel);
+    // Neither the box nor its drop-down measures every item: a package list can be huge.
+    PackageList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (auto* view = qobject_cast<QListView*>(PackageList->view()))
+        view->setUniformItemSizes(true);
+    auto* dropDownStyle = new DropDownListStyle(QApplication::style()->name());
+    dropDownStyle->setParent(PackageList);
+    PackageList->setStyle(dropDownStyle);
+    QuickSearch = new QLineEdit(APISearchBox);
+    ClassesList = new QListView(APISearchBox);
+    ClassesList->setUniformItemSizes(true);
+    ClassesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ClassesList->setSelectionMode(QAbstractItemView::SingleSelection);
+    ClassesList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FClassesModel = new ClassListModel(this);
+    ClassesList->setModel(FClassesModel);
+    ImageList = Icons::KindImages();
+    auto* delegate = new ClassesListDelegate(ImageList, kItemHeight, ClassesList);
+    MemberImages = Icons::MemberKindImages();
+    delegate->SetMemberImages(MemberImages);
+    ClassesList->setItemDelegate(delegate);
+    ClassesList->viewport()->installEventFilter(this);
+    setAcceptDrops(true); // a folder or an archive dropped on the window opens as the reference
+
+    Splitter = new SearchSplitter(this);
+
+    BrowsingPanel = new QWidget(this);
+    TBPanel = new QWidget(BrowsingPanel);
+    ReloadPage = MakeSpeedButton(TBPanel, Icons::ReloadPageGlyph(), 4);
+    ToTopPage = MakeSpeedButton(TBPanel, Icons::ToTopPageGlyph(), 28);
+    SetHelpPath = MakeSpeedButton(TBPanel, Icons::SetHelpPathGlyph(), 52);
+    URLCombo = new QComboBox(TBPanel);
+    URLCombo->setEditable(true);
+    URLCombo->setInsertPolicy(QComboBox::NoInsert);
+    URLCombo->setCompleter(nullptr); // typed text goes to the browser exactly as typed
+    // Leaving the box picks the item that matches its text and reports it as chosen, which would
+    // navigate again whenever the focus moves from the box into the page: only a pick in the
+    // drop-down or an arrow key chooses an item.
+    QObject::disconnect(URLCombo->lineEdit(), SIGNAL(editingFinished()), URLCombo, nullptr);
+    URLCombo->setDuplicatesEnabled(true);
+
+    // The view stays hidden until its page exists: showing it would make a page and start the
+    // browser engine, which waits until the window has shown its first frame. Meanwhile the panel
+    // shows the white of a blank page, under a tool bar of the window's colour.
+    Browser = new QWebEngineView(BrowsingPanel);
+    Browser->hide();
+    QPalette blank = BrowsingPanel->palette();
+    blank.setColor(QPalette::Base, Qt::white);
+    BrowsingPanel->setPalette(blank);
+    BrowsingPanel->setBackgroundRole(QPalette::Base);
+    BrowsingPanel->setAutoFillBackground(true);
+    TBPanel->setBackgroundRole(QPalette::Button);
+    TBPanel->setAutoFillBackground(true);
+
+    StatusBar = new QStatusBar(this);
+    StatusBar->setFont(QApplication::font("QStatusBar")); // the bar keeps the system's font
+    StatusBar->setSizeGripEnabled(false);
+    StatusPanel = new StatusText(StatusBar);
+    StatusPanel->setMinimumWidth(250);
+    StatusBar->addWidget(StatusPanel, 1);
+    ShelfProgress = new QLabel(StatusBar);
+    StatusBar->addPermanentWidget(ShelfProgress);
+    ShelfProgress->hide();
+
+    // Tab order: the search pane's controls, then the address box and the browser.
+    setTabOrder(PackageList, QuickSearch);
+    setTabOrder(QuickSearch, ClassesList);
+    setTabOrder(ClassesList, URLCombo);
+    setTabOrder(URLCombo, Browser);
+
+    FReferences = new ReferenceRegistry(this);
+    FSearchPane = new SearchPane(PackageList, QuickSearch, ClassesList, FPackageModel, FClassesModel, *FReferences, this);
+    FBrowserPane = new BrowserPane(this, BrowsingPanel, Browser, StatusBar, kToolBarHeight);
+    FFramePlacement = new FramePlacement(this);
+    ConnectParts();
+
+    // One filter for the whole application sees every key before the focused control does.
+    qApp->installEventFilter(this);
+
+    SetFrameBounds(QRect(377, 307, 634, 424));
+
+    // A view shown later would make the window give way to one that OpenGL can draw; else the
+    // browser engine starts once the window has shown its first frame (or when first needed).
+    if (DrawsWithGpu())
+        FBrowserPane->StartBrowser();
+}
+
+void TLanterraMainForm::ConnectParts() {
+    connect(PackageList, &QComboBox::activated, this, [this] { RunHandler([this] { PackageListClick(); }); });
+    connect(QuickSearch, &QLineEdit::textChanged, this, [this] { RunHandler([this] { QuickSearchChange(); }); });
+    connect(ClassesList, &QListView::doubleClicked, this, [this] { RunHandler([this] { ClassesListDblClick(); }); });
+    connect(ReloadPage, &QToolButton::clicked, this, [this] { RunHandler([this] { ReloadPageClick(); }); });
+    connect(ToTopPage, &QToolButton::clicked, this, [this] { RunHandler([this] { ToTopPageClick(); }); });
+    connect(SetHelpPath, &QToolButton::clicked, this, [this] { RunHandler([this] { SetHelpPathClick(); }); });
+    connect(URLCombo, &QComboBox::activated, this, [this] { RunHandler([this] { URLComboClick(); }); });
+    connect(Splitter, &SearchSplitter::dragged, this, &TLanterraMainForm::SetSearchPaneWidth);
+
+    // The registry's reports run in its own handler guard.
+    connect(FReferences, &ReferenceRegistry::referenceChanged, this, &TLanterraMainForm::ReferenceChanged);
+    connect(FReferences, &ReferenceRegistry::archiveRead, this, &TLanterraMainForm::ArchiveLoaded);
+    connect(FReferences, &ReferenceRegistry::shelfGrew, this, &TLanterraMainForm::ShelfPartsRead);
+    connect(FReferences, &ReferenceRegistry::shelfProgress, this, [this](int read, int found) {
+        ShelfProgress->setText(QStringLiteral("読み込み中 %1 / %2").arg(read).arg(found));
+        ShelfProgress->show();
+    });
+    connect(FReferences, &ReferenceRegistry::shelfRead, this, &TLanterraMainForm::ShelfLoaded);
+
+    connect(FSearchPane, &SearchPane::openPage, this, &TLanterraMainForm::OpenPage);
+    connect(FSearchPane, &SearchPane::entryChosen, this, &TLanterraMainForm::ClassesListDblClick);
+    connect(FSearchPane, &SearchPane::refillAsked, this, &TLanterraMainForm::QuickSearchChange);
+    connect(FSearchPane, &SearchPane::notFound, this, [this] { ToTopPage->click(); });
+
+    connect(FBrowserPane, &BrowserPane::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
+    connect(FBrowserPane, &BrowserPane::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
+    connect(FBrowserPane, &BrowserPane::titleChange, this, &TLanterraMainForm::BrowserTitleChange);
+    connect(FBrowserPane, &BrowserPane::statusTextChange, this, &TLanterraMainForm::BrowserStatusTextChange);
+    // A page opened while an archive is still read at start is the one to show: the start's own
+    // first page no longer comes after it.
+    connect(FBrowserPane, &BrowserPane::navigationAsked, this, [this] { FReferences->DropStartPending(); });
+    connect(FBrowserPane, &BrowserPane::placeChosen, this, &TLanterraMainForm::OpenReferenceAt);
+    connect(FBrowserPane, &BrowserPane::reloadAsked, this, [this] { RunHandler([this] { ReloadPageClick(); }); });
+    connect(FBrowserPane, &BrowserPane::pageMade, this, [this](BrowserPage* page) {
+        if (Reference().Files()->IsArchive()) // its pages are served from the open archive
+            page->ShareArchive(FromAnsi(FManualPath), Reference().Files());
+    });
+
+    connect(FFramePlacement, &FramePlacement::frameMatched, this, &TLanterraMainForm::KeepCurrentEntryInSight);
+}
+
+const javadoc::Reference& TLanterraMainForm::Reference() const {
+    return *FReferences->Current();
+}
+
+// ---- Layout -------------------------------------------------------------------------------------
+
+void TLanterraMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        PackageList->setFocus(); // the first control in tab order takes the focus
+        KeepCurrentEntryInSight();
+        // The first frame starts the browser engine; a window shown but not drawn (minimized) gets
+        // it a little later all the same.
+        FBrowserPane->StartLatest();
+    }
+}
+
+void TLanterraMainForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        FFramePlacement->StateChanged();
+}
+
+void TLanterraMainForm::KeepCurrentEntryInSight() {
+    // An entry selected before the window was shown (the class named on the command line) is
+    // scrolled into sight once the list has its final size; the view scrolls only while visible.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QModelIndex current = ClassesList->currentIndex();
+            if (current.isValid())
+                ClassesList->scrollTo(current);
+        },
+        Qt::QueuedConnection);
+}
+
+void TLanterraMainForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutWindow();
+}
+
+void TLanterraMainForm::SetSearchPaneWidth(int width) {
+    FLeftWidth = std::max(0, width);
+    LayoutWindow();
+}
+
+void TLanterraMainForm::LayoutWindow() {
+    const int statusHeight = 19;
+    const int paneHeight = std::max(0, height() - statusHeight);
+    StatusBar->setGeometry(0, paneHeight, width(), statusHeight);
+    APISearchBox->setGeometry(0, 0, FLeftWidth, paneHeight);
+    Splitter->setGeometry(FLeftWidth, 0, SearchSplitter::kWidth, paneHeight);
+    const int browsingLeft = FLeftWidth + SearchSplitter::kWidth;
+    BrowsingPanel->setGeometry(browsingLeft, 0, std::max(0, width() - browsingLeft), paneHeight);
+    LayoutSearchPane();
+    LayoutBrowsingPanel();
+}
+
+void TLanterraMainForm::LayoutSearchPane() {
+    const int w = APISearchBox->width();
+    const int h = APISearchBox->height();
+    // Margins to the pane's edges stay as designed: right 32, 8 and 8; bottom 9 for the list.
+    PackageList->setGeometry(8, 16, std::max(0, w - 8 - 32), 20);
+    QuickSearch->setGeometry(8, 44, std::max(0, w - 8 - 8), 20);
+    ClassesList->setGeometry(8, 68, std::max(0, w - 8 - 8), std::max(0, h - 68 - 9));
+}
+
+void TLanterraMainForm::LayoutBrowsingPanel() {
+    TBPanel->setGeometry(0, 0, BrowsingPanel->width(), kToolBarHeight);
+    URLCombo->setGeometry(76, 5, std::max(0, BrowsingPanel->width() - 76 - 3), 20);
+    FBrowserPane->Layout(); // the browser below the tool bar, and the find bar
+}
+
+QRect TLanterraMainForm::FrameBounds() const {
+    return FFramePlacement->FrameBounds();
+}
+
+void TLanterraMainForm::SetFrameBounds(const QRect& frame) {
+    if (!windowHandle())
+        create();
+    FFramePlacement->SetFrameBounds(frame);
+    LayoutWindow();
+}
+
+// ---- Start-up and shut-down ---------------------------------------------------------------------
+
+void TLanterraMainForm::FormCreate() {
+    const WindowSettings settings = WindowSettings::Read({"", FrameBounds(), SearchPaneWidth(), 100});
+    FManualPath = settings.reference;
+    if (!FReferenceOption.isEmpty()) {
+        const QString reference = ReferencePathOf(FReferenceOption);
+        if (reference.isEmpty())
+            LanterraApplication::ShowError(QStringLiteral("マニュアルが見つかりません: ") + FReferenceOption);
+        else
+            FManualPath = ToAnsi(reference);
+    }
+    SetFrameBounds(settings.frame);
+    SetSearchPaneWidth(settings.searchPaneWidth);
+    SetZoom(settings.zoom);
+    setWindowTitle(QApplication::applicationName());
+    SetClassEntries(std::make_shared<ClassEntries>());
+    // The first page is asked for here, before the engine runs; the engine takes it once it starts.
+    const QScopedValueRollback<bool> startingUp(FStartingUp, true);
+    LoadPackageList();
+    if (FReferences->ArchiveLoading() || FReferences->ShelfLoading()) { // the first page follows once read
+        FReferences->SetStartPending();
+        return;
+    }
+    FinishStart();
+}
+
+void TLanterraMainForm::FinishStart() {
+    if (FArguments.size() == 1)
+        OpenClassByName(FArguments[0]);
+    else
+        ToTopPage->click();
+}
+
+void TLanterraMainForm::FormDestroy() {
+    WindowSettings{FManualPath, FrameBounds(), SearchPaneWidth(), Zoom()}.Write();
+}
+
+// ---- Keys ---------------------------------------------------------------------------------------
+
+bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        FFramePlacement->WindowExposed();
+        return false;
+    }
+    // Only for the mouse's events: an object can get other events (focus) while it is being built.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        if (FBrowserPane->Mouse(WidgetOf(watched), event, [this](const QWidget* w) { return IsOwnControl(w); }))
+            return true;
+        break;
+    default:
+        break;
+    }
+    if (watched == ClassesList->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            return FSearchPane->ClassesListMouse(static_cast<QMouseEvent*>(event));
+        default:
+            return false;
+        }
+    }
+    // Runs once this frame is on the screen; a shelf's first references come first, as a single
+    // reference's lists are there before the engine starts.
+    if (watched == this && event->type() == QEvent::Paint && FBrowserPane->WaitsForFirstFrame() &&
+        !FReferences->WaitsForFirstShelfPart())
+        FBrowserPane->StartSoon();
+    if (watched == APISearchBox && event->type() == QEvent::Shortcut) {
+        // The access key goes to the pane's first control, not to the one focused last.
+        if (CanFocus(PackageList))
+            PackageList->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    QWidget* const widget = WidgetOf(watched);
+    // Esc closes the find bar (browsing keys) before it ends the program (FormShortCut).
+    if (widget && IsOwnControl(widget) && BrowsingShortCut(widget, *static_cast<QKeyEvent*>(event)))
+        return true;
+    if (widget && IsOwnControl(widget) && FormShortCut(key))
+        return true;
+    if (watched == QuickSearch) {
+        QuickSearchKeyDown(key);
+    } else if (watched == ClassesList) {
+        ClassesListKeyDown(key);
+        if (FSearchPane->SelectFirstEntryOnArrow(key))
+            return true;
+    } else if ((watched == URLCombo || watched == URLCombo->lineEdit()) && IsEnter(key)) {
+        URLComboKeyDown(key);
+        // The combo box's own Enter handling would pick a matching item and navigate once more.
+        return true;
+    }
+    return false;
+}
+
+bool TLanterraMainForm::IsOwnControl(const QWidget* widget) const {
+    const QWidget* top = widget->window();
+    if (top == this)
+        return true;
+    // A drop-down list is a window of its own, but part of its combo box.
+    return top->windowType() == Qt::Popup && qobject_cast<const QComboBox*>(top->parentWidget()) &&
+           top->parentWidget()->window() == this;
+}
+
+bool TLanterraMainForm::BrowsingShortCut(QWidget* watched, const QKeyEvent& event) {
+    if (watched->window() != this) // a drop-down list keeps its keys (Esc there ends the program)
+        return false;
+    if (FBrowserPane->BrowsingKey(event))
+        return true;
+    const int key = event.key();
+    const Qt::KeyboardModifiers modifiers =
+        event.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool plain = modifiers == Qt::NoModifier;
+    const bool ctrl = modifiers == Qt::ControlModifier;
+    if (modifiers == Qt::AltModifier && key == Qt::Key_Home) {
+        RunHandler([this] { ToTopPageClick(); });
+    } else if (plain && key == Qt::Key_F5) {
+        RunHandler([this] { ReloadPageClick(); });
+    } else if ((ctrl && key == Qt::Key_L) || (plain && key == Qt::Key_F6)) {
+        URLCombo->setFocus(Qt::ShortcutFocusReason);
+        URLCombo->lineEdit()->selectAll();
+    } else if (ctrl && key == Qt::Key_C && watched == ClassesList) {
+        CopySelectedName(); // the list's own copy would take the short name of the focused entry
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool TLanterraMainForm::FormShortCut(int Key) {
+    if (Key != Qt::Key_Escape)
+        return false;
+    QApplication::quit();
+    return true;
+}
+
+void TLanterraMainForm::QuickSearchKeyDown(int Key) {
+    if (Key == Qt::Key_Up && CanFocus(PackageList))
+        PackageList->setFocus(Qt::OtherFocusReason);
+    else if (Key == Qt::Key_Down && CanFocus(ClassesList))
+        ClassesList->setFocus(Qt::OtherFocusReason);
+    else if (IsEnter(Key))
+        RunHandler([this] { FSearchPane->QuickSearchEnter(); });
+}
+
+void TLanterraMainForm::ClassesListKeyDown(int Key) {
+    if (IsEnter(Key))
+        RunHandler([this] { ClassesListDblClick(); });
+}
+
+void TLanterraMainForm::URLComboKeyDown(int Key) {
+    if (IsEnter(Key))
+        RunHandler([this] { URLComboClick(); });
+}
+
+// ---- Reference index ----------------------------------------------------------------------------
+
+void TLanterraMainForm::SetClassEntries(std::shared_ptr<const ClassEntries> entries) {
+    FClassEntries = std::move(entries);
+    FSearchPane->SetClassEntries(*FClassEntries);
+}
+
+void TLanterraMainForm::LoadPackageList() {
+    WaitDialog wait(this);
+    wait.ShowNow();
+    FPackageModel->Clear();
+    if (QuickSearch->text().isEmpty())
+        QuickSearchChange(); // clear() raises no change for an empty box
+    else
+        QuickSearch->clear(); // raises the change, which refills the list
+    FReferences->Cancel();
+    ShelfProgress->hide();
+    StatusPanel->setToolTip(QString()); // what a shelf before could not read
+    FSearchPane->ForgetPendingMember();
+    switch (FReferences->Open(FManualPath)) {
+    case ReferenceRegistry::Kind::Shelf: // its references join the lists as they are read
+        ShelfProgress->setText(QStringLiteral("読み込み中 0 / 0"));
+        ShelfProgress->show();
+        return;
+    case ReferenceRegistry::Kind::Archive: // the lists fill when ArchiveLoaded runs
+        return;
+    case ReferenceRegistry::Kind::Folder:
+        break;
+    }
+    if (!Reference().HasPackages())
+        return;
+    FPackageModel->Load(Reference().PackageListBytes());
+    PackageList->setCurrentIndex(0);
+    PackageListClick();
+}
+
+void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
+    const bool starting = FReferences->TakeStartPending();
+    const QScopedValueRollback<bool> startingUp(FStartingUp, starting);
+    if (Result.reference) {
+        FReferences->SetCurrent(Result.reference);
+        if (FBrowserPane->HasPage()) // its pages are served from this open archive
+            FBrowserPane->Page()->ShareArchive(FromAnsi(FManualPath), Reference().Files());
+        const std::string problems = Reference().Files()->Problems();
+        if (!problems.empty())
+            BrowserStatusTextChange(FromAnsi(problems));
+        if (Result.hasPackages) {
+            FPackageModel->Load(Result.packageList);
+            PackageList->setCurrentIndex(0);
+            SetClassEntries(Result.allEntries);
+            QuickSearchChange();
+        }
+    }
+    if (starting)
+        FinishStart();
+    else if (FReferences->TakeTopPageWhenRead())
+        ShowReferencePage();
+    if (!Result.reference)
+        LanterraApplication::ShowError(FromAnsi(Result.error));
+}
+
+void TLanterraMainForm::ReferenceChanged() {
+    FSearchPane->ReferenceChanged();
+}
+
+void TLanterraMainForm::ShelfPartsRead() {
+    const SearchPane::Choices choices = FSearchPane->CurrentChoices();
+    FPackageModel->Load(Reference().PackageListBytes(), true);
+    if (FSearchPane->ChoosePackage(choices) == 0)
+        SetClassEntries(Reference().ClassEntries(true, {}));
+    QuickSearchChange();
+    FSearchPane->SelectEntry(choices);
+    if (FBrowserPane->WaitsForFirstFrame()) {
+        // The engine's start was held for these lists: they reach the screen before it takes the
+        // GUI thread for a while.
+        repaint();
+        FBrowserPane->StartSoon();
+    }
+}
+
+void TLanterraMainForm::ShelfLoaded(const QStringList& Problems) {
+    ShelfProgress->hide();
+    // A folder that turned out to hold no reference says so on the start page it shows.
+    // The start page asked for last may still be loading, or wait for the engine to start.
+    const javadoc::Shelf* shelf = FReferences->CurrentShelf();
+    if (shelf && shelf->PartCount() == 0 && FBrowserPane->AsksStartPage())
+        ShowStartPage();
+    if (FBrowserPane->WaitsForFirstFrame())
+        FBrowserPane->StartSoon();
+    if (!Problems.isEmpty()) {
+        // One line for all that was skipped; the tooltip names each.
+        FBrowserPane->ShowNotice(
+            QStringLiteral("%1 件を読み込めませんでした: %2").arg(Problems.size()).arg(Problems[0]));
+        StatusPanel->setToolTip(Problems.join(QLatin1Char('\n')));
+    }
+    if (FReferences->TakeStartPending()) {
+        const QScopedValueRollback<bool> startingUp(FStartingUp, true);
+        FinishStart();
+    }
+}
+
+void TLanterraMainForm::OpenReferenceAt(const QString& Path) {
+    const QString reference = ReferencePathOf(Path);
+    if (reference.isEmpty())
+        return;
+    FManualPath = ToAnsi(reference);
+    LoadPackageList();
+    ShowReferencePage();
+}
+
+void TLanterraMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() == 1 && urls[0].isLocalFile() && !ReferencePathOf(urls[0].toLocalFile()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TLanterraMainForm::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.size() != 1 || !urls[0].isLocalFile())
+        return;
+    event->acceptProposedAction();
+    const QString path = urls[0].toLocalFile();
+    RunHandler([this, path] { OpenReferenceAt(path); });
+}
+
+std::string TLanterraMainForm::GetPackageFolder() const {
+    return FSearchPane->PackageFolder();
+}
+
+void TLanterraMainForm::PackageListClick() {
+    SetClassEntries(std::make_shared<ClassEntries>());
+    const int package = PackageList->currentIndex();
+    SetClassEntries(Reference().ClassEntries(package == 0, FPackageModel->ItemBytes(package)));
+    QuickSearchChange();
+}
+
+void TLanterraMainForm::SetHelpPathClick() {
+    ReferenceDialog dialog(this, FromAnsi(FManualPath));
+    if (dialog.exec() != QDialog::Accepted || dialog.Chosen().isEmpty())
+        return;
+    const QString chosen = dialog.Chosen();
+    if (QFileInfo(chosen).isFile()) {
+        OpenReferenceAt(chosen);
+        return;
+    }
+    std::string folder = ToAnsi(chosen);
+    if (!LastToken(folder, '/', {}).empty()) // a root already ends with its delimiter
+        folder += '/';
+    FManualPath = folder;
+    LoadPackageList();
+    ShowReferencePage();
+}
+
+// ---- Class finder -------------------------------------------------------------------------------
+
+void TLanterraMainForm::QuickSearchChange() {
+    FSearchPane->Refill(FClassEntries);
+}
+
+void TLanterraMainForm::ClassesListDblClick() {
+    FSearchPane->OpenSelected();
+}
+
+void TLanterraMainForm::OpenClassByName(const std::string& Name) {
+    if (AsksForMembers(Name)) {
+        FSearchPane->OpenMemberByName(Name);
+        return;
+    }
+    const int row = FindClassByName(*FClassEntries, Name);
+    if (row < 0) {
+        ToTopPage->click();
+        return;
+    }
+    ClassesList->setCurrentIndex(FClassesModel->index(row));
+    ClassesListDblClick();
+}
+
+QString TLanterraMainForm::SelectedQualifiedName() const {
+    return FSearchPane->SelectedQualifiedName();
+}
+
+void TLanterraMainForm::CopySelectedName() {
+    FSearchPane->CopySelectedName();
+}
+
+// ---- Browser pane -------------------------------------------------------------------------------
+
+void TLanterraMainForm::OpenPage(const std::string& RelPath, const std::string& Anchor) {
+    if (FManualPath.empty())
+        return;
+    // Each reference of a shelf is read from its own folder or archive. The reference's own pages
+    // (and those of a reference not read yet, an archive at start) are judged by FManualPath.
+    const javadoc::Reference::PageLocation page = Reference().PageAt(RelPath);
+    const bool own = page.location.empty() || page.location == FManualPath;
+    const std::string& location = own ? FManualPath : page.location;
+    const bool archive = own ? javadoc::IsArchiveManual(FManualPath) : page.archive;
+    const QString folder = FromAnsi(location);
+    QUrl url = archive ? ArchiveEntryUrl(folder, FromAnsi(page.path))
+                       : QUrl::fromLocalFile(FromAnsi(location + page.path));
+    if (!Anchor.empty())
+        url.setFragment(FromAnsi(Anchor), QUrl::TolerantMode); // the reference's escapes kept
+    ShowPage(folder, url);
+}
+
+void TLanterraMainForm::ShowPage(const QString& folder, const QUrl& url) {
+    FBrowserPane->ShowPage(folder, url, FStartingUp);
+}
+
+void TLanterraMainForm::ToTopPageClick() {
+    if (FReferences->ArchiveLoading()) { // its top page once it is read
+        FReferences->ShowTopPageWhenRead();
+        return;
+    }
+    const std::string top = FReferences->TopPagePath(FManualPath);
+    if (top.empty())
+        ShowStartPage();
+    else
+        OpenPage(top);
+}
+
+void TLanterraMainForm::ShowReferencePage() {
+    if (FReferences->ArchiveLoading()) {
+        FReferences->ShowTopPageWhenRead();
+        return;
+    }
+    // A window not shown yet keeps the page for the engine, which starts with its first frame.
+    const QScopedValueRollback<bool> beforeFirstFrame(FStartingUp,
+                                                      FStartingUp || (!FBrowserPane->HasPage() && !isVisible()));
+    ToTopPageClick();
+}
+
+void TLanterraMainForm::ShowStartPage() {
+    const QString notFound = FReferences->HoldsNoReference(FManualPath) ? FromAnsi(FManualPath) : QString();
+    const QUrl url = FBrowserPane->MakeStartPage(notFound);
+    if (!url.isEmpty())
+        ShowPage(FBrowserPane->StartFolder(), url);
+}
+
+void TLanterraMainForm::ReloadPageClick() {
+    FBrowserPane->Reload();
+}
+
+void TLanterraMainForm::URLComboClick() {
+    const QString text = FromAnsi(ToAnsi(URLCombo->currentText()));
+    // A path of this machine opens as a file; anything else is an address.
+    FBrowserPane->Navigate(text.startsWith(QLatin1Char('/')) ? QUrl::fromLocalFile(text) : QUrl::fromUserInput(text));
+}
+
+void TLanterraMainForm::BrowserBeforeNavigate2(const QUrl& URL) {
+    URLCombo->setEditText(FromAnsi(ToAnsi(URL.toString())));
+}
+
+void TLanterraMainForm::BrowserNavigateComplete2(const QUrl& URL) {
+    const QString address = FromAnsi(ToAnsi(URL.toString()));
+    const QString shown = URLCombo->currentText();
+    const QSignalBlocker block(URLCombo);
+    if (URLCombo->findText(address, Qt::MatchFixedString) < 0)
+        URLCombo->addItem(address);
+    while (URLCombo->count() > kHistorySize)
+        URLCombo->removeItem(kHistorySize);
+    URLCombo->setEditText(shown); // the history update leaves the box's text alone
+}
+
+void TLanterraMainForm::BrowserTitleChange(const QString& Text) {
+    setWindowTitle(FromAnsi(ToAnsi(QApplication::applicationName()) + "(" + ToAnsi(Text) + ")"));
+}
+
+void TLanterraMainForm::BrowserStatusTextChange(const QString& Text) {
+    StatusPanel->setText(FromAnsi(ToAnsi(Text)));
+}

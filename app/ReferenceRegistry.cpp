@@ -1,0 +1,128 @@
+#include "ReferenceRegistry.h"
+
+#include "LanterraApplication.h"
+#include "ShelfLoader.h"
+#include "WaitDialog.h"
+#include "app/index/reader/FrameReference.h"
+#include "app/index/shelf/Shelf.h"
+#include "app/index/shelf/ShelfCache.h"
+#include "settings/SettingsLocation.h"
+
+#include <QTimer>
+#include <QWidget>
+#include <utility>
+
+namespace {
+
+const int kArchiveWaitDelay = 300; // ms
+
+// What the window shows before any reference is open: nothing, read from nowhere.
+std::shared_ptr<const javadoc::Reference> NoReference() {
+    return std::make_unique<javadoc::FrameReference>(javadoc::OpenFolderStore(""), "api/");
+}
+
+} // namespace
+
+ReferenceRegistry::ReferenceRegistry(QWidget* window)
+    : QObject(window), FWindow(window), FReference(NoReference()), FArchiveLoader(new ReferenceLoader(this)),
+      FShelfLoader(new ShelfLoader(this)) {
+    connect(FArchiveLoader, &ReferenceLoader::loaded, this, [this](const ReferenceLoader::Result& result) {
+        RunHandler([this, &result] { ArchiveLoaded(result); });
+    });
+    connect(FShelfLoader, &ShelfLoader::partsRead, this, [this](std::vector<javadoc::ShelfPart> parts) {
+        RunHandler([this, &parts] { ShelfPartsRead(std::move(parts)); });
+    });
+    connect(FShelfLoader, &ShelfLoader::progress, this, &ReferenceRegistry::shelfProgress);
+    connect(FShelfLoader, &ShelfLoader::finished, this, [this](const QStringList& problems) {
+        RunHandler([this, &problems] { emit shelfRead(problems); });
+    });
+}
+
+ReferenceRegistry::~ReferenceRegistry() = default;
+
+void ReferenceRegistry::Cancel() {
+    FArchiveLoader->Cancel();
+    FArchiveWait.reset();
+    FShelfLoader->Cancel();
+    FShelf.reset();
+    FStartPending = false;
+    FTopPageWhenRead = false;
+}
+
+ReferenceRegistry::Kind ReferenceRegistry::Open(const std::string& path) {
+    if (javadoc::IsShelfFolder(path)) {
+        // A folder of references: they are found and read on workers and join the reference as they
+        // are read (shelfGrew). What was read of them is kept between starts.
+        if (!FShelfCache)
+            FShelfCache = javadoc::OpenShelfCache(ShelfCacheFile(CurrentSettingsEnvironment()));
+        FShelf = std::make_shared<javadoc::Shelf>(path, FShelfCache);
+        SetCurrent(FShelf);
+        FShelfLoader->Start(path, FShelfCache);
+        return Kind::Shelf;
+    }
+    if (javadoc::IsArchiveManual(path)) {
+        // An archive is read on a worker; it becomes the reference when archiveRead is emitted.
+        SetCurrent(NoReference());
+        FArchiveLoader->Start(path);
+        // Most archives are read in a few tens of milliseconds; a slow one shows the wait dialog
+        // until it is read.
+        QTimer::singleShot(kArchiveWaitDelay, this, [this] {
+            if (FArchiveLoader->Loading() && !FArchiveWait) {
+                FArchiveWait = std::make_unique<WaitDialog>(FWindow);
+                FArchiveWait->ShowCentred();
+            }
+        });
+        return Kind::Archive;
+    }
+    SetCurrent(javadoc::OpenReference(path));
+    return Kind::Folder;
+}
+
+void ReferenceRegistry::SetCurrent(std::shared_ptr<const javadoc::Reference> reference) {
+    FReference = std::move(reference);
+    emit referenceChanged();
+}
+
+bool ReferenceRegistry::ArchiveLoading() const {
+    return FArchiveLoader->Loading();
+}
+
+bool ReferenceRegistry::ShelfLoading() const {
+    return FShelfLoader->Loading();
+}
+
+bool ReferenceRegistry::WaitsForFirstShelfPart() const {
+    return FShelf && FShelf->PartCount() == 0 && FShelfLoader->Loading();
+}
+
+void ReferenceRegistry::ArchiveLoaded(const ReferenceLoader::Result& result) {
+    FArchiveWait.reset();
+    emit archiveRead(result);
+}
+
+void ReferenceRegistry::ShelfPartsRead(std::vector<javadoc::ShelfPart> parts) {
+    if (!FShelf)
+        return;
+    FShelf = FShelf->With(std::move(parts));
+    SetCurrent(FShelf);
+    emit shelfGrew();
+}
+
+std::string ReferenceRegistry::TopPagePath(const std::string& path) const {
+    // The reference's own index.html, else that of its Javadoc root: most trees hold only api/ (or
+    // an archive only docs/api/), with no page of their own beside it.
+    if (path.empty())
+        return {};
+    if (FReference->Files()->Exists("index.html"))
+        return "index.html";
+    // A shelf has no page of its own: its top page is the start page.
+    if (FShelf)
+        return {};
+    const std::string root = FReference->Root() + "index.html";
+    return FReference->HasPackages() || FReference->Files()->Exists(root) ? root : std::string();
+}
+
+bool ReferenceRegistry::HoldsNoReference(const std::string& path) const {
+    // A shelf says so only once it has been walked.
+    return FShelf ? !FShelfLoader->Loading() && FShelf->PartCount() == 0 : !path.empty() && TopPagePath(path).empty();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QRect>
+#include <string>
+
+// What the window keeps between starts, in section "General" of the settings file: the reference
+// ("Manual"), the frame of the normal state ("Size"), the search pane's width ("LeftWidth") and the
+// zoom ("Zoom"). A file of one who never zooms has no "Zoom" key, so it holds exactly the keys the
+// settings format names.
+//
+// Threads: GUI thread (read at start, written at exit; the file is small). Errors: those of the
+// settings file (TMemIniFileEx), passed on to the handler that reads or writes.
+struct WindowSettings {
+    std::string reference;
+    QRect frame;
+    int searchPaneWidth = 0;
+    int zoom = 100;
+
+    // The settings in the file; a key it lacks keeps the value of defaults.
+    static WindowSettings Read(const WindowSettings& defaults);
+    void Write() const;
+};
