@@ -1,4 +1,5 @@
 #include "LanterraMainForm.h"
+#include "app/index/reader/OpenReference.h"
 
 #include "PackageCombo.h"
 #include "StatusText.h"

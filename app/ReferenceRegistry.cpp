@@ -1,4 +1,5 @@
 #include "ReferenceRegistry.h"
+#include "app/index/reader/OpenReference.h"
 
 #include "LanterraApplication.h"
 #include "ShelfLoader.h"
