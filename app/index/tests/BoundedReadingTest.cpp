@@ -110,4 +110,32 @@ TEST(IndexFileBound, APackageListBeyondItIsReadInPart) {
     EXPECT_NE(ref->Problems().find("big-list.jar!/element-list"), std::string::npos) << ref->Problems();
 }
 
+// An entry whose name is marked UTF-8 but is not: that entry is left out and counted, the others
+// are read (libzip alone refuses the whole archive).
+TEST(FalseUtf8Name, CostsThatEntryOnly) {
+    for (const std::string& bad : {std::string("bad\xff.html"), std::string("overlong\xc0\xaf.html"),
+                                  std::string("surrogate\xed\xa0\x80.html"), std::string("cut\xe3\x81")}) {
+        SCOPED_TRACE(testing::PrintToString(bad));
+        TempDir dir;
+        const std::string zip = dir.file("names.jar");
+        // The zip writer takes valid names only: the bad one is written over a stand-in.
+        std::string standIn = bad;
+        for (char& c : standIn)
+            if (static_cast<unsigned char>(c) >= 0x80)
+                c = '#';
+        testsupport::MakeZip(zip, {{"index.html", "<p>top</p>"},
+                                   {standIn, "x"},
+                                   {"caf\xc3\xa9.html", "<p>cafe</p>"},
+                                   {"element-list", "a\n"}});
+        ASSERT_EQ(testsupport::PatchBytes(zip, standIn, bad), 2);
+        testsupport::SetZipField(zip, bad, testsupport::ZipField::kFlags, 0x0800);
+        testsupport::SetZipField(zip, "caf\xc3\xa9.html", testsupport::ZipField::kFlags, 0x0800);
+        const std::shared_ptr<FileStore> store = OpenArchiveStore(zip);
+        EXPECT_EQ(store->List(""), (std::vector<std::string>{"caf\xc3\xa9.html", "element-list", "index.html"}));
+        EXPECT_EQ(store->ReadAll("index.html"), "<p>top</p>");
+        EXPECT_EQ(store->ReadAll("caf\xc3\xa9.html"), "<p>cafe</p>");
+        EXPECT_NE(store->Problems().find("名前が不正 1 件"), std::string::npos) << store->Problems();
+    }
+}
+
 } // namespace
