@@ -693,6 +693,7 @@ void TLanterraMainForm::LoadPackageList() {
     StatusPanel->setToolTip(QString()); // what a shelf before could not read
     FShelf.reset();
     FStartPending = false;
+    FManualFailure.clear();
     FPendingMemberName.clear();
     FTopPageWhenLoaded = false;
     if (javadoc::IsShelfFolder(FManualPath)) {
@@ -735,6 +736,7 @@ void TLanterraMainForm::LoadPackageList() {
 
 void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
     FArchiveWait.reset();
+    FManualFailure = FromAnsi(Result.error); // the start page names it
     const bool starting = std::exchange(FStartPending, false);
     const QScopedValueRollback<bool> startingUp(FStartingUp, starting);
     if (Result.reference) {
@@ -742,9 +744,8 @@ void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
         ReferenceChanged();
         if (FBrowserPage) // its pages are served from this open archive
             FBrowserPage->ShareArchive(FromAnsi(FManualPath), FReference->Files());
-        const std::string problems = FReference->Files()->Problems();
-        if (!problems.empty())
-            BrowserStatusTextChange(FromAnsi(problems));
+        if (!Result.problems.empty())
+            BrowserStatusTextChange(FromAnsi(Result.problems));
         if (Result.hasPackages) {
             FPackageModel->Load(Result.packageList);
             PackageList->setCurrentIndex(0);
@@ -757,8 +758,10 @@ void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
         FinishStart();
     else if (std::exchange(FTopPageWhenLoaded, false))
         ShowManualPage();
-    if (!Result.reference)
-        LanterraApplication::ShowError(FromAnsi(Result.error));
+    if (!Result.reference) {
+        BrowserStatusTextChange(FManualFailure);
+        LanterraApplication::ShowError(FManualFailure);
+    }
 }
 
 void TLanterraMainForm::ReferenceChanged() {
@@ -1171,7 +1174,8 @@ void TLanterraMainForm::ShowStartPage() {
     // A shelf names its folder only once it has been read and held no reference.
     const bool noReference = FShelf ? !FShelfLoader->Loading() && FShelf->PartCount() == 0
                                     : !FManualPath.empty() && TopPagePath().empty();
-    const QString notFound = noReference ? FromAnsi(FManualPath) : QString();
+    const QString notFound =
+        !noReference ? QString() : FManualFailure.isEmpty() ? FromAnsi(FManualPath) : FManualFailure;
     QSaveFile file(FStartFolder->filePath(QStringLiteral("index.html")));
     if (!FStartFolder->isValid() || !file.open(QIODevice::WriteOnly) ||
         file.write(startpage::Html(places, notFound).toUtf8()) < 0 || !file.commit()) {

@@ -220,6 +220,7 @@ private:
     ReferenceLoader* FArchiveLoader = nullptr;
     std::unique_ptr<WaitDialog> FArchiveWait; // up while an archive is read
     bool FStartPending = false;               // the first page waits for the archive
+    QString FManualFailure;                   // why the archive chosen as the manual could not be read
     bool FTopPageWhenLoaded = false;          // the archive chosen shows its top page once read
 
     std::unique_ptr<QTemporaryDir> FStartFolder; // holds the start page while the program runs
