@@ -6,6 +6,8 @@
 #
 #   scripts/start-loop.sh [starts] [seconds per start]     defaults: 50 and 6
 #
+# PROGRAM=path starts that build instead of building one (to compare with an older one).
+#
 # The archive is made from the JDK's API documentation (openjdk-17-doc, ~10,000 files) into a
 # temporary folder, removed at the end. Needs Xvfb and zip.
 set -euo pipefail
@@ -13,9 +15,13 @@ cd "$(dirname "$0")/.."
 starts=${1:-50}
 pause=${2:-6}
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j2 --target lanterra >/dev/null
-program=$PWD/build/app/lanterra
+if [[ -n ${PROGRAM:-} ]]; then
+    program=$(realpath "$PROGRAM")
+else
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build -j2 --target lanterra >/dev/null
+    program=$PWD/build/app/lanterra
+fi
 
 api=/usr/share/doc/openjdk-17-doc/api
 [[ -e $api/index.html ]] || { echo "start-loop.sh: $api is missing (apt-get install openjdk-17-doc)" >&2; exit 1; }

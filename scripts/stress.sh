@@ -359,8 +359,22 @@ run_case() {
         [[ -n $wait_seen ]] && index_ms=$(($(now_ms) - wait_seen))
         xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
         "$xping" "$win" 60000 >/dev/null || true # the first page request settles
-        # A jar case's first page loads its search indexes into the page's script: time for that.
-        [[ $name == jar-* ]] && sleep 20
+        # A jar case is read on a worker after the window shows, and its first page loads its search
+        # indexes into the page's script: wait until the program and its children have been idle
+        # for 3 s (at most 3 minutes).
+        if [[ $name == jar-* ]]; then
+            local idle=0 last=-1 ticks
+            for _ in $(seq 180); do
+                ticks=0
+                for p in $pid $(pgrep -P "$pid") $(for c in $(pgrep -P "$pid"); do pgrep -P "$c"; done); do
+                    ticks=$((ticks + $(awk '{ print $14 + $15 }' "/proc/$p/stat" 2>/dev/null || echo 0)))
+                done
+                if ((ticks - last < 10)); then idle=$((idle + 1)); else idle=0; fi
+                last=$ticks
+                ((idle >= 3)) && break
+                sleep 1
+            done
+        fi
         # The package list has the focus: open its drop-down, close it again.
         local open close
         open=$(key_settle "$win" F4)
