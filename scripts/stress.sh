@@ -231,7 +231,7 @@ make_case() {
         case $name in
         jar-type-search-index)
             awk 'BEGIN { printf "typeSearchIndex = ["
-                for (i = 0; i < 6500000; i++) printf "{\"p\":\"org.stress.p%04d\",\"l\":\"Type%07d\"},", i % 5000, i
+                for (i = 0; i < 5800000; i++) printf "{\"p\":\"org.stress.p%04d\",\"l\":\"Type%07d\"},", i % 5000, i
                 print "{\"l\":\"All Classes\",\"u\":\"allclasses-index.html\"}];updateSearchResults();" }' \
                 >"$tree/type-search-index.js"
             echo "$tree/type-search-index.js"
