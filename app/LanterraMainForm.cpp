@@ -523,6 +523,7 @@ void TLanterraMainForm::LoadPackageList() {
     FReferences->Cancel();
     ShelfProgress->hide();
     StatusPanel->setToolTip(QString()); // what a shelf before could not read
+    FReferenceFailure.clear();
     FSearchPane->ForgetPendingMember();
     switch (FReferences->Open(FManualPath)) {
     case ReferenceRegistry::Kind::Shelf: // its references join the lists as they are read
@@ -542,15 +543,15 @@ void TLanterraMainForm::LoadPackageList() {
 }
 
 void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
+    FReferenceFailure = FromAnsi(Result.error); // the start page names it
     const bool starting = FReferences->TakeStartPending();
     const QScopedValueRollback<bool> startingUp(FStartingUp, starting);
     if (Result.reference) {
         FReferences->SetCurrent(Result.reference);
         if (FBrowserPane->HasPage()) // its pages are served from this open archive
             FBrowserPane->Page()->ShareArchive(FromAnsi(FManualPath), Reference().Files());
-        const std::string problems = Reference().Files()->Problems();
-        if (!problems.empty())
-            BrowserStatusTextChange(FromAnsi(problems));
+        if (!Result.problems.empty())
+            BrowserStatusTextChange(FromAnsi(Result.problems));
         if (Result.hasPackages) {
             FPackageModel->Load(Result.packageList);
             PackageList->setCurrentIndex(0);
@@ -562,8 +563,10 @@ void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
         FinishStart();
     else if (FReferences->TakeTopPageWhenRead())
         ShowReferencePage();
-    if (!Result.reference)
-        LanterraApplication::ShowError(FromAnsi(Result.error));
+    if (!Result.reference) {
+        BrowserStatusTextChange(FReferenceFailure);
+        LanterraApplication::ShowError(FReferenceFailure);
+    }
 }
 
 void TLanterraMainForm::ReferenceChanged() {
@@ -737,7 +740,9 @@ void TLanterraMainForm::ShowReferencePage() {
 }
 
 void TLanterraMainForm::ShowStartPage() {
-    const QString notFound = FReferences->HoldsNoReference(FManualPath) ? FromAnsi(FManualPath) : QString();
+    const QString notFound = !FReferences->HoldsNoReference(FManualPath) ? QString()
+                             : FReferenceFailure.isEmpty()                ? FromAnsi(FManualPath)
+                                                                          : FReferenceFailure;
     const QUrl url = FBrowserPane->MakeStartPage(notFound);
     if (!url.isEmpty())
         ShowPage(FBrowserPane->StartFolder(), url);

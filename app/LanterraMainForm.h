@@ -169,6 +169,7 @@ private:
     std::vector<std::string> FArguments;
     QString FReferenceOption; // --manual PATH from the command line
     std::string FManualPath;
+    QString FReferenceFailure; // why the archive chosen as the reference could not be read
     std::shared_ptr<const ClassEntries> FClassEntries;
     ClassListModel* FClassesModel = nullptr;
     PackageListModel* FPackageModel = nullptr;

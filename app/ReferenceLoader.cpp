@@ -16,6 +16,9 @@ ReferenceLoader::Result ReferenceLoader::Load(const std::string& manualPath) {
             result.packageList = reference->PackageListBytes();
             result.allEntries = reference->ClassEntries(true, {});
         }
+        result.problems = reference->Problems();
+        if (result.problems.empty() && (!result.allEntries || result.allEntries->empty()))
+            result.problems = reference->Files()->Location() + ": 索引ページからクラスを一つも読み取れませんでした";
         result.reference = std::move(reference);
     } catch (const std::exception& e) {
         result.error = e.what();

@@ -20,6 +20,9 @@ public:
         std::string packageList;
         javadoc::Reference::Entries allEntries;
         std::string error; // why it could not be read: names the file and the reason
+        // What was read only in part or left out (entries, index files beyond the bound or broken),
+        // or why a reference that opened lists no class: for the status bar; "" when nothing.
+        std::string problems;
     };
 
     explicit ReferenceLoader(QObject* parent = nullptr);

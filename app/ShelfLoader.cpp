@@ -72,6 +72,9 @@ void ShelfLoader::Start(const std::string& folder, std::shared_ptr<javadoc::Shel
                     std::string problem;
                     try {
                         part = javadoc::ReadShelfPart(path, cache.get());
+                        // Entries left out of its archive, index files read in part.
+                        if (!part->kept)
+                            problem = part->reference->Problems();
                     } catch (const std::exception& e) {
                         problem = e.what();
                     }
@@ -80,10 +83,10 @@ void ShelfLoader::Start(const std::string& folder, std::shared_ptr<javadoc::Shel
                         ++state->read;
                         if (part && part->kept)
                             state->kept.push_back(part->reference);
+                        if (!part || !problem.empty())
+                            state->problems.push_back(problem);
                         if (part)
                             state->ready.push_back(std::move(*part));
-                        else
-                            state->problems.push_back(problem);
                     }
                     wake();
                 });

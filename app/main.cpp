@@ -4,6 +4,7 @@
 #include "InfoOptions.h"
 #include "LanterraApplication.h"
 #include "QuietStart.h"
+#include "StartEnvironment.h"
 #include "StartupMode.h"
 #include "platform/CodePage.h"
 
@@ -20,11 +21,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", NoDisplayMessage().c_str());
         return 1;
     }
-    // Without TZ the C library looks at /etc/localtime again for every time it converts, and the zip
-    // library converts the date of every entry of an archive it opens: 10,000 entries cost 30 ms
-    // more. Set before any thread runs.
-    if (!std::getenv("TZ"))
-        setenv("TZ", ":/etc/localtime", 1);
+    // Everything the program and the engine put into the environment goes there now, before any
+    // thread runs (scripts/check-environment.sh keeps later changes out of the sources).
+    PrepareEnvironment();
     ChooseStartupMode();
     platform::InitCodePageFromLocale();
     PrepareBrowserEngine();

@@ -8,14 +8,24 @@
 #   scripts/stress.sh [case...]     cases: baseline huge-package-list million-anchors
 #                                   long-line-package-list long-line-frame nul-bytes random-package-list
 #                                   random-frame random-no-nul missing-folders frame-is-folder frame-link-loop
+#                                   jar-type-search-index jar-element-list jar-member-index
+#
+# The jar- cases are a javadoc 17 reference in a -javadoc.jar with one index file made huge: a
+# 250 MB type-search-index.js, a 250 MB element-list, a 500 MB member-search-index.js stored
+# unpacked (its class pages load it into their search script). Their memory is the process group's
+# (the program and the browser engine's processes), sampled every 100 ms.
+#
+# PROGRAM=path runs that build of the program instead of building one (to compare with an older one).
 #
 # Needs xvfb, openbox, xdotool, time and the X11 headers (for a small ping probe built here).
 # The generated files (up to 100 MB at a time) go to a temporary folder under $TMPDIR, removed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake -S . -B build-stress -G Ninja -DCMAKE_BUILD_TYPE=Release -DLANTERRA_BENCHMARKS=OFF >/dev/null
-cmake --build build-stress -j2 --target lanterra
+if [[ -z ${PROGRAM:-} ]]; then
+    cmake -S . -B build-stress -G Ninja -DCMAKE_BUILD_TYPE=Release -DLANTERRA_BENCHMARKS=OFF >/dev/null
+    cmake --build build-stress -j2 --target lanterra
+fi
 
 for tool in Xvfb openbox xdotool gcc; do
     command -v "$tool" >/dev/null || { echo "stress.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -34,7 +44,7 @@ trap cleanup EXIT
 
 # The settings file lives beside the executable: a copy of its own keeps the build folder's alone.
 mkdir -p "$work/bin"
-cp build-stress/app/lanterra "$work/bin/lanterra"
+cp "${PROGRAM:-build-stress/app/lanterra}" "$work/bin/lanterra"
 program=$work/bin/lanterra
 ini=$work/bin/lanterra.ini
 
@@ -214,6 +224,34 @@ make_case() {
         ln -s loop.html "$ref/api/allclasses-frame.html"
         ln -s allclasses-frame.html "$ref/api/loop.html"
         ;;
+    jar-type-search-index | jar-element-list | jar-member-index)
+        local tree=$ref/tree
+        cp -r testdata/javadoc-17-dalesbred-1.3.5/api "$tree"
+        rmdir "$ref/api"
+        case $name in
+        jar-type-search-index)
+            awk 'BEGIN { printf "typeSearchIndex = ["
+                for (i = 0; i < 5800000; i++) printf "{\"p\":\"org.stress.p%04d\",\"l\":\"Type%07d\"},", i % 5000, i
+                print "{\"l\":\"All Classes\",\"u\":\"allclasses-index.html\"}];updateSearchResults();" }' \
+                >"$tree/type-search-index.js"
+            echo "$tree/type-search-index.js"
+            ;;
+        jar-element-list)
+            awk 'BEGIN { for (i = 0; i < 10500000; i++) printf "org.stress.p%07d.api\n", i }' >"$tree/element-list"
+            echo "$tree/element-list"
+            ;;
+        jar-member-index)
+            awk 'BEGIN { printf "memberSearchIndex = ["
+                for (i = 0; i < 6700000; i++) printf "{\"p\":\"org.dalesbred\",\"c\":\"Database\",\"l\":\"m%07d()\",\"u\":\"m%07d()\"},", i, i
+                print "{\"p\":\"org.dalesbred\",\"c\":\"Database\",\"l\":\"last()\"}];updateSearchResults();" }' \
+                >"$tree/member-search-index.js"
+            echo "$tree/member-search-index.js"
+            ;;
+        esac
+        # .js stored as it is (the member index passes the bomb rule so), the rest deflated.
+        (cd "$tree" && zip -q -r -n .js "$ref/stress-javadoc.jar" .)
+        echo "$ref/stress-javadoc.jar" >"$ref/.manual"
+        ;;
     *)
         echo "stress.sh: unknown case $name" >&2
         return 1
@@ -269,7 +307,10 @@ run_case() {
         cat_s=$(seconds_of cat "${files[@]}")
         wc_s=$(seconds_of wc -l "${files[@]}")
     fi
-    printf '[General]\r\nManual=%s/\r\n' "$ref" >"$ini"
+    local manual="$ref/"
+    [[ -f $ref/.manual ]] && manual=$(cat "$ref/.manual")
+    rm -rf "$ref/tree"
+    printf '[General]\r\nManual=%s\r\n' "$manual" >"$ini"
 
     echo "== $name: running" >&2
     local log=$work/$name.log timelog=$work/$name.time
@@ -288,6 +329,22 @@ run_case() {
         pid=$tpid
     fi
     app_pid=$pid
+    # The process group's resident memory (the program and the engine's processes), sampled.
+    local groupfile=$work/$name.group
+    echo 0 >"$groupfile"
+    (
+        peak=0
+        while kill -0 "$tpid" 2>/dev/null; do
+            now=0
+            for p in $pid $(pgrep -d ' ' -P "$pid") $(for c in $(pgrep -P "$pid"); do pgrep -P "$c"; done); do
+                r=$(awk '/VmRSS/ { print $2 }' "/proc/$p/status" 2>/dev/null || echo 0)
+                now=$((now + ${r:-0}))
+            done
+            ((now > peak)) && peak=$now && echo $((peak / 1024)) >"$groupfile"
+            sleep 0.1
+        done
+    ) &
+    local sampler=$!
     # Reading may take as long as it likes; ten minutes without a window counts as a hang.
     while (($(now_ms) - start < 600000)) && kill -0 "$tpid" 2>/dev/null; do
         seen=$(lanterra_windows)
@@ -302,6 +359,22 @@ run_case() {
         [[ -n $wait_seen ]] && index_ms=$(($(now_ms) - wait_seen))
         xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
         "$xping" "$win" 60000 >/dev/null || true # the first page request settles
+        # A jar case is read on a worker after the window shows, and its first page loads its search
+        # indexes into the page's script: wait until the program and its children have been idle
+        # for 3 s (at most 3 minutes).
+        if [[ $name == jar-* ]]; then
+            local idle=0 last=-1 ticks
+            for _ in $(seq 180); do
+                ticks=0
+                for p in $pid $(pgrep -P "$pid") $(for c in $(pgrep -P "$pid"); do pgrep -P "$c"; done); do
+                    ticks=$((ticks + $(awk '{ print $14 + $15 }' "/proc/$p/stat" 2>/dev/null || echo 0)))
+                done
+                if ((ticks - last < 10)); then idle=$((idle + 1)); else idle=0; fi
+                last=$ticks
+                ((idle >= 3)) && break
+                sleep 1
+            done
+        fi
         # The package list has the focus: open its drop-down, close it again.
         local open close
         open=$(key_settle "$win" F4)
@@ -329,6 +402,9 @@ run_case() {
         kill -9 "$pid" 2>/dev/null || true
     fi
     wait "$tpid" 2>/dev/null || true
+    wait "$sampler" 2>/dev/null || true
+    local group
+    group=$(cat "$groupfile")
     app_pid=""
     if [[ $exit_status == "-" && -s $timelog ]]; then
         if grep -q 'terminated by signal' "$timelog"; then
@@ -352,9 +428,9 @@ run_case() {
     [[ $over =~ ^-?[0-9]+$ ]] && ((size >= MB)) && ratio=$(awk -v o="$over" -v s="$size" -v mb=$MB 'BEGIN { printf "%.1f", o * mb / s }')
     local load_over="-"
     [[ $load_ms =~ ^[0-9]+$ && $baseline_load =~ ^[0-9]+$ ]] && load_over=$((load_ms - baseline_load))
-    results+=("$(printf '%-22s %9s %7s %7s %6s %6s %6s %7s %7s %6s %6s %11s %11s %7s %5s %s' \
+    results+=("$(printf '%-22s %9s %7s %7s %6s %6s %6s %7s %7s %7s %6s %6s %11s %11s %7s %5s %s' \
         "$name" "$((size / MB)).$(((size % MB) * 10 / MB))" "$cat_s" "$wc_s" "$load_ms" "$load_over" "$index_ms" \
-        "$maxrss" "$hwm" "$over" "$ratio" "$dropdown" "$package" "$typed" "$exit_ms" "$exit_status")")
+        "$maxrss" "$group" "$hwm" "$over" "$ratio" "$dropdown" "$package" "$typed" "$exit_ms" "$exit_status")")
     rm -rf "$ref"
 }
 
@@ -375,6 +451,8 @@ Times in ms unless marked (s); memory in MiB.
              idle program's (empty reference)
   index      wait dialog first seen until the main window shows (polled every ~50 ms; - : too short to see)
   maxRSS     /usr/bin/time's peak (largest of the program and the children it waited for)
+  group      peak of the summed resident memory of the program and its children and grandchildren
+             (the engine's processes), sampled every 100 ms
   HWM        the program's own VmHWM after the interactions; +base: over the idle program's;
              xsize: that increase divided by size
   drop-down  F4 opens the package list, F4 closes it; pkg Dn/Up: next package, back to all classes;
@@ -382,6 +460,6 @@ Times in ms unless marked (s); memory in MiB.
              pings again, 20 ms start pause included
   esc, exit  ms from Esc until the process ended, and its exit status
 EOF
-printf '%-22s %9s %7s %7s %6s %6s %6s %7s %7s %6s %6s %11s %11s %7s %5s %s\n' \
-    case "size(MiB)" "cat(s)" "wc(s)" load +base index maxRSS HWM +base "xsize" drop-down "pkg Dn/Up" "type c" "esc" exit
+printf '%-22s %9s %7s %7s %6s %6s %6s %7s %7s %7s %6s %6s %11s %11s %7s %5s %s\n' \
+    case "size(MiB)" "cat(s)" "wc(s)" load +base index maxRSS group HWM +base "xsize" drop-down "pkg Dn/Up" "type c" "esc" exit
 printf '%s\n' "${results[@]}"

@@ -217,6 +217,9 @@ void SetZipField(const std::string& zipPath, const std::string& entryName, ZipFi
     case ZipField::kSize:
         central = 24, local = 22;
         break;
+    case ZipField::kFlags: // general purpose bits: 0x0800 marks the name as UTF-8
+        central = 8, local = 6, width = 2;
+        break;
     }
     for (std::uint32_t i = 0; i < entries; ++i) {
         if (Get(bytes, at, 4) != 0x02014b50)

@@ -36,7 +36,7 @@ void ZipFolder(const std::string& zipPath, const std::string& folder, const std:
 int PatchBytes(const std::string& path, const std::string& from, const std::string& to);
 
 // A field of an entry's headers, in both the local header and the central directory.
-enum class ZipField { kMethod, kCrc, kPackedSize, kSize };
+enum class ZipField { kMethod, kCrc, kPackedSize, kSize, kFlags };
 
 // Sets what an archive's (first) entry of that name declares. Throws std::runtime_error when there
 // is no such entry.

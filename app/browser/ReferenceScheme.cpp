@@ -2,6 +2,7 @@
 
 #include "util/AnsiText.h"
 #include "app/index/store/FileStore.h"
+#include "app/index/store/IndexLimits.h"
 #include "platform/Files.h"
 
 #include <QCoreApplication>
@@ -150,12 +151,35 @@ struct OpenedFile {
     QString error; // the file exists but cannot be served
 };
 
+// Files a page's script takes in whole: scripts, JSON, and the zipped search indexes older javadoc
+// search scripts unpack.
+bool ScriptOrData(const std::string& path) {
+    std::string lower = path.substr(path.size() > 8 ? path.size() - 8 : 0);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    const auto endsWith = [&](const char* end) {
+        const std::size_t n = std::strlen(end);
+        return lower.size() >= n && lower.compare(lower.size() - n, n, end) == 0;
+    };
+    return endsWith(".js") || endsWith(".mjs") || endsWith(".json") || endsWith(".zip");
+}
+
 OpenedFile OpenForServing(const std::shared_ptr<ReferenceScheme::Origin>& origin, const std::string& path) {
     OpenedFile opened;
     try {
         std::unique_ptr<javadoc::FileReader> reader = origin->Files()->Open(path);
         if (!reader)
             return opened;
+        // A page's own script holds many times a script's or a data file's size (a search index
+        // parsed into objects): past the bound such a file is refused, as an index file is cut.
+        if (reader->Size() > javadoc::kMaxPageScript && ScriptOrData(path)) {
+            opened.error = QString::fromLocal8Bit(origin->Files()->Describe(path)) +
+                           QStringLiteral(": %1 あり、ページのスクリプトに渡す上限 %2 を超えるので渡しません")
+                               .arg(QString::fromStdString(javadoc::Megabytes(reader->Size())),
+                                    QString::fromStdString(javadoc::Megabytes(javadoc::kMaxPageScript)));
+            return opened;
+        }
         // By extension first, as file: pages are typed; a file without one by its first bytes.
         QByteArray head(static_cast<int>(std::min<std::uint64_t>(reader->Size(), 4096)), '\0');
         qsizetype got = 0;

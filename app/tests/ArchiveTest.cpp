@@ -218,6 +218,27 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kLoadTimeout);
         QVERIFY2(boxes.texts[0].contains(QString::fromStdString(notZip)), qPrintable(boxes.texts[0]));
         QCOMPARE(broken->PackageList->count(), 0);
+        // The window says it too, path and reason: in the status bar and on the start page.
+        const QString reason = QStringLiteral("Not a zip archive");
+        QVERIFY2(broken->StatusPanel->text().contains(QString::fromStdString(notZip)) &&
+                     broken->StatusPanel->text().contains(reason),
+                 qPrintable(broken->StatusPanel->text()));
+        broken->show();
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            Script(*broken, QStringLiteral("(document.querySelector('.notice') || {}).textContent || ''"))
+                .toString()
+                .contains(reason),
+            "the start page does not give the reason", kLoadTimeout);
+
+        // An archive whose index pages hold no class at all opens with a line that says so.
+        const std::string empty = FDir.file("no-classes-javadoc.jar");
+        testsupport::MakeZip(empty, {{"element-list", "p\n"},
+                                     {"allclasses-index.html", "<html><body>nothing</body></html>"},
+                                     {"index.html", page}});
+        auto noClasses = CreateForm(IniWithManual(empty));
+        noClasses->show();
+        QTRY_VERIFY2_WITH_TIMEOUT(noClasses->StatusPanel->text().contains(QString::fromStdString(empty)),
+                                  qPrintable(noClasses->StatusPanel->text()), kLoadTimeout);
     }
 
     // Member search reads the archive's member index.

@@ -61,6 +61,12 @@ private slots:
         // 4 GB that take no room on the disk.
         { std::ofstream(Ref("api/sparse.bin")); }
         std::filesystem::resize_file(Ref("api/sparse.bin"), std::uintmax_t(4) << 30);
+        // A search index script past the bound a page's script is given (sparse: no room on disk).
+        { std::ofstream(Ref("api/member-search-index.js")); }
+        std::filesystem::resize_file(Ref("api/member-search-index.js"), std::uintmax_t(80) << 20);
+        WriteFile(Ref("api/loads-big-index.html"),
+                  Page("running", "<script src=\"member-search-index.js\" onload=\"document.title = 'given'\""
+                                  " onerror=\"document.title = 'refused'\"></script>"));
         // Takes 64 MB of it by script, then stops.
         WriteFile(Ref("api/loads-sparse.html"),
                   Page("running", "<script>const x = new XMLHttpRequest(); x.open('GET', 'sparse.bin');"
@@ -88,6 +94,23 @@ private slots:
                                   kLoadTimeout);
         form->OpenPage("api/fine.html");
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Fine)"), kLoadTimeout);
+    }
+
+    // A script beyond the bound is not handed to the page (its own parse would take gigabytes in
+    // the renderer); the status bar names the file.
+    void hugeScriptIsRefused() {
+        auto form = CreateForm(IniWithManual(Ref("")));
+        form->show();
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Top)"), kLoadTimeout);
+        form->OpenPage("api/loads-big-index.html");
+        QTRY_VERIFY_WITH_TIMEOUT(form->windowTitle() != QStringLiteral("Lanterra(running)") &&
+                                     form->windowTitle().startsWith(QStringLiteral("Lanterra(")) &&
+                                     !form->windowTitle().contains(QStringLiteral("Top")),
+                                 60000);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Lanterra(refused)"));
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            form->StatusPanel->text().contains(QString::fromStdString(Ref("api/member-search-index.js"))),
+            qPrintable(form->StatusPanel->text()), kLoadTimeout);
     }
 
     // A 4 GB file is streamed: the page gets its first 64 MB while this process stays far below

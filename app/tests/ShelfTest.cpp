@@ -304,6 +304,27 @@ private slots:
         QVERIFY(boxes.texts.isEmpty());
     }
 
+    // Entries left out of a shelf's archive (an unsafe name) are counted and named, as for a manual
+    // archive; the archive's classes are there.
+    void leftOutEntriesOfAnArchiveReported() {
+        TempDir dir;
+        testsupport::MakeJarFolder(dir.file("shelf/"));
+        testsupport::MakeZip(dir.file("shelf/odd-javadoc.jar"),
+                             {{"element-list", "p\n"},
+                              {"allclasses-index.html",
+                               "<button id=\"all-classes-table-tab1\">Interfaces</button><div class=\"col-first "
+                               "all-classes-table-tab1\"><a href=\"p/OddOne.html\" title=\"x\">OddOne</a></div>"},
+                              {"p/OddOne.html", "<title>OddOne</title>"},
+                              {"../escape.html", "x"}});
+        MessageBoxCatcher boxes;
+        auto form = CreateForm(IniWithManual(dir.file("shelf/")));
+        QVERIFY(WaitForShelf(*form));
+        QTRY_VERIFY_WITH_TIMEOUT(form->StatusPanel->toolTip().contains(QStringLiteral("odd-javadoc.jar: 1 件")),
+                                 kLoadTimeout);
+        QCOMPARE(LabelsOf(*form, QStringLiteral("OddOne")).size(), 1);
+        QVERIFY(boxes.texts.isEmpty());
+    }
+
     // A folder that is itself a reference opens as that one reference: no shelf, no labels.
     void referenceFolderStaysOneReference() {
         auto form = CreateForm(IniWithManual(testsupport::Fixture("javadoc-17-dalesbred-1.3.5") + "/"));

@@ -29,7 +29,7 @@ Reference::Entries FrameReference::ClassEntries(bool allClasses, const std::stri
     if (!allClasses || !Files()->Exists(page))
         page = Path(PackageFolder(package) + "/package-frame.html");
     return std::make_shared<const std::vector<std::string>>(
-        Files()->Exists(page) ? ReadClassEntries(Files()->ReadAll(page)) : std::vector<std::string>());
+        Files()->Exists(page) ? ReadClassEntries(ReadIndexFile(page)) : std::vector<std::string>());
 }
 
 } // namespace javadoc

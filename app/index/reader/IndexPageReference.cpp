@@ -23,7 +23,7 @@ IndexPageReference::ReadAllEntries(const std::vector<PackageElement>& packages) 
         kind_ = Generation::AllClassesList;
         links = ReadAnchors(ReadIfExists("allclasses.html"));
     }
-    AddSearchOnlyTypes(links, ReadIfExists("type-search-index.js"), packages);
+    AddSearchOnlyTypes(links, ReadOptionalIfExists("type-search-index.js"), packages);
 
     std::vector<std::string> entries;
     entries.reserve(links.size());

@@ -67,24 +67,39 @@ void AddSearchOnlyTypes(std::vector<TypeLink>& listed, std::string_view searchIn
 
 std::string ListedReference::ReadIfExists(const std::string& relative) const {
     const std::string path = Path(relative);
-    return Files()->Exists(path) ? Files()->ReadAll(path) : std::string();
+    return Files()->Exists(path) ? ReadIndexFile(path) : std::string();
+}
+
+std::string ListedReference::ReadOptionalIfExists(const std::string& relative) const {
+    const std::string path = Path(relative);
+    return Files()->Exists(path) ? ReadOptionalIndexFile(path) : std::string();
 }
 
 std::vector<PackageElement> ListedReference::ReadPackages() const {
-    std::optional<std::string> list = ReadListFile("element-list");
+    // A list that cannot be read costs that list: the packages then come from the other files.
+    const auto readList = [this](const char* name) -> std::optional<std::string> {
+        try {
+            return ReadListFile(name);
+        } catch (const platform::FileError& e) {
+            NoteProblem(std::string(e.what()) + " (このファイルを除いて読みました)");
+            return std::nullopt;
+        }
+    };
+    std::optional<std::string> list = readList("element-list");
     if (!list || list->empty()) {
-        std::optional<std::string> older = ReadListFile("package-list");
+        std::optional<std::string> older = readList("package-list");
         if (older)
             list = std::move(older);
     }
     if (list)
         return ReadPackageElements(*list);
     // No list at all: the packages the tree's other pages name.
-    std::vector<PackageElement> packages = ReadPackageSearchIndex(ReadIfExists("package-search-index.js"));
+    std::vector<PackageElement> packages =
+        ReadPackageSearchIndex(ReadOptionalIfExists("package-search-index.js"));
     if (packages.empty())
-        packages = ReadPackageLinks(ReadIfExists("allpackages-index.html"));
+        packages = ReadPackageLinks(ReadOptionalIfExists("allpackages-index.html"));
     if (packages.empty())
-        packages = ReadPackageLinks(ReadIfExists("overview-frame.html"));
+        packages = ReadPackageLinks(ReadOptionalIfExists("overview-frame.html"));
     return packages;
 }
 

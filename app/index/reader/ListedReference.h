@@ -27,8 +27,12 @@ protected:
     // The entries of all classes, hrefs relative to the Javadoc root, in the reference's own order.
     virtual std::vector<std::string> ReadAllEntries(const std::vector<PackageElement>& packages) const = 0;
 
-    // The bytes of a file of the Javadoc root, or "" when it does not exist.
+    // The bytes of a file of the Javadoc root (up to the bound of ReadIndexFile), or "" when it does
+    // not exist.
     std::string ReadIfExists(const std::string& relative) const;
+    // The same for a file the reference can do without: one that cannot be read gives "" and is
+    // noted in Problems().
+    std::string ReadOptionalIfExists(const std::string& relative) const;
 
 private:
     // element-list, else package-list, plain or compressed; where the tree has neither, the packages

@@ -19,7 +19,7 @@ LowerFrameReference::ReadAllEntries(const std::vector<PackageElement>& packages)
             const std::string path = Path(FolderFile(folder, "package-frame.html"));
             if (!Files()->Exists(path))
                 continue;
-            for (const std::string& href : ReadExceptionSections(Files()->ReadAll(path)))
+            for (const std::string& href : ReadExceptionSections(ReadOptionalIndexFile(path)))
                 exceptions.insert(FolderFile(folder, href));
             framed.insert(folder);
             break;
@@ -33,7 +33,7 @@ LowerFrameReference::ReadAllEntries(const std::vector<PackageElement>& packages)
     }
     // javadoc 9 and 10 leave some nested types out of the frame that their search index lists; the
     // package frames do not list them either, so their kind goes by name.
-    AddSearchOnlyTypes(links, ReadIfExists("type-search-index.js"), packages);
+    AddSearchOnlyTypes(links, ReadOptionalIfExists("type-search-index.js"), packages);
 
     std::vector<std::string> entries;
     entries.reserve(links.size());

@@ -1,11 +1,13 @@
 #include "app/index/reader/Reference.h"
 
 #include "util/ByteSearch.h"
+#include "app/index/store/IndexLimits.h"
 #include "app/index/reader/IndexFiles.h"
 #include "app/index/store/ZipEntry.h"
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <unordered_map>
@@ -44,10 +46,66 @@ Reference::Reference(std::shared_ptr<const FileStore> files, std::string root)
 std::optional<std::string> Reference::ReadListFile(const std::string& name) const {
     const std::string path = Path(name);
     if (files_->Exists(path))
-        return files_->ReadAll(path);
-    if (files_->Exists(path + ".gz"))
-        return Gunzip(files_->ReadAll(path + ".gz"));
+        return ReadIndexFile(path);
+    if (files_->Exists(path + ".gz")) {
+        std::string list = Gunzip(ReadIndexFile(path + ".gz"), static_cast<std::size_t>(kMaxIndexFile));
+        if (list.size() >= kMaxIndexFile)
+            NoteProblem(files_->Describe(path + ".gz") + ": 展開して " + Megabytes(kMaxIndexFile) +
+                        " を超えるので、そこまでを読みました");
+        return list;
+    }
     return std::nullopt;
+}
+
+std::string Reference::ReadIndexFile(const std::string& path) const {
+    const std::unique_ptr<FileReader> reader = files_->Open(path);
+    if (!reader)
+        throw platform::FileError(files_->Describe(path), "open", ENOENT);
+    // Grown as the data comes, never beyond the bound: the declared size may be a lie.
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(reader->Size(), kMaxIndexFile)));
+    char block[1 << 16];
+    for (;;) {
+        const std::size_t room = static_cast<std::size_t>(
+            std::min<std::uint64_t>(sizeof block, kMaxIndexFile + 1 - bytes.size()));
+        const std::size_t got = reader->Read(block, room);
+        if (got == 0)
+            break;
+        bytes.append(block, got);
+        if (bytes.size() > kMaxIndexFile) {
+            bytes.resize(static_cast<std::size_t>(kMaxIndexFile));
+            NoteProblem(files_->Describe(path) + ": " + Megabytes(std::max<std::uint64_t>(reader->Size(), kMaxIndexFile + 1)) +
+                        " あり、索引ファイルに読む上限 " + Megabytes(kMaxIndexFile) + " までを読みました");
+            break;
+        }
+    }
+    return bytes;
+}
+
+std::string Reference::ReadOptionalIndexFile(const std::string& path) const {
+    try {
+        return ReadIndexFile(path);
+    } catch (const platform::FileError& e) {
+        NoteProblem(std::string(e.what()) + " (このファイルを除いて読みました)");
+        return {};
+    }
+}
+
+void Reference::NoteProblem(const std::string& problem) const {
+    const std::lock_guard<std::mutex> lock(problemsMutex_);
+    if (std::find(problems_.begin(), problems_.end(), problem) == problems_.end())
+        problems_.push_back(problem);
+}
+
+std::string Reference::Problems() const {
+    std::string text = files_->Problems();
+    const std::lock_guard<std::mutex> lock(problemsMutex_);
+    for (const std::string& problem : problems_) {
+        if (!text.empty())
+            text += '\n';
+        text += problem;
+    }
+    return text;
 }
 
 std::string Reference::PagePath(bool allClasses, const std::string& package, const std::string& href) const {
@@ -75,9 +133,10 @@ MemberTable Reference::Members() const {
     const bool script = files.Exists(base + "member-search-index.js");
     std::string bytes;
     if (script)
-        bytes = files.ReadAll(base + "member-search-index.js");
+        bytes = ReadIndexFile(base + "member-search-index.js");
     else if (files.Exists(base + "member-search-index.zip"))
-        bytes = ZipEntry(files.ReadAll(base + "member-search-index.zip"), "member-search-index.json");
+        bytes = ZipEntry(ReadIndexFile(base + "member-search-index.zip"), "member-search-index.json",
+                         static_cast<std::size_t>(kMaxIndexFile));
     if (script || !bytes.empty()) {
         // Module trees keep a package's pages in the module's folder where javadoc wrote one.
         std::optional<std::string> list = ReadListFile("element-list");
@@ -112,13 +171,13 @@ MemberTable Reference::Members() const {
         for (const auto& [href, positions] : openByPage) {
             const std::string page = base + href;
             if (files.Exists(page))
-                SettleByPage(files.ReadAll(page), members, positions);
+                SettleByPage(ReadOptionalIndexFile(page), members, positions);
         }
         members.ShrinkToFit();
         return members;
     }
     if (files.Exists(base + "index-all.html")) {
-        ReadIndexPageMembers(files.ReadAll(base + "index-all.html"), false, members);
+        ReadIndexPageMembers(ReadIndexFile(base + "index-all.html"), false, members);
         members.ShrinkToFit();
         return members;
     }
@@ -127,7 +186,7 @@ MemberTable Reference::Members() const {
         const std::string path = base + "index-files/index-" + std::to_string(page) + ".html";
         if (!files.Exists(path))
             break;
-        ReadIndexPageMembers(files.ReadAll(path), true, members);
+        ReadIndexPageMembers(ReadIndexFile(path), true, members);
     }
     members.ShrinkToFit();
     return members;

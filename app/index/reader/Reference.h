@@ -5,6 +5,7 @@
 #include "app/index/reader/MemberTable.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,18 +86,33 @@ public:
 
     Reference(std::shared_ptr<const FileStore> files, std::string root);
 
+    // What could not be read in full, for the user, one line each: the store's left-out entries,
+    // index files read only up to the bound or skipped because they could not be read. Grows as
+    // the reference reads its files; "" when nothing.
+    virtual std::string Problems() const;
+
 protected:
+    // An index file (path from the store's top) read up to kMaxIndexFile bytes; a bigger one is cut
+    // there and noted in Problems(). Throws platform::FileError as the store does.
+    std::string ReadIndexFile(const std::string& path) const;
+    // As ReadIndexFile, for a file the reference can do without: one that cannot be read is noted in
+    // Problems() and gives "".
+    std::string ReadOptionalIndexFile(const std::string& path) const;
+    void NoteProblem(const std::string& problem) const;
+
     // A file of the Javadoc root, as the store names it.
     std::string Path(const std::string& relative) const { return root_ + relative; }
 
     // A list file of the Javadoc root (element-list, package-list), or where only that exists its
     // gzip-compressed copy (name + ".gz": Debian compresses them); nothing when neither exists.
-    // Throws platform::FileError.
+    // Each bounded as ReadIndexFile. Throws platform::FileError.
     std::optional<std::string> ReadListFile(const std::string& name) const;
 
 private:
     std::shared_ptr<const FileStore> files_;
     std::string root_;
+    mutable std::mutex problemsMutex_;
+    mutable std::vector<std::string> problems_;
 };
 
 } // namespace javadoc

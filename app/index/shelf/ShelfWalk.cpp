@@ -7,9 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <utility>
 
 namespace javadoc {
@@ -34,14 +38,91 @@ std::string Reason(int error) {
 
 // The walk below a shelf's folder. Folders are told by the type readdir gives, so that a big Maven
 // repository costs one listing per folder and a stat only for links and unknown types.
+// File systems that hold no files of anyone's, only the kernel's views: /proc alone shows every
+// process's root again (/proc/<pid>/root), so a walk into it finds the whole machine over and over.
+bool IsPseudoFileSystem(long type) {
+    switch (static_cast<unsigned long>(type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case SELINUX_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case NSFS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case HUGETLBFS_MAGIC:
+    case 0x19800202: // mqueue
+    case 0x62656570: // configfs
+    case 0x65735543: // fusectl
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the walk left out on purpose, named once each at its end: the first path and how many more.
+class Skipped {
+public:
+    void Add(const std::string& path) {
+        if (count_++ == 0)
+            first_ = path;
+    }
+    void Report(std::vector<std::string>& problems, const std::string& reason) const {
+        if (count_ == 0)
+            return;
+        problems.push_back(first_ + (count_ > 1 ? " ほか " + std::to_string(count_ - 1) + " 件" : "") + ": " +
+                           reason);
+    }
+
+private:
+    std::size_t count_ = 0;
+    std::string first_;
+};
+
 class Walk {
 public:
-    Walk(const std::function<void(const std::string&)>& found, std::vector<std::string>& problems,
-         const std::atomic<bool>* stop)
-        : found_(found), problems_(problems), stop_(stop) {}
+    Walk(const std::string& shelf, const std::function<void(const std::string&)>& found,
+         std::vector<std::string>& problems, const std::atomic<bool>* stop, std::size_t maxEntries)
+        : found_(found), problems_(problems), stop_(stop), entriesLeft_(maxEntries) {
+        // The folders that hold the shelf: a link to one of them (to "/", to the shelf's parent)
+        // would walk the shelf again inside itself and everything beside it.
+        const std::string real = platform::FullPath(shelf);
+        char* resolved = ::realpath(real.c_str(), nullptr);
+        std::string path = resolved ? resolved : real;
+        std::free(resolved);
+        for (;;) {
+            struct stat info {};
+            if (::stat(path.empty() ? "/" : path.c_str(), &info) == 0)
+                holdingShelf_.insert({info.st_dev, info.st_ino});
+            const std::size_t slash = path.find_last_of('/');
+            if (path.empty() || slash == std::string::npos)
+                break;
+            path.erase(slash);
+        }
+        // devtmpfs tells itself as tmpfs; its device is known by /dev, where it is mounted.
+        struct statfs devFs {};
+        struct stat dev {};
+        if (::statfs("/dev", &devFs) == 0 && static_cast<unsigned long>(devFs.f_type) == TMPFS_MAGIC &&
+            ::stat("/dev", &dev) == 0)
+            devDevice_ = dev.st_dev;
+    }
+
+    void Finish(const std::size_t maxEntries) {
+        linksToShelf_.Report(problems_, "シェルフを含むフォルダへのリンクは辿りません");
+        pseudo_.Report(problems_, "カーネルの擬似ファイルシステムには入りません");
+        if (bounded_)
+            problems_.push_back(boundAt_ + ": " + std::to_string(maxEntries) +
+                                " 項目を見たところで探すのをやめました (それまでに見つけたリファレンスは開けます)");
+    }
 
     void Folder(const std::string& folder) {
-        if (stop_ && stop_->load(std::memory_order_relaxed))
+        if ((stop_ && stop_->load(std::memory_order_relaxed)) || bounded_)
             return;
         DIR* dir = ::opendir(folder.c_str());
         if (!dir) {
@@ -49,15 +130,27 @@ public:
             return;
         }
         struct stat own {};
-        if (::fstat(::dirfd(dir), &own) != 0) {
+        struct statfs fs {};
+        if (::fstat(::dirfd(dir), &own) != 0 || ::fstatfs(::dirfd(dir), &fs) != 0) {
             ::closedir(dir);
             return;
         }
         const std::pair<dev_t, ino_t> id{own.st_dev, own.st_ino};
+        if (IsPseudoFileSystem(fs.f_type) || (devDevice_ && own.st_dev == *devDevice_)) {
+            ::closedir(dir);
+            pseudo_.Add(folder);
+            return;
+        }
         // A folder reached twice by links is walked once; one reached from inside itself is a loop.
         if (std::find(ancestors_.begin(), ancestors_.end(), id) != ancestors_.end()) {
             ::closedir(dir);
             problems_.push_back(folder + ": リンクが上のフォルダを指しています");
+            return;
+        }
+        // Reached by a link: the shelf itself is walked at the top only.
+        if (!ancestors_.empty() && holdingShelf_.count(id)) {
+            ::closedir(dir);
+            linksToShelf_.Add(folder);
             return;
         }
         if (!seen_.insert(id).second) {
@@ -76,6 +169,14 @@ public:
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..")
                 continue;
+            // The bound on what is looked at holds the walk's memory too: the names of a folder are
+            // kept while its subfolders are walked.
+            if (entriesLeft_ == 0) {
+                bounded_ = true;
+                boundAt_ = folder;
+                break;
+            }
+            --entriesLeft_;
             if (IsIndexFileName(name))
                 holdsIndex = true;
             if (name == "api")
@@ -163,6 +264,13 @@ private:
     const std::atomic<bool>* stop_;
     std::vector<std::pair<dev_t, ino_t>> ancestors_;
     std::set<std::pair<dev_t, ino_t>> seen_;
+    std::set<std::pair<dev_t, ino_t>> holdingShelf_;
+    std::optional<dev_t> devDevice_;
+    Skipped linksToShelf_;
+    Skipped pseudo_;
+    std::size_t entriesLeft_;
+    bool bounded_ = false;
+    std::string boundAt_;
 };
 
 // The items of a version: numbers, or words lowered, with where each begins a new "-" part.
@@ -330,9 +438,12 @@ bool IsJavadocArchiveName(std::string_view name) {
 }
 
 void FindShelfReferences(const std::string& folder, const std::function<void(const std::string& path)>& found,
-                         std::vector<std::string>& problems, const std::atomic<bool>* stop) {
-    Walk walk(found, problems, stop);
-    walk.Folder(folder.empty() || folder.back() == '/' ? folder : folder + "/");
+                         std::vector<std::string>& problems, const std::atomic<bool>* stop,
+                         std::size_t maxEntries) {
+    const std::string top = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    Walk walk(top, found, problems, stop, maxEntries);
+    walk.Folder(top);
+    walk.Finish(maxEntries);
 }
 
 ArtifactVersion LayoutOf(std::string_view path) {

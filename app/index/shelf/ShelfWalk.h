@@ -27,8 +27,15 @@ bool IsJavadocArchiveName(std::string_view name);
 // handed to found as it is found: a folder ending with "/", or an archive. Links are followed; a
 // link back into its own ancestors, an unreadable folder and an archive that cannot be opened are
 // left out and named in problems ("path: reason"). Stops early once stop is set.
+//
+// The walk stays on real files: a link to a folder that holds the shelf (such as "/") is not followed,
+// the kernel's pseudo file systems (proc, sysfs, devtmpfs and the like) are not entered, each named
+// once in problems. It looks at no more than maxEntries names in all, which bounds its time and
+// memory; the references found before that are kept and the stop is named in problems.
+constexpr std::size_t kShelfWalkMaxEntries = 500000;
 void FindShelfReferences(const std::string& folder, const std::function<void(const std::string& path)>& found,
-                         std::vector<std::string>& problems, const std::atomic<bool>* stop = nullptr);
+                         std::vector<std::string>& problems, const std::atomic<bool>* stop = nullptr,
+                         std::size_t maxEntries = kShelfWalkMaxEntries);
 
 // Artifact and version of a path in a Maven layout (<group path>/<artifact>/<version>/
 // <artifact>-<version>[-classifier].<ext>) or a Gradle cache's (…/<artifact>/<version>/<hash>/

@@ -1,5 +1,6 @@
 #include "app/index/store/ArchiveStore.h"
 
+#include "app/index/store/ZipNameFlags.h"
 #include "platform/Files.h"
 
 #include <algorithm>
@@ -266,8 +267,36 @@ ArchiveStore::ArchiveStore(const std::string& path)
         throw platform::FileError(path, "open", reason);
     }
     archive_->zip = zip_open_from_source(source, ZIP_RDONLY, &error);
-    if (!archive_->zip) {
+    FalseUtf8Names falseNames;
+    if (!archive_->zip && zip_error_code_zip(&error) == ZIP_ER_INCONS) {
+        // Perhaps only some names marked UTF-8 are not: read the archive with their marks cleared,
+        // and leave those entries out.
         zip_source_free(source);
+        source = nullptr;
+        const int again = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (again >= 0) {
+            falseNames = FindFalseUtf8Names(again, static_cast<std::uint64_t>(st.st_size));
+            if (falseNames.patches.empty()) {
+                ::close(again);
+            } else {
+                zip_error_t retryError;
+                zip_error_init(&retryError);
+                source = PatchedFileSource(again, static_cast<std::uint64_t>(st.st_size),
+                                           falseNames.patches, &retryError);
+                if (source) {
+                    archive_->zip = zip_open_from_source(source, ZIP_RDONLY, &retryError);
+                    if (!archive_->zip) {
+                        zip_source_free(source);
+                        source = nullptr;
+                    }
+                }
+                zip_error_fini(&retryError);
+            }
+        }
+    }
+    if (!archive_->zip) {
+        if (source)
+            zip_source_free(source);
         const std::string reason = ErrorText(&error);
         zip_error_fini(&error);
         throw platform::FileError(path, "open", reason);
@@ -275,11 +304,16 @@ ArchiveStore::ArchiveStore(const std::string& path)
     zip_error_fini(&error);
 
     LeftOut problems;
+    for (const std::string& name : falseNames.names)
+        problems.Add(LeftOut::kBadName, name);
     zip_t* zip = archive_->zip;
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     nodes_.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
     std::vector<std::string> folderEntries;
     for (zip_int64_t i = 0; i < count; ++i) {
+        if (std::binary_search(falseNames.entries.begin(), falseNames.entries.end(),
+                               static_cast<std::uint64_t>(i)))
+            continue;
         zip_stat_t entry;
         zip_stat_init(&entry);
         if (zip_stat_index(zip, static_cast<zip_uint64_t>(i), 0, &entry) != 0 ||
@@ -288,7 +322,9 @@ ArchiveStore::ArchiveStore(const std::string& path)
             continue;
         }
         const std::string_view name = entry.name;
-        if (!SafeName(name)) {
+        // libzip gives every name as UTF-8 (it converts the others): one that is not was marked
+        // UTF-8 falsely, in a way libzip lets through (an overlong form, a surrogate).
+        if (!SafeName(name) || !ValidUtf8(std::string(name))) {
             problems.Add(LeftOut::kBadName, name);
             continue;
         }

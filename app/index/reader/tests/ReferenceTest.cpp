@@ -367,7 +367,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  RemoveLists(api);
                                  Remove(api + "package-search-index.js");
                              }},
-                    ListCase{"mixed-11-over-1.8-stringtemplate-4.3.4", "gzip", CompressLists}),
+                    ListCase{"mixed-11-over-1.8-stringtemplate-4.3.4", "gzip", CompressLists},
+                    // Lower-case frames of javadoc 1.7 (Debian's libjcifs-java-doc ships no list).
+                    ListCase{"jcifs-1.3.19", "gzip", CompressLists},
+                    ListCase{"jcifs-1.3.19", "none, overview-frame.html", RemoveLists}),
     [](const testing::TestParamInfo<ListCase>& info) {
         std::string name = std::string(info.param.fixture) + "_" + info.param.change;
         for (char& ch : name)

@@ -175,6 +175,49 @@ TEST(ShelfFind, LoopsBrokenArchivesAndUnreadableFoldersAreReportedAndSkipped) {
     EXPECT_THROW(ReadShelfPart(dir.file("empty-javadoc.jar"), nullptr), std::exception);
 }
 
+// A shelf holding links to the machine's root, to the shelf's parent and into /proc (where every
+// process's root shows the machine again): the walk enters none of them, names each kind once, and
+// finds the shelf's own references once.
+TEST(ShelfFind, LinksToFoldersHoldingTheShelfAndToPseudoFileSystemsAreNotWalked) {
+    TempDir dir;
+    testsupport::MakeJarFolder(dir.file("shelf/"));
+    const std::string shelf = dir.file("shelf/");
+    for (const auto& [link, target] : std::vector<std::pair<std::string, std::string>>{
+             {"root", "/"}, {"parent", ".."}, {"proc", "/proc"}, {"self", "/proc/self/root"},
+             {"sys", "/sys"}, {"sub/deeper-root", "/"}}) {
+        std::filesystem::create_directories(std::filesystem::path(shelf + link).parent_path());
+        ASSERT_EQ(::symlink(target.c_str(), (shelf + link).c_str()), 0) << link;
+    }
+
+    const Walked walked = WalkShelf(shelf);
+    EXPECT_EQ(Relative(walked.found, shelf),
+              (std::vector<std::string>{"csveed-0.7.1-javadoc.jar", "joml.jar"}));
+    // "parent", "root", "self" (which opens "/") and "sub/deeper-root" as one line; "proc" and "sys"
+    // as another.
+    ASSERT_EQ(walked.problems.size(), 2u) << ::testing::PrintToString(walked.problems);
+    EXPECT_EQ(walked.problems[0].rfind(shelf + "parent/ ほか 3 件: ", 0), 0u) << walked.problems[0];
+    EXPECT_EQ(walked.problems[1].rfind(shelf + "proc/ ほか 1 件: ", 0), 0u) << walked.problems[1];
+}
+
+// The walk looks at a bounded number of names: what it found before the bound is kept, and the
+// stop is named once.
+TEST(ShelfFind, TheWalkStopsAtItsBoundKeepingWhatItFound) {
+    TempDir dir;
+    testsupport::MakeJarFolder(dir.file("shelf/a/"));
+    std::filesystem::create_directories(dir.file("shelf/b"));
+    for (int i = 0; i < 100; ++i)
+        testsupport::WriteFile(dir.file("shelf/b/file" + std::to_string(i)), "");
+    testsupport::MakeJarFolder(dir.file("shelf/c/"));
+    Walked walked;
+    FindShelfReferences(
+        dir.file("shelf/"), [&](const std::string& path) { walked.found.push_back(path); }, walked.problems,
+        nullptr, 50);
+    EXPECT_EQ(Relative(walked.found, dir.file("shelf/")),
+              (std::vector<std::string>{"a/csveed-0.7.1-javadoc.jar", "a/joml.jar"}));
+    ASSERT_EQ(walked.problems.size(), 1u) << ::testing::PrintToString(walked.problems);
+    EXPECT_EQ(walked.problems[0].rfind(dir.file("shelf/b/") + ": 50 ", 0), 0u) << walked.problems[0];
+}
+
 TEST(ShelfFind, UnreadableFolderIsReportedOnce) {
     TempDir dir;
     testsupport::MakeJarFolder(dir.file("a/"));
