@@ -280,8 +280,18 @@ void BrowserPane::PageLoaded() {
     // A page taken from the back list reports its title before its document is the one that
     // answers: ask once more now that it is.
     TitleChanged();
+    if (!FFindWhenLoaded.isEmpty()) {
+        const QString text = std::exchange(FFindWhenLoaded, QString());
+        ShowFindBar();
+        FFindBar->Open(text);
+        return;
+    }
     if (FindBarIfOpen() && !FFindBar->Text().isEmpty())
         FFindBar->FindNext();
+}
+
+void BrowserPane::FindWhenLoaded(const QString& text) {
+    FFindWhenLoaded = text;
 }
 
 void BrowserPane::ApplyZoom() {

@@ -69,6 +69,8 @@ public:
     void Back();
     void Forward();
     void ShowFindBar();
+    // The next page loaded opens the find bar on this text and shows its first match.
+    void FindWhenLoaded(const QString& text);
     FindBar* FindBarIfOpen() const;
     int Zoom() const { return FZoom; }
     void SetZoom(int percent);
@@ -129,6 +131,7 @@ private:
     std::vector<QString> FStartPlaces; // the places its links open, by index
 
     FindBar* FFindBar = nullptr; // made when first opened
+    QString FFindWhenLoaded;     // what the find bar looks for once the page asked for is loaded
     int FZoom = 100;
     int FWheelZoom = 0; // Ctrl+wheel turns not yet a whole step
 };

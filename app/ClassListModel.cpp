@@ -26,6 +26,8 @@ void ClassListModel::Refill(std::shared_ptr<const std::vector<std::string>> entr
     FRows = std::move(rows);
     FMembers.reset();
     FShowsMembers = false;
+    FTextRows.clear();
+    FShowsText = false;
     if (!FEntries)
         FRows.clear();
     endResetModel();
@@ -38,9 +40,30 @@ void ClassListModel::RefillMembers(std::shared_ptr<const javadoc::MemberTable> m
     FRows = std::move(rows);
     FEntries.reset();
     FShowsMembers = true;
+    FTextRows.clear();
+    FShowsText = false;
     if (!FMembers)
         FRows.clear();
     endResetModel();
+}
+
+void ClassListModel::RefillTextRows(std::vector<TextRow> rows) {
+    beginResetModel();
+    FEntries.reset();
+    FMembers.reset();
+    FShowsMembers = false;
+    FTextRows = std::move(rows);
+    FShowsText = true;
+    FRows.resize(FTextRows.size());
+    for (std::size_t i = 0; i < FRows.size(); ++i)
+        FRows[i] = static_cast<std::uint32_t>(i);
+    endResetModel();
+}
+
+const ClassListModel::TextRow* ClassListModel::TextRowAt(int row) const {
+    if (!FShowsText || row < 0 || static_cast<std::size_t>(row) >= FTextRows.size())
+        return nullptr;
+    return &FTextRows[static_cast<std::size_t>(row)];
 }
 
 std::optional<javadoc::MemberEntry> ClassListModel::Member(int row) const {
@@ -51,7 +74,7 @@ std::optional<javadoc::MemberEntry> ClassListModel::Member(int row) const {
 
 const std::string& ClassListModel::Entry(int row) const {
     static const std::string none;
-    if (FShowsMembers || row < 0 || static_cast<std::size_t>(row) >= FRows.size())
+    if (FShowsMembers || FShowsText || row < 0 || static_cast<std::size_t>(row) >= FRows.size())
         return none;
     return (*FEntries)[FRows[static_cast<std::size_t>(row)]];
 }
@@ -69,6 +92,23 @@ int ClassListModel::rowCount(const QModelIndex& parent) const {
 QVariant ClassListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
+    if (FShowsText) {
+        const TextRow& hit = FTextRows[static_cast<std::size_t>(index.row())];
+        switch (role) {
+        case Qt::UserRole:
+            return QByteArray(hit.page.data(), static_cast<qsizetype>(hit.page.size()));
+        case Qt::DisplayRole:
+            return hit.name;
+        case SourceLabelRole:
+            return hit.label.isEmpty() ? QVariant() : QVariant(hit.label);
+        case Qt::ToolTipRole:
+            return hit.snippet.isEmpty() ? QVariant() : QVariant(hit.snippet);
+        case TextHitRole:
+            return true;
+        default:
+            return {};
+        }
+    }
     if (FShowsMembers) {
         const javadoc::MemberView member = FMembers->View(FRows[static_cast<std::size_t>(index.row())]);
         if (role == Qt::UserRole) {

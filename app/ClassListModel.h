@@ -22,6 +22,17 @@ class ClassListModel : public QAbstractListModel {
 public:
     static constexpr int MemberKindRole = Qt::UserRole + 1;
     static constexpr int SourceLabelRole = Qt::UserRole + 2;
+    // Set on the rows of a text search ("?…"): Qt::UserRole gives the page's path relative to the
+    // reference, Qt::DisplayRole its class or package name, Qt::ToolTipRole the snippet (rich text).
+    static constexpr int TextHitRole = Qt::UserRole + 3;
+
+    // One page a text search found.
+    struct TextRow {
+        std::string page; // relative to the reference, as OpenPage takes it
+        QString name;     // class, package or module name
+        QString label;    // the reference it lies in, where the list mixes several
+        QString snippet;  // rich text: the page's words around the match, the match in bold
+    };
 
     explicit ClassListModel(QObject* parent = nullptr);
 
@@ -35,6 +46,12 @@ public:
     // Shows members[rows[i]] as row i, in one model reset, as Refill does for class entries.
     void RefillMembers(std::shared_ptr<const javadoc::MemberTable> members, std::vector<std::uint32_t> rows);
     bool ShowsMembers() const { return FShowsMembers; }
+
+    // Shows the pages a text search found, in one model reset.
+    void RefillTextRows(std::vector<TextRow> rows);
+    bool ShowsTextRows() const { return FShowsText; }
+    // The text search's row, or null outside the rows or while other rows are shown.
+    const TextRow* TextRowAt(int row) const;
     // The member shown at row, or nothing outside the rows or while class entries are shown.
     std::optional<javadoc::MemberEntry> Member(int row) const;
 
@@ -56,5 +73,7 @@ private:
     std::vector<std::uint32_t> FRows;
     std::shared_ptr<const javadoc::MemberTable> FMembers;
     bool FShowsMembers = false;
+    std::vector<TextRow> FTextRows;
+    bool FShowsText = false;
     std::function<std::string(std::string_view href)> FLabels;
 };

@@ -35,7 +35,10 @@ bool ClassesListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (!event || !view || event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
-    const QString text = CutOffText(option, index);
+    // A text search's row shows the words of its page around the match.
+    const QString text = index.data(ClassListModel::TextHitRole).isValid()
+                             ? index.data(Qt::ToolTipRole).toString()
+                             : CutOffText(option, index);
     if (text.isEmpty())
         QToolTip::hideText();
     else
@@ -49,6 +52,12 @@ void ClassesListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     if (memberKind.isValid()) {
         const std::size_t kind = static_cast<std::size_t>(memberKind.toInt()) % FMemberImages.size();
         DrawItem(painter, FMemberImages[kind], index.data(Qt::DisplayRole).toString(), option.rect,
+                 option.state & QStyle::State_Selected, option.state & QStyle::State_HasFocus, option.palette,
+                 option.font, index.data(ClassListModel::SourceLabelRole).toString());
+        return;
+    }
+    if (index.data(ClassListModel::TextHitRole).isValid()) {
+        DrawItem(painter, FImages[0], index.data(Qt::DisplayRole).toString(), option.rect,
                  option.state & QStyle::State_Selected, option.state & QStyle::State_HasFocus, option.palette,
                  option.font, index.data(ClassListModel::SourceLabelRole).toString());
         return;

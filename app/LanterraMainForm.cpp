@@ -15,6 +15,9 @@
 #include "ReferenceRegistry.h"
 #include "SearchPane.h"
 #include "SearchSplitter.h"
+#include "app/index/text/TextIndex.h"
+#include "settings/SettingsLocation.h"
+#include "TextSearch.h"
 #include "StartupMode.h"
 #include "WaitDialog.h"
 #include "WindowSettings.h"
@@ -191,6 +194,9 @@ void TLanterraMainForm::CreateControls() {
     StatusBar->addWidget(StatusPanel, 1);
     ShelfProgress = new QLabel(StatusBar);
     StatusBar->addPermanentWidget(ShelfProgress);
+    TextProgress = new QLabel(StatusBar);
+    StatusBar->addPermanentWidget(TextProgress);
+    TextProgress->hide();
     ShelfProgress->hide();
 
     // Tab order: the search pane's controls, then the address box and the browser.
@@ -200,7 +206,9 @@ void TLanterraMainForm::CreateControls() {
     setTabOrder(URLCombo, Browser);
 
     FReferences = new ReferenceRegistry(this);
-    FSearchPane = new SearchPane(PackageList, QuickSearch, ClassesList, FPackageModel, FClassesModel, *FReferences, this);
+    FTextSearch = new TextSearch(javadoc::text::TextIndexFileBeside(ShelfCacheFile(CurrentSettingsEnvironment())), this);
+    FSearchPane = new SearchPane(PackageList, QuickSearch, ClassesList, FPackageModel, FClassesModel, *FReferences,
+                                 FTextSearch, this);
     FBrowserPane = new BrowserPane(this, BrowsingPanel, Browser, StatusBar, kToolBarHeight);
     FFramePlacement = new FramePlacement(this);
     ConnectParts();
@@ -240,6 +248,17 @@ void TLanterraMainForm::ConnectParts() {
     connect(FSearchPane, &SearchPane::entryChosen, this, &TLanterraMainForm::ClassesListDblClick);
     connect(FSearchPane, &SearchPane::refillAsked, this, &TLanterraMainForm::QuickSearchChange);
     connect(FSearchPane, &SearchPane::notFound, this, [this] { ToTopPage->click(); });
+    connect(FSearchPane, &SearchPane::findInPage, FBrowserPane, &BrowserPane::FindWhenLoaded);
+    connect(FTextSearch, &TextSearch::progressText, this, [this](const QString& text) {
+        TextProgress->setText(text);
+        TextProgress->setVisible(!text.isEmpty());
+    });
+    connect(FTextSearch, &TextSearch::unavailable, this, [this](const QString& reason) {
+        FBrowserPane->ShowNotice(QStringLiteral("本文検索は使えません: %1").arg(reason));
+    });
+    connect(FTextSearch, &TextSearch::problem, this, [this](const QString& text) {
+        FBrowserPane->ShowNotice(QStringLiteral("本文索引: %1").arg(text));
+    });
 
     connect(FBrowserPane, &BrowserPane::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
     connect(FBrowserPane, &BrowserPane::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
@@ -378,6 +397,7 @@ void TLanterraMainForm::FinishStart() {
 }
 
 void TLanterraMainForm::FormDestroy() {
+    FTextSearch->Stop(); // what was indexed is kept; the next start goes on from there
     WindowSettings{FManualPath, FrameBounds(), SearchPaneWidth(), Zoom()}.Write();
 }
 
@@ -533,6 +553,7 @@ void TLanterraMainForm::LoadPackageList() {
     case ReferenceRegistry::Kind::Archive: // the lists fill when ArchiveLoaded runs
         return;
     case ReferenceRegistry::Kind::Folder:
+        FTextSearch->IndexReference(FReferences->Current());
         break;
     }
     if (!Reference().HasPackages())
@@ -558,6 +579,7 @@ void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
             SetClassEntries(Result.allEntries);
             QuickSearchChange();
         }
+        FTextSearch->IndexReference(FReferences->Current());
     }
     if (starting)
         FinishStart();
@@ -590,6 +612,7 @@ void TLanterraMainForm::ShelfPartsRead() {
 
 void TLanterraMainForm::ShelfLoaded(const QStringList& Problems) {
     ShelfProgress->hide();
+    FTextSearch->IndexReference(FReferences->Current());
     // A folder that turned out to hold no reference says so on the start page it shows.
     // The start page asked for last may still be loading, or wait for the engine to start.
     const javadoc::Shelf* shelf = FReferences->CurrentShelf();

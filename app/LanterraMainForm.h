@@ -32,6 +32,7 @@ class QDropEvent;
 class QWebEngineView;
 class ReferenceRegistry;
 class SearchPane;
+class TextSearch;
 class SearchSplitter;
 
 // The one main window: search pane, splitter, browsing panel with tool bar and browser, status bar.
@@ -69,6 +70,7 @@ public:
     QStatusBar* StatusBar;
     QLabel* StatusPanel;   // panel 0 of the status bar
     QLabel* ShelfProgress; // how many references of a shelf are read, while it fills
+    QLabel* TextProgress;  // how many references' pages are in the text index, while it fills
     std::array<QPixmap, 3> ImageList;
     std::array<QPixmap, 3> MemberImages; // method, field, constructor
     QWidget* TBPanel;
@@ -179,6 +181,7 @@ private:
 
     ReferenceRegistry* FReferences = nullptr;
     SearchPane* FSearchPane = nullptr;
+    TextSearch* FTextSearch;
     BrowserPane* FBrowserPane = nullptr;
     FramePlacement* FFramePlacement = nullptr;
 };

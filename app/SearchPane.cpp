@@ -6,6 +6,7 @@
 #include "MemberIndexLoader.h"
 #include "PackageListModel.h"
 #include "ReferenceRegistry.h"
+#include "TextSearch.h"
 #include "app/index/reader/Reference.h"
 #include "util/StrToken.h"
 #include "util/stdVCLCtrl.h"
@@ -52,10 +53,11 @@ std::string QualifiedTypeName(std::string href, const std::string& package) {
 
 SearchPane::SearchPane(QComboBox* packageList, QLineEdit* quickSearch, QListView* classesList,
                        PackageListModel* packageModel, ClassListModel* classesModel,
-                       const ReferenceRegistry& references, QObject* parent)
+                       const ReferenceRegistry& references, TextSearch* textSearch, QObject* parent)
     : QObject(parent), FPackageList(packageList), FQuickSearch(quickSearch), FClassesList(classesList),
-      FPackageModel(packageModel), FClassesModel(classesModel), FReferences(references),
+      FPackageModel(packageModel), FClassesModel(classesModel), FReferences(references), FTextSearch(textSearch),
       FMemberLoader(new MemberIndexLoader(this)) {
+    connect(FTextSearch, &TextSearch::found, this, [this] { RunHandler([this] { TextFound(); }); });
     connect(FMemberLoader, &MemberIndexLoader::loaded, this, [this] { RunHandler([this] { MembersLoaded(); }); });
     connect(FMemberLoader, &MemberIndexLoader::failed, this, [this](const QString& error) {
         LanterraApplication::ShowError(error);
@@ -86,6 +88,10 @@ void SearchPane::SetClassEntries(const ClassEntries& entries) {
 
 void SearchPane::Refill(const std::shared_ptr<const ClassEntries>& entries) {
     const std::string text = ToAnsi(FQuickSearch->text());
+    if (TextSearch::IsTextQuery(text)) { // "?words": the pages' text, answered by TextFound
+        FTextSearch->Find(FQuickSearch->text().mid(1).toUtf8().toStdString(), FReferences.Current());
+        return;
+    }
     if (IsMemberQuery(text)) {
         MemberSearchChange(text);
         return;
@@ -103,6 +109,12 @@ void SearchPane::OpenSelected() {
     std::string entry = GetSelectedText(*FClassesList);
     if (entry.empty()) // nothing selected
         return;
+    if (const ClassListModel::TextRow* hit = FClassesModel->TextRowAt(FClassesList->currentIndex().row())) {
+        const std::string page = hit->page;
+        emit openPage(page, {});
+        emit findInPage(TextSearch::FindBarText(FQuickSearch->text().mid(1).toUtf8().toStdString()));
+        return;
+    }
     const javadoc::Reference& reference = *FReferences.Current();
     if (const std::optional<javadoc::MemberEntry> member =
             FClassesModel->Member(FClassesList->currentIndex().row())) {
@@ -115,8 +127,9 @@ void SearchPane::OpenSelected() {
 }
 
 void SearchPane::QuickSearchEnter() {
-    if (FClassesModel->ShowsMembers() && !FMemberLoader->Loaded()) {
-        FPendingEnter = FQuickSearch->text(); // opened once the members are read
+    if ((FClassesModel->ShowsMembers() && !FMemberLoader->Loaded()) ||
+        (TextSearch::IsTextQuery(ToAnsi(FQuickSearch->text())) && FTextSearch->Searching())) {
+        FPendingEnter = FQuickSearch->text(); // opened once the members are read or the pages found
         return;
     }
     // The selected entry, or the first one when none is.
@@ -236,6 +249,15 @@ void SearchPane::MembersLoaded() {
     }
     if (FClassesModel->ShowsMembers())
         emit refillAsked();
+    const QString enter = std::exchange(FPendingEnter, QString());
+    if (!enter.isEmpty() && enter == FQuickSearch->text())
+        QuickSearchEnter();
+}
+
+void SearchPane::TextFound() {
+    if (!TextSearch::IsTextQuery(ToAnsi(FQuickSearch->text())))
+        return; // the user has typed on
+    FClassesModel->RefillTextRows(FTextSearch->Rows());
     const QString enter = std::exchange(FPendingEnter, QString());
     if (!enter.isEmpty() && enter == FQuickSearch->text())
         QuickSearchEnter();

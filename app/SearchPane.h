@@ -17,6 +17,7 @@ class QLineEdit;
 class QListView;
 class QMouseEvent;
 class ReferenceRegistry;
+class TextSearch;
 
 // The search pane's finding: the class finder over the window's class entries and the member search
 // (a quick-search text with "#", or a dotted name no class matches), whose members are read on first
@@ -32,7 +33,7 @@ public:
     // The controls and models are the window's; references is where the reference shown is kept.
     SearchPane(QComboBox* packageList, QLineEdit* quickSearch, QListView* classesList,
                PackageListModel* packageModel, ClassListModel* classesModel, const ReferenceRegistry& references,
-               QObject* parent);
+               TextSearch* textSearch, QObject* parent);
 
     // The window's class entries changed: the finder searches these from now on.
     void SetClassEntries(const ClassEntries& entries);
@@ -73,6 +74,8 @@ public:
 
 signals:
     void openPage(const std::string& relPath, const std::string& anchor);
+    // A page the text search found was opened: its first match is to be shown, as the find bar does.
+    void findInPage(const QString& text);
     // The entry the user chose in the list is to be opened (as a double click would).
     void entryChosen();
     // The list is to be refilled for the quick-search text (the members came).
@@ -83,6 +86,7 @@ signals:
 private:
     void MemberSearchChange(const std::string& text);
     void MembersLoaded();
+    void TextFound();
 
     QComboBox* FPackageList;
     QLineEdit* FQuickSearch;
@@ -90,6 +94,7 @@ private:
     PackageListModel* FPackageModel;
     ClassListModel* FClassesModel;
     const ReferenceRegistry& FReferences;
+    TextSearch* FTextSearch;
 
     ClassFilter FClassFilter;
     MemberIndexLoader* FMemberLoader;

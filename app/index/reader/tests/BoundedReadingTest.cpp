@@ -2,7 +2,7 @@
 // left out (the reference reads its other files), and one beyond the bound is read in part; both
 // are named among the reference's problems.
 #include "app/index/store/IndexLimits.h"
-#include "app/index/reader/Reference.h"
+#include "app/index/reader/OpenReference.h"
 #include "platform/Files.h"
 #include "testsupport/ShelfMaker.h"
 #include "testsupport/TestSupport.h"

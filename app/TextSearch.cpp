@@ -1,0 +1,139 @@
+#include "TextSearch.h"
+
+#include "TextIndexLoader.h"
+#include "app/index/shelf/Shelf.h"
+#include "app/index/text/TextIndex.h"
+#include "util/AnsiText.h"
+
+#include <QPointer>
+#include <unordered_map>
+
+namespace {
+
+using javadoc::text::TextSource;
+
+// The references whose pages a reference shows: a shelf's each, else itself.
+std::vector<TextSource> SourcesOf(const std::shared_ptr<const javadoc::Reference>& reference) {
+    std::vector<TextSource> sources;
+    if (!reference)
+        return sources;
+    if (const auto* shelf = dynamic_cast<const javadoc::Shelf*>(reference.get())) {
+        for (std::size_t i = 0; i < shelf->PartCount(); ++i) {
+            const javadoc::ShelfPart& part = shelf->Part(i);
+            sources.push_back({part.book.path, part.book.stamp, part.book.label, part.reference});
+        }
+        return sources;
+    }
+    if (!reference->Files())
+        return sources;
+    const std::string path = reference->Files()->Location();
+    sources.push_back({path, javadoc::StampOf(path), std::string(), reference});
+    return sources;
+}
+
+// The snippet as rich text for a tooltip: the text escaped, each match in bold.
+QString SnippetHtml(const javadoc::text::Snippet& snippet) {
+    if (snippet.text.empty())
+        return {};
+    QString html = QStringLiteral("<qt>");
+    std::size_t at = 0;
+    for (const auto& [begin, end] : snippet.marks) {
+        if (begin < at || end > snippet.text.size())
+            continue;
+        html += QString::fromUtf8(snippet.text.data() + at, qsizetype(begin - at)).toHtmlEscaped();
+        html += QStringLiteral("<b>") +
+                QString::fromUtf8(snippet.text.data() + begin, qsizetype(end - begin)).toHtmlEscaped() +
+                QStringLiteral("</b>");
+        at = end;
+    }
+    html += QString::fromUtf8(snippet.text.data() + at, qsizetype(snippet.text.size() - at)).toHtmlEscaped();
+    return html + QStringLiteral("</qt>");
+}
+
+} // namespace
+
+TextSearch::TextSearch(const std::string& indexFile, QObject* parent)
+    : QObject(parent), FIndex(std::make_shared<javadoc::text::TextIndex>(indexFile)) {
+    FQueries.setMaxThreadCount(1);
+    FLoader = new TextIndexLoader(FIndex, this);
+    connect(FLoader, &TextIndexLoader::progress, this, [this](int done, int total) {
+        emit progressText(done < total ? TextIndexLoader::ProgressText(done, total) : QString());
+    });
+    connect(FLoader, &TextIndexLoader::finished, this, [this](bool) { emit progressText(QString()); });
+    connect(FLoader, &TextIndexLoader::unavailable, this, &TextSearch::unavailable);
+    connect(FLoader, &TextIndexLoader::problem, this, &TextSearch::problem);
+}
+
+TextSearch::~TextSearch() {
+    Stop();
+    FLoader->Wait();
+    FQueries.waitForDone();
+}
+
+void TextSearch::IndexReference(std::shared_ptr<const javadoc::Reference> reference) {
+    std::vector<TextSource> sources = SourcesOf(reference);
+    if (sources.empty()) {
+        FLoader->Stop();
+        return;
+    }
+    FLoader->Start(std::move(sources));
+}
+
+void TextSearch::Stop() {
+    FLoader->Stop();
+}
+
+QString TextSearch::FindBarText(const std::string& typed) {
+    const javadoc::text::TextQuery query = javadoc::text::ParseTextQuery(typed);
+    return query.terms.empty() ? QString() : QString::fromStdString(query.terms.front().text);
+}
+
+void TextSearch::Find(const std::string& typed, std::shared_ptr<const javadoc::Reference> reference) {
+    const int asked = ++FAsked;
+    const javadoc::text::TextQuery query = javadoc::text::ParseTextQuery(typed);
+    std::vector<TextSource> sources = SourcesOf(reference);
+    const std::shared_ptr<javadoc::text::TextIndex> index = FIndex;
+    const QPointer<TextSearch> self(this);
+    FQueries.start([self, asked, query, sources = std::move(sources), index] {
+        if (!self || asked != self->FAsked) // overtaken: a newer query is waiting
+            return;
+        std::vector<ClassListModel::TextRow> rows;
+        if (!query.Empty() && !sources.empty()) {
+            std::vector<std::string> scope;
+            std::unordered_map<std::string, std::size_t> partOf; // the shelf's part numbers
+            for (std::size_t i = 0; i < sources.size(); ++i) {
+                scope.push_back(sources[i].path);
+                partOf.emplace(sources[i].path, i);
+            }
+            const bool shelf = sources.size() > 1 || !sources.front().label.empty();
+            std::vector<javadoc::text::TextHit> hits;
+            try {
+                hits = index->Search(query, scope, kMaxRows);
+            } catch (const std::exception&) {
+                hits.clear(); // the index went away under us: nothing found
+            }
+            javadoc::text::SnippetMaker snippets;
+            for (const javadoc::text::TextHit& hit : hits) {
+                const auto part = partOf.find(hit.reference);
+                if (part == partOf.end())
+                    continue;
+                ClassListModel::TextRow row;
+                row.page = shelf ? std::to_string(part->second) + "/" + hit.page : hit.page;
+                row.name = QString::fromUtf8(hit.name.empty() ? hit.page.c_str() : hit.name.c_str());
+                row.label = QString::fromUtf8(hit.label.c_str());
+                row.snippet = SnippetHtml(snippets.Make(hit, query));
+                rows.push_back(std::move(row));
+            }
+        }
+        QMetaObject::invokeMethod(
+            self,
+            [self, asked, rows = std::move(rows)]() mutable {
+                if (!self || asked != self->FAsked)
+                    return;
+                self->FAnswered = asked;
+                self->FRows = std::move(rows);
+                emit self->found();
+            },
+            Qt::QueuedConnection);
+    });
+}
