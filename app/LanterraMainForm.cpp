@@ -704,7 +704,18 @@ void TLanterraMainForm::OpenClassByName(const std::string& Name) {
         ToTopPage->click();
         return;
     }
-    ClassesList->setCurrentIndex(FClassesModel->index(row));
+    // The list shows every entry unless the user typed while the reference was read: the entry is
+    // selected where the list shows it, and opened all the same where it does not.
+    const std::string& entry = (*FClassEntries)[static_cast<std::size_t>(row)];
+    int shown = FClassesModel->Entry(row) == entry ? row : -1;
+    for (int i = 0; shown < 0 && i < FClassesModel->rowCount(); ++i)
+        if (FClassesModel->Entry(i) == entry)
+            shown = i;
+    if (shown < 0) {
+        FSearchPane->OpenEntry(entry);
+        return;
+    }
+    ClassesList->setCurrentIndex(FClassesModel->index(shown));
     ClassesListDblClick();
 }
 

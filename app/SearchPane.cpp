@@ -111,8 +111,8 @@ void SearchPane::OpenSelected() {
         return;
     if (const ClassListModel::TextRow* hit = FClassesModel->TextRowAt(FClassesList->currentIndex().row())) {
         const std::string page = hit->page;
-        emit openPage(page, {});
         emit findInPage(TextSearch::FindBarText(FQuickSearch->text().mid(1).toUtf8().toStdString()));
+        emit openPage(page, {});
         return;
     }
     const javadoc::Reference& reference = *FReferences.Current();
@@ -121,6 +121,11 @@ void SearchPane::OpenSelected() {
         emit openPage(reference.PagePath(true, {}, member->href), member->anchor);
         return;
     }
+    OpenEntry(std::move(entry));
+}
+
+void SearchPane::OpenEntry(std::string entry) {
+    const javadoc::Reference& reference = *FReferences.Current();
     const std::string href = CutToken(entry, '|', {});
     const int package = FPackageList->currentIndex();
     emit openPage(reference.PagePath(package <= 0, FPackageModel->ItemBytes(package), href), {});

@@ -41,6 +41,8 @@ public:
     void Refill(const std::shared_ptr<const ClassEntries>& entries);
     // The selected entry's page (a member's at its place): emits openPage.
     void OpenSelected();
+    // A class entry's page, of the package chosen: emits openPage.
+    void OpenEntry(std::string entry);
     // Opens the member named ("Type#member"), once the members are read if they are not yet.
     void OpenMemberByName(const std::string& name);
     // Enter in the quick search: the selected entry, or the first; waits for members being read.

@@ -118,6 +118,23 @@ private slots:
         QCOMPARE(lone->ManualPath(), kModules + "/");
     }
 
+    // Typing while the archive is read keeps the command-line class: it opens once the lists fill,
+    // whether the narrowed list shows it or not.
+    void classArgumentOpensWhenTheUserTypedMeanwhile_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("list still shows it") << QStringLiteral("Row");
+        QTest::newRow("list no longer shows it") << QStringLiteral("zzz");
+    }
+
+    void classArgumentOpensWhenTheUserTypedMeanwhile() {
+        QFETCH(QString, typed);
+        auto form = CreateForm(IniWithManual(FJar), {"rowreport"});
+        form->show();
+        form->QuickSearch->setText(typed); // before the archive's lists have come
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), JarUrl(FJar, kRowReport), kLoadTimeout);
+        QCOMPARE(form->QuickSearch->text(), typed);
+    }
+
     // A JDK-style documentation zip: the root is docs/api/, whose index.html is the top page.
     void documentationZipShowsItsRootTopPage() {
         const std::string zip = FDir.file("jdk-docs.zip");
