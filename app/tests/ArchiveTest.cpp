@@ -118,6 +118,24 @@ private slots:
         QCOMPARE(lone->ManualPath(), kModules + "/");
     }
 
+    // A file typed into the address box while an archive is shown is a file, not an archive entry:
+    // it shows, and nothing reports it as a broken archive.
+    void typedFileAddressIsNotTakenForAnArchive() {
+        auto form = CreateForm(IniWithManual(FJar));
+        QVERIFY(ShowActive(form.get()));
+        QVERIFY(WaitForLists(*form));
+        QTRY_VERIFY_WITH_TIMEOUT(form->windowTitle() != QStringLiteral("Lanterra"), kLoadTimeout);
+        const QString typed = QStringLiteral("file:///etc/passwd");
+        form->URLCombo->setEditText(typed);
+        form->URLComboClick();
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form).toString(), typed, kLoadTimeout);
+        QTest::qWait(1000); // a late report would show by now
+        QVERIFY2(!form->StatusPanel->text().contains(QStringLiteral("zip"), Qt::CaseInsensitive),
+                 qPrintable(form->StatusPanel->text()));
+        QVERIFY2(!form->StatusPanel->text().contains(QStringLiteral("Cannot open")),
+                 qPrintable(form->StatusPanel->text()));
+    }
+
     // Typing while the archive is read keeps the command-line class: it opens once the lists fill,
     // whether the narrowed list shows it or not.
     void classArgumentOpensWhenTheUserTypedMeanwhile_data() {
