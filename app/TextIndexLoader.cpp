@@ -12,16 +12,22 @@ using javadoc::text::TextIndex;
 using javadoc::text::TextSource;
 
 TextIndexLoader::TextIndexLoader(std::shared_ptr<TextIndex> index, QObject* parent)
-    : QObject(parent), index_(std::move(index)) {
+    : QObject(parent), index_(std::move(index)), pool_(new QThreadPool),
+      mailbox_(std::make_shared<Mailbox>(this)), running_(std::make_shared<std::atomic<int>>(0)) {
     // Two workers: one reads and parses pages while the other commits; more would only take cores
     // from the window.
-    pool_.setMaxThreadCount(2);
-    pool_.setExpiryTimeout(2000);
+    pool_->setMaxThreadCount(2);
+    pool_->setExpiryTimeout(2000);
 }
 
 TextIndexLoader::~TextIndexLoader() {
     Stop();
-    Wait();
+    mailbox_->Close();
+    // A worker stops after the page it reads; one held by a file that does not answer (a hung
+    // disk) is left to end with the program rather than hold the window's exit. It touches only
+    // what it shares.
+    if (!pool_->waitForDone(kExitWaitMs))
+        (void)pool_.release();
 }
 
 QString TextIndexLoader::ProgressText(int done, int total) {
@@ -33,7 +39,7 @@ void TextIndexLoader::Stop() {
         *stop_ = true;
 }
 
-void TextIndexLoader::Wait() { pool_.waitForDone(); }
+void TextIndexLoader::Wait() { pool_->waitForDone(); }
 
 void TextIndexLoader::Start(std::vector<TextSource> sources) {
     Stop();
@@ -53,16 +59,21 @@ void TextIndexLoader::Start(std::vector<TextSource> sources) {
     };
     auto run = std::make_shared<Run>();
     run->sources = std::move(sources);
-    const int workers = std::max(1, std::min(pool_.maxThreadCount(), total));
+    const int workers = std::max(1, std::min(pool_->maxThreadCount(), total));
     // Shown before any worker can report a count of its own.
     emit progress(0, total);
     run->workers = workers;
-    running_ += workers;
+    *running_ += workers;
+    const std::shared_ptr<Mailbox> mailbox = mailbox_;
+    const std::shared_ptr<std::atomic<int>> running = running_;
+    // The workers touch only what they share: the calls they post run on the GUI thread, and only
+    // while this loader is there.
     for (int w = 0; w < workers; ++w) {
-        pool_.start(QRunnable::create([this, run, stop, index, generation, total, first = w == 0] {
+        pool_->start(QRunnable::create([this, mailbox, running, run, stop, index, generation, total,
+                                        first = w == 0] {
             QThread::currentThread()->setPriority(QThread::IdlePriority);
             ::setpriority(PRIO_PROCESS, pid_t(::syscall(SYS_gettid)), 10);
-            auto post = [this](auto f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); };
+            auto post = [&mailbox](auto f) { mailbox->Post(std::move(f)); };
             if (first && index->Usable())
                 index->ForgetMissing();
             while (!stop->load() && !run->off) {
@@ -93,14 +104,14 @@ void TextIndexLoader::Start(std::vector<TextSource> sources) {
                     break;
                 const int done = ++run->done;
                 // Two workers post their counts in either order: only a higher one is shown.
-                post([this, done, total, generation] {
+                post([this, done, total, generation] { // runs on the GUI thread
                     if (generation == generation_ && done > shown_) {
                         shown_ = done;
                         emit progress(done, total);
                     }
                 });
             }
-            --running_;
+            --*running;
             if (--run->workers == 0) {
                 const bool complete = run->done == total;
                 post([this, generation, complete] { Finish(generation, complete); });

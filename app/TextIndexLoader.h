@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Mailbox.h"
 #include "app/index/text/TextIndex.h"
 
 #include <QObject>
@@ -28,7 +29,9 @@ public:
     void Stop();
     // Waits until the workers have stopped (at exit, after Stop).
     void Wait();
-    bool Running() const { return running_ > 0; }
+    bool Running() const { return *running_ > 0; }
+    // How long the loader's end waits for its workers to finish their pages.
+    static constexpr int kExitWaitMs = 2000;
 
     const std::shared_ptr<javadoc::text::TextIndex>& Index() const { return index_; }
 
@@ -50,9 +53,10 @@ private:
     void Finish(int generation, bool complete);
 
     std::shared_ptr<javadoc::text::TextIndex> index_;
-    QThreadPool pool_;
+    std::unique_ptr<QThreadPool> pool_;
+    std::shared_ptr<Mailbox> mailbox_;
     std::shared_ptr<std::atomic<bool>> stop_;
-    std::atomic<int> running_{0};
+    std::shared_ptr<std::atomic<int>> running_;
     int generation_ = 0;   // of the last Start, so that an older run's signals are not taken for its
     int shown_ = 0; // the highest count sent by progress in this run
     bool saidUnavailable_ = false;

@@ -53,8 +53,10 @@ QString SnippetHtml(const javadoc::text::Snippet& snippet) {
 } // namespace
 
 TextSearch::TextSearch(const std::string& indexFile, QObject* parent)
-    : QObject(parent), FIndex(std::make_shared<javadoc::text::TextIndex>(indexFile)) {
-    FQueries.setMaxThreadCount(1);
+    : QObject(parent), FIndex(std::make_shared<javadoc::text::TextIndex>(indexFile)),
+      FQueries(new QThreadPool), FMailbox(std::make_shared<Mailbox>(this)),
+      FLastAsked(std::make_shared<std::atomic<int>>(0)) {
+    FQueries->setMaxThreadCount(1);
     FLoader = new TextIndexLoader(FIndex, this);
     connect(FLoader, &TextIndexLoader::progress, this, [this](int done, int total) {
         emit progressText(done < total ? TextIndexLoader::ProgressText(done, total) : QString());
@@ -66,8 +68,11 @@ TextSearch::TextSearch(const std::string& indexFile, QObject* parent)
 
 TextSearch::~TextSearch() {
     Stop();
-    FLoader->Wait();
-    FQueries.waitForDone();
+    FMailbox->Close();
+    *FLastAsked = -1; // a query not yet begun is not run
+    // A snippet read from a file that does not answer is left to end with the program.
+    if (!FQueries->waitForDone(TextIndexLoader::kExitWaitMs))
+        (void)FQueries.release();
 }
 
 void TextSearch::IndexReference(std::shared_ptr<const javadoc::Reference> reference) {
@@ -90,12 +95,14 @@ QString TextSearch::FindBarText(const std::string& typed) {
 
 void TextSearch::Find(const std::string& typed, std::shared_ptr<const javadoc::Reference> reference) {
     const int asked = ++FAsked;
+    *FLastAsked = asked;
     const javadoc::text::TextQuery query = javadoc::text::ParseTextQuery(typed);
     std::vector<TextSource> sources = SourcesOf(reference);
     const std::shared_ptr<javadoc::text::TextIndex> index = FIndex;
-    const QPointer<TextSearch> self(this);
-    FQueries.start([self, asked, query, sources = std::move(sources), index] {
-        if (!self || asked != self->FAsked) // overtaken: a newer query is waiting
+    const std::shared_ptr<Mailbox> mailbox = FMailbox;
+    const std::shared_ptr<std::atomic<int>> lastAsked = FLastAsked;
+    FQueries->start([this, mailbox, lastAsked, asked, query, sources = std::move(sources), index] {
+        if (asked != lastAsked->load()) // overtaken: a newer query is waiting
             return;
         std::vector<ClassListModel::TextRow> rows;
         if (!query.Empty() && !sources.empty()) {
@@ -125,15 +132,12 @@ void TextSearch::Find(const std::string& typed, std::shared_ptr<const javadoc::R
                 rows.push_back(std::move(row));
             }
         }
-        QMetaObject::invokeMethod(
-            self,
-            [self, asked, rows = std::move(rows)]() mutable {
-                if (!self || asked != self->FAsked)
-                    return;
-                self->FAnswered = asked;
-                self->FRows = std::move(rows);
-                emit self->found();
-            },
-            Qt::QueuedConnection);
+        mailbox->Post([this, asked, rows = std::move(rows)]() mutable { // on the GUI thread
+            if (asked != FAsked)
+                return;
+            FAnswered = asked;
+            FRows = std::move(rows);
+            emit found();
+        });
     });
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ClassListModel.h"
+#include "Mailbox.h"
 
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,7 +65,9 @@ signals:
 private:
     std::shared_ptr<javadoc::text::TextIndex> FIndex;
     TextIndexLoader* FLoader = nullptr;
-    QThreadPool FQueries; // one thread: each query waits for the one before
+    std::unique_ptr<QThreadPool> FQueries; // one thread: each query waits for the one before
+    std::shared_ptr<Mailbox> FMailbox;
+    std::shared_ptr<std::atomic<int>> FLastAsked; // the workers' view of FAsked
     int FAsked = 0;
     int FAnswered = 0;
     std::vector<ClassListModel::TextRow> FRows;

@@ -1,5 +1,6 @@
-// Preloaded into the program to stand in for a slow disk: an open() of a file whose path ends with
-// $HOLD_OPEN_SUFFIX waits until the test lets it go. While it waits the file $HOLD_OPEN_DIR/held
+// Preloaded into the program to stand in for a slow disk: an open() by the window's thread (the
+// process's first) of a file whose path ends with $HOLD_OPEN_SUFFIX waits until the test lets it
+// go; the program's workers read on, so that one release always lets the window go on. While it waits the file $HOLD_OPEN_DIR/held
 // exists; the test creates $HOLD_OPEN_DIR/release to let the open go on (after 30 s it goes on
 // by itself, so a failing test cannot hang the program).
 #include <cstdarg>
@@ -24,7 +25,7 @@ bool Matches(const char* path) {
 
 void Hold(const char* path) {
     const char* dir = std::getenv("HOLD_OPEN_DIR");
-    if (!dir || !Matches(path))
+    if (!dir || !Matches(path) || gettid() != getpid())
         return;
     const std::string held = std::string(dir) + "/held", release = std::string(dir) + "/release";
     if (FILE* mark = std::fopen(held.c_str(), "w"))
