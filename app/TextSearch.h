@@ -52,7 +52,7 @@ public:
     // The quick-search text that asks for a text search ("?words"), and its words.
     static bool IsTextQuery(const std::string& quickSearch) { return !quickSearch.empty() && quickSearch[0] == '?'; }
 
-    static constexpr int kMaxRows = 50;
+    static constexpr int kMaxRows = 20; // the best pages; each gets a snippet read from its page
 
 signals:
     // The rows of the last Find are in Rows().
