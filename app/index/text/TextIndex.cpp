@@ -170,6 +170,20 @@ struct TextIndex::Db {
         sqlite3_close_v2(reader);
         sqlite3_close_v2(writer);
     }
+
+    // Deletes a reference's pages, counting their text rows among the orphans (a contentless table
+    // keeps them). Inside the writer's transaction; rc is what went before.
+    int DropPages(std::int64_t ref, int rc) {
+        std::int64_t count = 0;
+        if (rc == SQLITE_OK && countPages.Int(1, ref).Step() == SQLITE_ROW)
+            count = countPages.Int64(0);
+        countPages.Reset();
+        if (rc == SQLITE_OK)
+            rc = deletePages.Int(1, ref).Run();
+        if (rc == SQLITE_OK)
+            rc = addOrphans.Int(1, count).Run();
+        return rc;
+    }
 };
 
 namespace {
@@ -443,14 +457,7 @@ TextIndex::Outcome TextIndex::Index(const TextSource& source, const std::atomic<
         rc = Exec(db_->writer, "BEGIN IMMEDIATE");
         if (found && !same) {
             // The reference changed: its rows go; their text rows become orphans.
-            std::int64_t count = 0;
-            if (rc == SQLITE_OK && db_->countPages.Int(1, ref).Step() == SQLITE_ROW)
-                count = db_->countPages.Int64(0);
-            db_->countPages.Reset();
-            if (rc == SQLITE_OK)
-                rc = db_->deletePages.Int(1, ref).Run();
-            if (rc == SQLITE_OK)
-                rc = db_->addOrphans.Int(1, count).Run();
+            rc = db_->DropPages(ref, rc);
             if (rc == SQLITE_OK)
                 rc = db_->resetRef.Int(1, ref)
                          .Int(2, source.stamp.size)
@@ -581,14 +588,7 @@ void TextIndex::Forget(const std::string& folder, const std::vector<std::string>
     if (rc == SQLITE_OK)
         rc = removeRef.Prepare(db_->writer, "DELETE FROM refs WHERE id = ?1");
     for (std::int64_t id : gone) {
-        std::int64_t count = 0;
-        if (rc == SQLITE_OK && db_->countPages.Int(1, id).Step() == SQLITE_ROW)
-            count = db_->countPages.Int64(0);
-        db_->countPages.Reset();
-        if (rc == SQLITE_OK)
-            rc = db_->deletePages.Int(1, id).Run();
-        if (rc == SQLITE_OK)
-            rc = db_->addOrphans.Int(1, count).Run();
+        rc = db_->DropPages(id, rc);
         if (rc == SQLITE_OK)
             rc = removeRef.Int(1, id).Run();
     }
