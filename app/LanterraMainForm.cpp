@@ -396,6 +396,10 @@ void TLanterraMainForm::FinishStart() {
         ToTopPage->click();
 }
 
+bool TLanterraMainForm::TextIndexing() const {
+    return FTextSearch->Indexing();
+}
+
 void TLanterraMainForm::FormDestroy() {
     FTextSearch->Stop(); // what was indexed is kept; the next start goes on from there
     WindowSettings{FManualPath, FrameBounds(), SearchPaneWidth(), Zoom()}.Write();

@@ -82,6 +82,8 @@ public:
 
     const std::string& ManualPath() const { return FManualPath; }
     const ClassEntries& Entries() const { return *FClassEntries; }
+    // True while the pages' text is being indexed or is about to be.
+    bool TextIndexing() const;
     ClassListModel* ClassesModel() const { return FClassesModel; }
     int SearchPaneWidth() const { return FLeftWidth; }
     void SetSearchPaneWidth(int width);

@@ -23,9 +23,10 @@ TextIndexLoader::TextIndexLoader(std::shared_ptr<TextIndex> index, QObject* pare
 TextIndexLoader::~TextIndexLoader() {
     Stop();
     mailbox_->Close();
-    // A worker stops after the page it reads; one held by a file that does not answer (a hung
-    // disk) is left to end with the program rather than hold the window's exit. It touches only
-    // what it shares.
+    // A worker stops after the page it reads; one that takes longer (it gets no time beside a busy
+    // page, a file does not answer) is left to end with the program rather than hold the window's
+    // exit: it touches only what it shares, and what it had not committed is read again at the next
+    // start.
     if (!pool_->waitForDone(kExitWaitMs))
         (void)pool_.release();
 }

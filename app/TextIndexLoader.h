@@ -30,8 +30,9 @@ public:
     // Waits until the workers have stopped (at exit, after Stop).
     void Wait();
     bool Running() const { return *running_ > 0; }
-    // How long the loader's end waits for its workers to finish their pages.
-    static constexpr int kExitWaitMs = 2000;
+    // How long the loader's end waits for its workers to finish their pages: on an idle machine a
+    // page takes a millisecond, but idle-priority workers get no time while anything else runs.
+    static constexpr int kExitWaitMs = 100;
 
     const std::shared_ptr<javadoc::text::TextIndex>& Index() const { return index_; }
 

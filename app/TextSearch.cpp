@@ -58,10 +58,33 @@ TextSearch::TextSearch(const std::string& indexFile, QObject* parent)
       FLastAsked(std::make_shared<std::atomic<int>>(0)) {
     FQueries->setMaxThreadCount(1);
     FLoader = new TextIndexLoader(FIndex, this);
-    connect(FLoader, &TextIndexLoader::progress, this, [this](int done, int total) {
-        emit progressText(done < total ? TextIndexLoader::ProgressText(done, total) : QString());
+    FStartDelay.setSingleShot(true);
+    FStartDelay.setInterval(kStartDelayMs);
+    connect(&FStartDelay, &QTimer::timeout, this, [this] {
+        std::vector<TextSource> sources = SourcesOf(std::exchange(FToIndex, nullptr));
+        if (!sources.empty())
+            FLoader->Start(std::move(sources));
     });
-    connect(FLoader, &TextIndexLoader::finished, this, [this](bool) { emit progressText(QString()); });
+    FProgressDelay.setSingleShot(true);
+    FProgressDelay.setInterval(kProgressDelayMs);
+    connect(&FProgressDelay, &QTimer::timeout, this, [this] {
+        FShowsProgress = !FProgress.isEmpty();
+        if (FShowsProgress)
+            emit progressText(FProgress);
+    });
+    connect(FLoader, &TextIndexLoader::progress, this, [this](int done, int total) {
+        FProgress = done < total ? TextIndexLoader::ProgressText(done, total) : QString();
+        if (FShowsProgress)
+            emit progressText(FProgress);
+        else if (!FProgressDelay.isActive() && !FProgress.isEmpty())
+            FProgressDelay.start();
+    });
+    connect(FLoader, &TextIndexLoader::finished, this, [this](bool) {
+        FProgress.clear();
+        FProgressDelay.stop();
+        if (std::exchange(FShowsProgress, false))
+            emit progressText(QString());
+    });
     connect(FLoader, &TextIndexLoader::unavailable, this, &TextSearch::unavailable);
     connect(FLoader, &TextIndexLoader::problem, this, &TextSearch::problem);
 }
@@ -76,15 +99,18 @@ TextSearch::~TextSearch() {
 }
 
 void TextSearch::IndexReference(std::shared_ptr<const javadoc::Reference> reference) {
-    std::vector<TextSource> sources = SourcesOf(reference);
-    if (sources.empty()) {
-        FLoader->Stop();
-        return;
-    }
-    FLoader->Start(std::move(sources));
+    FLoader->Stop(); // an earlier reference's pages
+    FToIndex = std::move(reference);
+    FStartDelay.start();
+}
+
+bool TextSearch::Indexing() const {
+    return FStartDelay.isActive() || FLoader->Running();
 }
 
 void TextSearch::Stop() {
+    FStartDelay.stop();
+    FToIndex.reset();
     FLoader->Stop();
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -35,9 +36,12 @@ public:
     explicit TextSearch(const std::string& indexFile, QObject* parent = nullptr);
     ~TextSearch() override; // stops indexing and waits for the page being read
 
-    // Indexes the reference's pages in the background (a shelf's references each); the work for an
-    // earlier reference stops.
+    // Indexes the reference's pages in the background (a shelf's references each), starting a moment
+    // later so that the page and the lists of a start come first; the work for an earlier reference
+    // stops.
     void IndexReference(std::shared_ptr<const javadoc::Reference> reference);
+    // True while pages are being indexed or are about to be.
+    bool Indexing() const;
     // Stops indexing (at exit); what was committed is kept.
     void Stop();
 
@@ -53,6 +57,10 @@ public:
     static bool IsTextQuery(const std::string& quickSearch) { return !quickSearch.empty() && quickSearch[0] == '?'; }
 
     static constexpr int kMaxRows = 20; // the best pages; each gets a snippet read from its page
+    // Indexing starts this long after the lists are filled; its progress shows only once it has run
+    // this long (a small reference is done before, and the status bar does not flicker).
+    static constexpr int kStartDelayMs = 2000;
+    static constexpr int kProgressDelayMs = 3000;
 
 signals:
     // The rows of the last Find are in Rows().
@@ -65,6 +73,11 @@ signals:
 private:
     std::shared_ptr<javadoc::text::TextIndex> FIndex;
     TextIndexLoader* FLoader = nullptr;
+    QTimer FStartDelay;
+    std::shared_ptr<const javadoc::Reference> FToIndex; // waiting for FStartDelay
+    QTimer FProgressDelay;
+    QString FProgress;          // the last progress text of the run, "" when none runs
+    bool FShowsProgress = false; // the run has gone on long enough to show it
     std::unique_ptr<QThreadPool> FQueries; // one thread: each query waits for the one before
     std::shared_ptr<Mailbox> FMailbox;
     std::shared_ptr<std::atomic<int>> FLastAsked; // the workers' view of FAsked

@@ -7,6 +7,7 @@
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
 #include "app/StartupMode.h"
+#include "app/TextSearch.h"
 #include "app/browser/BrowserEngineSetup.h"
 #include "app/browser/FindBar.h"
 #include "settings/SettingsLocation.h"
@@ -133,11 +134,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!form->ShelfProgress->isVisibleTo(form.get()) && form->PackageList->count() > 0,
                                  kLoadTimeout);
         // Class searches answer each keystroke at once, whatever the indexing does meanwhile.
+        QTest::qWait(TextSearch::kStartDelayMs + 100); // the indexing has begun
         int whileIndexing = 0;
         const QStringList typed = {"D", "Da", "Dat", "Data", "Datab", "Database", "T", "Tr", "Trim"};
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 3 || (form->TextIndexing() && round < 100); ++round) {
             for (const QString& text : typed) {
-                if (form->TextProgress->isVisibleTo(form.get()))
+                if (form->TextIndexing())
                     ++whileIndexing;
                 form->QuickSearch->setText(text);
                 QVERIFY(!form->ClassesModel()->ShowsTextRows());
@@ -146,7 +148,7 @@ private slots:
             }
         }
         QVERIFY(whileIndexing > 0); // the keystrokes met the indexing
-        QTRY_VERIFY_WITH_TIMEOUT(!form->TextProgress->isVisibleTo(form.get()), kLoadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->TextIndexing(), kLoadTimeout);
         QVERIFY2(FindsRows(*form, QStringLiteral("?\"returns null for empty\""), {QStringLiteral("Trimmer b")}),
                  qPrintable(Rows(*form).join(QLatin1Char(','))));
     }
