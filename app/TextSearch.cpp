@@ -6,6 +6,8 @@
 #include "util/AnsiText.h"
 
 #include <QPointer>
+#include <map>
+#include <mutex>
 #include <unordered_map>
 
 namespace {
@@ -50,10 +52,24 @@ QString SnippetHtml(const javadoc::text::Snippet& snippet) {
     return html + QStringLiteral("</qt>");
 }
 
+// The index of a file, one for the whole program: a window made while an earlier one's workers still
+// finish a page shares that index (and its hold on the file) instead of finding the file held.
+std::shared_ptr<javadoc::text::TextIndex> SharedIndex(const std::string& file) {
+    static std::mutex mutex;
+    static std::map<std::string, std::weak_ptr<javadoc::text::TextIndex>> open;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::shared_ptr<javadoc::text::TextIndex> index = open[file].lock();
+    if (!index) {
+        index = std::make_shared<javadoc::text::TextIndex>(file);
+        open[file] = index;
+    }
+    return index;
+}
+
 } // namespace
 
 TextSearch::TextSearch(const std::string& indexFile, QObject* parent)
-    : QObject(parent), FIndex(std::make_shared<javadoc::text::TextIndex>(indexFile)),
+    : QObject(parent), FIndex(SharedIndex(indexFile)),
       FQueries(new QThreadPool), FMailbox(std::make_shared<Mailbox>(this)),
       FLastAsked(std::make_shared<std::atomic<int>>(0)) {
     FQueries->setMaxThreadCount(1);

@@ -125,9 +125,23 @@ private slots:
     // The class list answers each keystroke while the pages are indexed.
     void typingGoesOnWhileTheIndexIsMade() {
         TempDir dir;
-        std::filesystem::create_directories(dir.file("shelf"));
-        for (const char* copy : {"shelf/a/", "shelf/c/", "shelf/d/"})
-            testsupport::CopyTree(kFixtures + "javadoc-17-dalesbred-1.3.5", dir.file(copy));
+        std::filesystem::create_directories(dir.file("shelf/bulk/api/p"));
+        // A reference of many long pages, so that indexing it takes a while.
+        const int classes = 300;
+        std::string index = "<button id=\"all-classes-table-tab2\">Classes</button>";
+        std::string words;
+        for (int w = 0; w < 4000; ++w)
+            words += "word" + std::to_string(w % 997) + " ";
+        for (int c = 0; c < classes; ++c) {
+            const std::string name = "Bulk" + std::to_string(c);
+            index += "<div class=\"col-first all-classes-table-tab2\"><a href=\"p/" + name +
+                     ".html\" title=\"class in p\">" + name + "</a></div>\n";
+            testsupport::WriteFile(dir.file("shelf/bulk/api/p/" + name + ".html"),
+                                   "<html><head><title>" + name + "</title></head><body><main>" + words +
+                                       "</main></body></html>");
+        }
+        testsupport::WriteFile(dir.file("shelf/bulk/api/element-list"), "p\n");
+        testsupport::WriteFile(dir.file("shelf/bulk/api/allclasses-index.html"), index);
         testsupport::CopyTree(kFixtures + "text-search/ja-utf8", dir.file("shelf/b/"));
         auto form = CreateForm(IniWithManual(dir.file("shelf/")));
         QVERIFY(ShowActive(form.get()));
@@ -136,8 +150,8 @@ private slots:
         // Class searches answer each keystroke at once, whatever the indexing does meanwhile.
         QTest::qWait(TextSearch::kStartDelayMs + 100); // the indexing has begun
         int whileIndexing = 0;
-        const QStringList typed = {"D", "Da", "Dat", "Data", "Datab", "Database", "T", "Tr", "Trim"};
-        for (int round = 0; round < 3 || (form->TextIndexing() && round < 100); ++round) {
+        const QStringList typed = {"B", "Bu", "Bul", "Bulk", "Bulk1", "Bulk12", "T", "Tr", "Trim"};
+        for (int round = 0; round < 3 || (form->TextIndexing() && round < 200); ++round) {
             for (const QString& text : typed) {
                 if (form->TextIndexing())
                     ++whileIndexing;
@@ -151,6 +165,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!form->TextIndexing(), kLoadTimeout);
         QVERIFY2(FindsRows(*form, QStringLiteral("?\"returns null for empty\""), {QStringLiteral("Trimmer b")}),
                  qPrintable(Rows(*form).join(QLatin1Char(','))));
+        // The long pages are in too: as many as the list takes.
+        form->QuickSearch->setText(QStringLiteral("?word996"));
+        QTRY_VERIFY_WITH_TIMEOUT(form->ClassesModel()->ShowsTextRows() &&
+                                     form->ClassesModel()->rowCount() == TextSearch::kMaxRows,
+                                 kLoadTimeout);
     }
 
     // An index file that is not an index is made anew; one another program holds means no text

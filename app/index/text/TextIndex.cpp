@@ -426,6 +426,24 @@ TextIndex::Outcome TextIndex::Index(const TextSource& source, const std::atomic<
                                     std::vector<std::string>* problems) {
     if (!Usable())
         return Outcome::Off;
+    {
+        std::unique_lock<std::mutex> lock(busyMutex_);
+        busyDone_.wait(lock, [&] { return !busy_.count(source.path); });
+        busy_.insert(source.path);
+    }
+    struct Release {
+        TextIndex& index;
+        const std::string& path;
+        ~Release() {
+            {
+                const std::lock_guard<std::mutex> lock(index.busyMutex_);
+                index.busy_.erase(path);
+            }
+            index.busyDone_.notify_all();
+        }
+    } release{*this, source.path};
+    if (stop && stop->load())
+        return Outcome::Stopped;
     const std::vector<TextPage> pages = TextPagesOf(*source.reference);
     const bool archive = source.reference->Files()->IsArchive();
     std::int64_t ref = 0;

@@ -5,6 +5,8 @@
 #include "app/index/shelf/ShelfBook.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <set>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -133,6 +135,11 @@ private:
     std::mutex lifecycle_; // opening and turning off
     std::mutex write_;     // the writing connection
     std::mutex read_;      // the reading connection
+    // The references being indexed: a second call for one of them waits for the first, which a
+    // stop ends at its next page (two at once would read the same batch twice).
+    std::mutex busyMutex_;
+    std::condition_variable busyDone_;
+    std::set<std::string> busy_;
     std::unique_ptr<Db> db_;
     std::atomic<bool> open_{false};
     std::atomic<bool> off_{false};

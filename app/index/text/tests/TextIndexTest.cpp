@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <algorithm>
 #include <atomic>
 #include <fcntl.h>
@@ -254,6 +256,21 @@ TEST_F(TextIndexTest, ChangedReferenceReplacedAndVanishedOnePruned) {
     EXPECT_EQ(Find(index, "newword"), std::vector<std::string>{});
     EXPECT_EQ(index.Count().references, 1);
     EXPECT_EQ(Find(index, "空白").size(), 1u);
+}
+
+// Two workers asked for the same reference at once (a new run started while the last one finishes
+// its page) index it once: each page is found once.
+TEST_F(TextIndexTest, OneReferenceIndexedByTwoWorkersAtOnceIsIndexedOnce) {
+    TextIndex index(file);
+    ASSERT_TRUE(index.Usable()) << index.Problem();
+    const TextSource utf8 = SourceOf(kFixtures + "text-search/ja-utf8/", "utf8");
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([&] { index.Index(utf8); });
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(Find(index, "whitespace"), std::vector<std::string>{"api/jp/example/utf/Trimmer.html"});
+    EXPECT_EQ(index.Count().references, 1);
 }
 
 TEST_F(TextIndexTest, StoppedIndexingGoesOnWhereItStopped) {
