@@ -1,5 +1,7 @@
 #include "TextIndexLoader.h"
 
+#include "app/index/shelf/ShelfWalk.h"
+
 #include <QMetaObject>
 #include <algorithm>
 #include <QRunnable>
@@ -83,6 +85,9 @@ void TextIndexLoader::Start(std::vector<TextSource> sources) {
                     break;
                 std::vector<std::string> problems;
                 TextIndex::Outcome outcome = TextIndex::Outcome::Off;
+                TextSource& source = run->sources[at];
+                if (source.stamp == javadoc::SourceStamp()) // not taken yet: a stat, here off the GUI thread
+                    source.stamp = javadoc::StampOf(source.path);
                 try {
                     outcome = index->Index(run->sources[at], stop.get(), nullptr, &problems);
                 } catch (const std::exception& error) {

@@ -21,7 +21,8 @@ public:
     explicit TextIndexLoader(std::shared_ptr<javadoc::text::TextIndex> index, QObject* parent = nullptr);
     ~TextIndexLoader() override; // stops and waits for the page being read
 
-    // Indexes the references (unchanged ones are passed over quickly), after forgetting the rows of
+    // Indexes the references (unchanged ones are passed over quickly; a source without a stamp has it
+    // taken on the worker), after forgetting the rows of
     // references whose folder or archive is gone. Work of an earlier Start still running is stopped
     // first; its committed batches are kept.
     void Start(std::vector<javadoc::text::TextSource> sources);

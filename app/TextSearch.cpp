@@ -5,7 +5,6 @@
 #include "app/index/text/TextIndex.h"
 #include "util/AnsiText.h"
 
-#include <QPointer>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -14,7 +13,8 @@ namespace {
 
 using javadoc::text::TextSource;
 
-// The references whose pages a reference shows: a shelf's each, else itself.
+// The references whose pages a reference shows: a shelf's each, else itself. A lone reference's
+// stamp is left for the indexing worker to take: it reads the disk, and a query needs none.
 std::vector<TextSource> SourcesOf(const std::shared_ptr<const javadoc::Reference>& reference) {
     std::vector<TextSource> sources;
     if (!reference)
@@ -29,7 +29,7 @@ std::vector<TextSource> SourcesOf(const std::shared_ptr<const javadoc::Reference
     if (!reference->Files())
         return sources;
     const std::string path = reference->Files()->Location();
-    sources.push_back({path, javadoc::StampOf(path), std::string(), reference});
+    sources.push_back({path, javadoc::SourceStamp(), std::string(), reference});
     return sources;
 }
 
