@@ -97,7 +97,7 @@ void SearchPane::Refill(const std::shared_ptr<const ClassEntries>& entries) {
         return;
     }
     std::vector<std::uint32_t> rows;
-    FClassFilter.FilterWithHumps(text, rows);
+    FClassFilter.FilterWithHumps(text, rows, FClassMemo);
     if (rows.empty() && MayNameMember(text)) { // "String.format"
         MemberSearchChange(text);
         return;
@@ -241,7 +241,7 @@ void SearchPane::MemberSearchChange(const std::string& text) {
         filter = &FMemberFilter;
     }
     std::vector<std::uint32_t> rows;
-    filter->Filter(text, rows);
+    filter->Filter(text, rows, FMemberMemo);
     FClassesModel->RefillMembers(FMemberLoader->Entries(), std::move(rows));
 }
 

@@ -99,6 +99,9 @@ private:
     TextSearch* FTextSearch;
 
     ClassFilter FClassFilter;
+    // The last texts and their rows: a keystroke that extends the text looks among these only.
+    FilterMemo FClassMemo;
+    FilterMemo FMemberMemo;
     MemberIndexLoader* FMemberLoader;
     MemberFilter FMemberFilter; // a package's members; the loader makes the filter over all of them
     bool FMemberFilterValid = false; // FMemberFilter holds the loaded members of the package below

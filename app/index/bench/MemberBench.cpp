@@ -248,6 +248,40 @@ void BM_AllMembersFilter(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows.size());
 }
 
+// A keystroke that extends the text: the filter looks among the last text's rows only.
+const char* const kExtended[][2] = {{"#ge", "#get"},
+                                    {"#computeifabsen", "#computeifabsent"},
+                                    {"#cI", "#cIA"},
+                                    {"java.util.Map#ge", "java.util.Map#get"},
+                                    {"#get", "#getC"}};
+
+void ExtendedQueries(benchmark::internal::Benchmark* b) {
+    b->ArgName("query");
+    for (int i = 0; i < static_cast<int>(std::size(kExtended)); ++i)
+        b->Arg(i);
+    b->Unit(benchmark::kMillisecond);
+}
+
+void BM_AllMembersFilterExtended(benchmark::State& state) {
+    const auto& members = AllMembers();
+    const std::string before = kExtended[state.range(0)][0];
+    const std::string query = kExtended[state.range(0)][1];
+    MemberFilter filter;
+    filter.Reset(*members, true, {});
+    std::vector<std::uint32_t> rows;
+    FilterMemo last;
+    filter.Filter(before, rows, last);
+    state.counters["before"] = static_cast<double>(rows.size());
+    FilterMemo memo;
+    for (auto _ : state) {
+        memo = last; // a copy of the rows, a small part of the time
+        filter.Filter(query, rows, memo);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.SetLabel(std::string(Source()) + " '" + before + "' -> '" + query + "'");
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+
 #ifdef LANTERRA_BENCH_GUI
 // A keystroke over all members: the filter, the model's one reset and the list's layout.
 void BM_AllMembersKeystrokeRefill(benchmark::State& state) {
@@ -309,6 +343,7 @@ BENCHMARK(BM_MemberHeldBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AllMembersHeldBytes)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AllMembersFilterReset)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AllMembersFilter)->Apply(Queries);
+BENCHMARK(BM_AllMembersFilterExtended)->Apply(ExtendedQueries);
 #ifdef LANTERRA_BENCH_GUI
 BENCHMARK(BM_AllMembersKeystrokeRefill)->Apply(Queries);
 BENCHMARK(BM_AllClassesKeystrokeRefill)->Apply(ClassQueries);

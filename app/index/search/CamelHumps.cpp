@@ -85,8 +85,8 @@ namespace {
 // name's start, at a capital after anything but a capital or before a small letter ("IO",
 // "Exception"), at a digit after a non-digit and at a letter after punctuation; a double-byte
 // character counts as a small letter, and its trail byte begins nothing.
-std::vector<std::uint8_t> HumpPlaces(std::string_view name, const platform::LeadByteSet& leads) {
-    std::vector<std::uint8_t> places(name.size(), 0);
+void HumpPlaces(std::string_view name, const platform::LeadByteSet& leads, std::vector<std::uint8_t>& places) {
+    places.assign(name.size(), 0);
     unsigned char before = 0;
     bool beforeWide = false;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -106,7 +106,6 @@ std::vector<std::uint8_t> HumpPlaces(std::string_view name, const platform::Lead
         if (wide)
             ++i;
     }
-    return places;
 }
 
 } // namespace
@@ -136,11 +135,15 @@ void AppendWordInitials(std::string_view name, const platform::LeadByteSet& lead
 bool MatchesHumps(std::string_view text, std::string_view name, const platform::LeadByteSet& leads) {
     if (text.empty() || name.empty() || HasLead(text, leads))
         return false;
-    const std::vector<std::uint8_t> places = HumpPlaces(name, leads);
+    // Called for many names per keystroke: the buffers are kept, not made anew each time.
+    thread_local std::vector<std::uint8_t> places;
+    thread_local std::vector<std::uint8_t> ends;
+    thread_local std::vector<std::uint8_t> next;
+    HumpPlaces(name, leads, places);
     // ends[e]: the humps so far can end just before name[e]. A hump begins at a word start after
     // the earliest such end, or at a capital right at an end.
-    std::vector<std::uint8_t> ends(name.size() + 1, 0);
-    std::vector<std::uint8_t> next(name.size() + 1, 0);
+    ends.assign(name.size() + 1, 0);
+    next.assign(name.size() + 1, 0);
     std::size_t earliest = 0;
     bool first = true;
     std::size_t hump = 0;

@@ -5,6 +5,7 @@
 #include "util/StrToken.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <numeric>
 #include <string_view>
@@ -34,6 +35,11 @@ std::size_t SubjectStart(const std::string& entry, const platform::LeadByteSet& 
             start = i + 1;
     }
     return start;
+}
+
+std::uint64_t NextGeneration() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 // Where the text after an entry's first "|" starts, or npos.
@@ -77,6 +83,7 @@ void ClassFilter::Reset(const std::vector<std::string>& entries) {
 }
 
 void ClassFilter::Clear() {
+    generation_ = NextGeneration();
     leads_ = platform::LeadBytes();
     subjects_.clear();
     offsets_.assign(1, 0);
@@ -98,6 +105,7 @@ void ClassFilter::Reserve(std::size_t count, std::size_t bytes) {
 }
 
 void ClassFilter::AddSubject(std::initializer_list<std::string_view> pieces) {
+    generation_ = NextGeneration();
     bool doubleByte = false;
     for (std::string_view piece : pieces) {
         for (const char c : piece) {
@@ -181,8 +189,91 @@ void ClassFilter::Filter(const std::string& text, std::vector<std::uint32_t>& ou
     }
 }
 
+bool ClassFilter::Holds(std::size_t i, std::string_view query) const {
+    const std::size_t begin = offsets_[i];
+    const std::size_t end = offsets_[i + 1];
+    const std::size_t m = query.size();
+    if (end - begin < m)
+        return false;
+    const char* data = subjects_.data();
+    const std::size_t lastStart = end - m;
+    const bool checkCharacters = leads_.any() && doubleByte_[i];
+    auto accept = [&](std::size_t at) {
+        if (m > 2 && std::memcmp(data + at + 1, query.data() + 1, m - 2) != 0)
+            return false;
+        return !checkCharacters || StartsCharacter(std::string_view(data + begin, end - begin), at - begin, leads_);
+    };
+    const char first = query.front();
+    const char last = query.back();
+    std::size_t p = begin;
+#if defined(__SSE2__)
+    // As Filter does, sixteen starts at a time; the loads may run on into the next subjects (never
+    // past the buffer), and starts past this subject's last are masked off.
+    const std::size_t total = subjects_.size();
+    const __m128i firsts = _mm_set1_epi8(first);
+    const __m128i lasts = _mm_set1_epi8(last);
+    for (; p <= lastStart && p + (m - 1) + 16 <= total; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + m - 1));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, firsts), _mm_cmpeq_epi8(b, lasts))));
+        const std::size_t starts = lastStart - p + 1;
+        if (starts < 16)
+            mask &= (1u << starts) - 1;
+        for (; mask; mask &= mask - 1) {
+            if (accept(p + static_cast<std::size_t>(__builtin_ctz(mask))))
+                return true;
+        }
+    }
+#endif
+    for (; p <= lastStart; ++p) {
+        if (data[p] == first && data[p + m - 1] == last && accept(p))
+            return true;
+    }
+    return false;
+}
+
+void ClassFilter::FilterAmong(const std::string& text, const std::vector<std::uint32_t>& among,
+                              std::vector<std::uint32_t>& out) const {
+    out.clear();
+    if (text.empty()) {
+        out = among;
+        return;
+    }
+    out.reserve(among.size());
+    const std::string query = LowerAscii(text);
+    for (const std::uint32_t i : among) {
+        if (Holds(i, query))
+            out.push_back(i);
+    }
+}
+
 void ClassFilter::FilterWithHumps(const std::string& text, std::vector<std::uint32_t>& out) const {
-    Filter(text, out);
+    FilterWithHumpsAmong(text, nullptr, out);
+}
+
+void ClassFilter::FilterWithHumps(const std::string& text, std::vector<std::uint32_t>& out,
+                                  FilterMemo& memo) const {
+    // A hit of a text is a hit of every text it begins with: its substring holds theirs, and its
+    // humps begin as theirs do (the last one cut shorter), or spell the same name before a "|".
+    const bool narrows = memo.generation == generation_ && !memo.text.empty() &&
+                         text.size() >= memo.text.size() && text.compare(0, memo.text.size(), memo.text) == 0;
+    FilterWithHumpsAmong(text, narrows ? &memo.rows : nullptr, out);
+    // The rows in entry order: the substring hits, then those found by humps, each in entry order.
+    std::vector<std::uint32_t> rows(out.size());
+    auto humps = std::is_sorted_until(out.begin(), out.end());
+    std::merge(out.begin(), humps, humps, out.end(), rows.begin());
+    memo.rows = std::move(rows);
+    memo.text = text;
+    memo.generation = generation_;
+}
+
+void ClassFilter::FilterWithHumpsAmong(const std::string& text, const std::vector<std::uint32_t>* among,
+                                       std::vector<std::uint32_t>& out) const {
+    if (among)
+        FilterAmong(text, *among, out);
+    else
+        Filter(text, out);
     const std::size_t count = nameOffsets_.size() - 1;
     if (text.empty() || count == 0)
         return;
@@ -197,22 +288,31 @@ void ClassFilter::FilterWithHumps(const std::string& text, std::vector<std::uint
         return;
     const std::string initials = HumpInitials(spelled, leads_);
     const std::size_t found = out.size();
-    std::size_t next = 0; // the next of the rows Filter gave, which are in entry order
-    for (std::uint32_t i = 0; i < count; ++i) {
+    std::size_t next = 0; // the next of the rows the substring gave, which are in entry order
+    auto consider = [&](std::uint32_t i) {
         if (next < found && out[next] == i) {
             ++next;
-            continue;
+            return;
         }
+        if (i >= count)
+            return; // added with AddSubject: no shown name
         const std::string_view words(initials_.data() + initialOffsets_[i],
                                      initialOffsets_[i + 1] - initialOffsets_[i]);
         if (!IsSubsequence(initials, words))
-            continue;
+            return;
         const std::string_view entryKind(kinds_.data() + kindOffsets_[i],
                                          kindOffsets_[i + 1] - kindOffsets_[i]);
         if (entryKind.substr(0, kind.size()) != kind)
-            continue;
+            return;
         const std::string_view name(names_.data() + nameOffsets_[i], nameOffsets_[i + 1] - nameOffsets_[i]);
         if (MatchesHumps(spelled, name, leads_))
             out.push_back(i);
+    };
+    if (among) {
+        for (const std::uint32_t i : *among)
+            consider(i);
+    } else {
+        for (std::uint32_t i = 0; i < count; ++i)
+            consider(i);
     }
 }

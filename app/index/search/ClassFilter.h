@@ -12,6 +12,20 @@
 
 // The quick search over class entries: plain bytes, no GUI class.
 
+// What a filter last answered, kept by its caller: a text that extends the last one is looked for
+// among the last rows only. Every hit of the longer text is a hit of the shorter one, so this gives
+// the rows a search of every entry gives, in the same order.
+struct FilterMemo {
+    std::uint64_t generation = 0; // of the filter that answered; 0: nothing kept
+    std::string text;
+    std::vector<std::uint32_t> rows; // the rows found, in entry order
+    void Forget() {
+        generation = 0;
+        text.clear();
+        rows.clear();
+    }
+};
+
 // Keeps the lowered match subjects of a list of entries so that each keystroke is one pass.
 // The lead bytes are those in force at Reset.
 class ClassFilter {
@@ -39,8 +53,25 @@ public:
     // must begin the entry's text after its first "|" ("CHM|c"). Entries added with AddSubject have
     // no shown name and are matched by Filter only.
     void FilterWithHumps(const std::string& text, std::vector<std::uint32_t>& out) const;
+    // The same, looking among memo's rows only where the text extends memo's text; memo then holds
+    // this text's rows.
+    void FilterWithHumps(const std::string& text, std::vector<std::uint32_t>& out, FilterMemo& memo) const;
+
+    // Filter over the entries at the positions given (in entry order) only.
+    void FilterAmong(const std::string& text, const std::vector<std::uint32_t>& among,
+                     std::vector<std::uint32_t>& out) const;
+
+    // Changes whenever the subjects change: a memo of another generation is not used.
+    std::uint64_t Generation() const { return generation_; }
 
 private:
+    // FilterWithHumps over all entries, or over among's only.
+    void FilterWithHumpsAmong(const std::string& text, const std::vector<std::uint32_t>* among,
+                              std::vector<std::uint32_t>& out) const;
+    // Whether subject i holds the lowered query at a character's start.
+    bool Holds(std::size_t i, std::string_view query) const;
+
+    std::uint64_t generation_ = 0;
     std::string subjects_; // lowered subjects, one after another
     std::vector<std::uint32_t> offsets_ = std::vector<std::uint32_t>(1, 0); // subject i: [i]..[i+1]
     std::vector<std::uint8_t> doubleByte_; // subject i holds a lead byte: a hit needs the trail check

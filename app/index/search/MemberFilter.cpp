@@ -123,6 +123,7 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     initials_.clear();
     initialOffsets_.assign(1, 0);
     groups_ = 0;
+    generation_ = 0;
     byGroup_.clear();
     byType_.clear();
     typeStart_.assign(1, 0);
@@ -233,6 +234,7 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     std::vector<std::uint32_t> next(typeStart_.begin(), typeStart_.end() - 1);
     for (std::size_t row = 0; row < type_.size(); ++row)
         byType_[next[type_[row]]++] = static_cast<std::uint32_t>(row);
+    generation_ = filter_.Generation();
 }
 
 int MemberFilter::TypeMatch(const Type& type, const TypePart& typed) const {
@@ -265,7 +267,43 @@ int MemberFilter::TypeMatch(const Type& type, const TypePart& typed) const {
                : 0;
 }
 
+namespace {
+
+// How a member text reads: the position of its "#" or "::" (the first of them) before its last "|",
+// and how long that mark is; npos where it has neither.
+std::pair<std::size_t, std::size_t> MemberMark(const std::string& text) {
+    const std::string_view rest = std::string_view(text).substr(0, text.rfind('|'));
+    const std::size_t hash = rest.find('#');
+    if (hash != std::string_view::npos)
+        return {hash, 1};
+    return {rest.find("::"), 2};
+}
+
+} // namespace
+
 void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& out) const {
+    FilterAmong(text, nullptr, out, nullptr);
+}
+
+void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& out, FilterMemo& memo) const {
+    // With the same type part before the same mark, a longer text keeps fewer types' members and
+    // asks more of each member's label, subject or kind: its hits are among the shorter text's.
+    // Without a mark ("Map", "Map.g") a text is read otherwise once one is typed.
+    bool narrows = memo.generation == generation_ && generation_ != 0 && !memo.text.empty() &&
+                   text.size() >= memo.text.size() && text.compare(0, memo.text.size(), memo.text) == 0;
+    if (narrows) {
+        const auto before = MemberMark(memo.text);
+        narrows = before.first != std::string::npos && MemberMark(text) == before;
+    }
+    std::vector<std::uint32_t> rows;
+    FilterAmong(text, narrows ? &memo.rows : nullptr, out, &rows);
+    memo.rows = std::move(rows);
+    memo.text = text;
+    memo.generation = generation_;
+}
+
+void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::uint32_t>* among,
+                               std::vector<std::uint32_t>& out, std::vector<std::uint32_t>* rowsFound) const {
     const std::size_t count = taken_.size();
     const std::size_t bar = text.rfind('|');
     const std::string rest = text.substr(0, bar);
@@ -293,7 +331,10 @@ void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& o
     // "#" alone (or with a kind) keeps every member as named exactly so: no substring test needed.
     const bool everyMember = hash && rest.size() == cut + 1 && cut == 0;
     if ((hash || cut == std::string::npos) && !everyMember) {
-        filter_.Filter(rest, out);
+        if (among)
+            filter_.FilterAmong(rest, *among, out);
+        else
+            filter_.Filter(rest, out);
         for (const std::uint32_t row : out)
             category[row] = Plain;
     }
@@ -303,9 +344,12 @@ void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& o
         const std::string memberPart = rest.substr(cut + gap);
         if (EndsWith(LowerAscii(typePart), ".html"))
             typePart.resize(typePart.size() - 5);
-        typeMatch.assign(types_.size(), typePart.empty() ? 2 : 0);
+        // Among a last text's rows only the types of those rows are looked at, when first met.
+        constexpr std::uint8_t kUnknown = 3;
+        const bool lazyTypes = among && !typePart.empty();
+        typeMatch.assign(types_.size(), typePart.empty() ? 2 : lazyTypes ? kUnknown : 0);
+        TypePart typed;
         if (!typePart.empty()) {
-            TypePart typed;
             typed.part = typePart;
             typed.lowered = LowerAscii(typePart);
             typed.humps = HumpCount(typePart, leads_);
@@ -313,7 +357,7 @@ void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& o
             typed.dot = typed.lowered.rfind('.');
             typed.lastHumps =
                 typed.dot == std::string::npos ? 0 : HumpCount(typePart.substr(typed.dot + 1), leads_);
-            for (std::size_t t = 0; t < types_.size(); ++t)
+            for (std::size_t t = 0; t < types_.size() && !lazyTypes; ++t)
                 typeMatch[t] = static_cast<std::uint8_t>(TypeMatch(types_[t], typed));
         }
         const std::string memberLower = LowerAscii(memberPart);
@@ -343,11 +387,17 @@ void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& o
             return None;
         };
         auto consider = [&](std::size_t row) {
-            if (typeMatch[type_[row]] == 0)
+            std::uint8_t& match = typeMatch[type_[row]];
+            if (match == kUnknown)
+                match = static_cast<std::uint8_t>(TypeMatch(types_[type_[row]], typed));
+            if (match == 0)
                 return;
             category[row] = std::min(category[row], classify(row));
         };
-        if (!typePart.empty()) {
+        if (among && !(typePart.empty() && memberPart.empty())) {
+            for (const std::uint32_t row : *among)
+                consider(row);
+        } else if (!typePart.empty()) {
             for (std::size_t t = 0; t < types_.size(); ++t) {
                 if (typeMatch[t] == 0)
                     continue;
@@ -355,7 +405,13 @@ void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& o
                     consider(byType_[at]);
             }
         } else if (memberPart.empty()) {
-            std::fill(category.begin(), category.end(), std::uint8_t(Exact)); // every type, every member
+            // every type, every member
+            if (among) {
+                for (const std::uint32_t row : *among)
+                    category[row] = Exact;
+            } else {
+                std::fill(category.begin(), category.end(), std::uint8_t(Exact));
+            }
         } else {
             // Every type: the labels that hold the member part, then the names it spells in humps.
             std::vector<std::uint32_t> hits;
@@ -381,10 +437,19 @@ void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& o
     // Best first: the best category among a method's listed overloads, then an exactly named type,
     // then the group's first place in the reference.
     out.clear();
-    for (std::size_t row = 0; row < count; ++row) {
-        if (category[row] != None && kindKept(row))
-            out.push_back(static_cast<std::uint32_t>(row));
+    if (among) {
+        for (const std::uint32_t row : *among) {
+            if (category[row] != None && kindKept(row))
+                out.push_back(row);
+        }
+    } else {
+        for (std::size_t row = 0; row < count; ++row) {
+            if (category[row] != None && kindKept(row))
+                out.push_back(static_cast<std::uint32_t>(row));
+        }
     }
+    if (rowsFound)
+        *rowsFound = out;
     std::vector<std::uint8_t> groupBest(groups_, None);
     for (const std::uint32_t row : out)
         groupBest[group_[row]] = std::min(groupBest[group_[row]], category[row]);
@@ -392,7 +457,8 @@ void MemberFilter::Filter(const std::string& text, std::vector<std::uint32_t>& o
         const std::uint32_t typeRank = typeMatch.empty() || typeMatch[type_[row]] == 2 ? 0 : 1;
         return static_cast<std::uint32_t>(groupBest[group_[row]]) * 2 + typeRank;
     };
-    if (out.size() > count / 16) {
+    // Among a last text's rows the bucket pass below would still go over every member.
+    if (out.size() > count / 16 && !among) {
         // Many kept: the positions in group order, each to its rank's bucket, keep the order that
         // sorting by rank, group and position gives.
         constexpr std::size_t kRanks = 2 * (Plain + 1);

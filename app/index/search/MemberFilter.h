@@ -66,8 +66,16 @@ public:
     // Positions in members (as given to Reset) of the taken members the text finds, best match
     // first (see above); an empty text gives every taken member in their order. out is replaced.
     void Filter(const std::string& text, std::vector<std::uint32_t>& out) const;
+    // The same, looking among memo's members only where the text extends memo's text and reads
+    // the same way (the same type part before the same "#" or "::"); memo then holds this text's.
+    void Filter(const std::string& text, std::vector<std::uint32_t>& out, FilterMemo& memo) const;
 
 private:
+    // Filter over all taken members, or over the taken positions among gives (in order); rows gets
+    // the taken positions found, in order, before they are ranked.
+    void FilterAmong(const std::string& text, const std::vector<std::uint32_t>* among,
+                     std::vector<std::uint32_t>& out, std::vector<std::uint32_t>* rows) const;
+
     struct Type {
         std::string qualified; // its page's path, "/" as "." and without ".html", lowered
         std::string shown;     // its name as the list shows it ("Map.Entry"), case kept
@@ -86,6 +94,7 @@ private:
     // 0 when the type does not match the type part, 1 when it does, 2 when it is named exactly so.
     int TypeMatch(const Type& type, const TypePart& typed) const;
 
+    std::uint64_t generation_ = 0; // its own filter's at Reset
     std::vector<std::uint32_t> taken_; // positions of the taken members
     std::string kinds_;                // their kind letters, lowered
     ClassFilter filter_;

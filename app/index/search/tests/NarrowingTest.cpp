@@ -1,0 +1,217 @@
+// A keystroke that extends the text looks only among the last rows: typed texts, keystroke by
+// keystroke with a few deletions, must give exactly what a search of everything gives.
+#include "app/index/search/ClassFilter.h"
+#include "app/index/search/MemberFilter.h"
+#include "app/index/reader/OpenReference.h"
+#include "platform/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rows = std::vector<std::uint32_t>;
+
+const std::string kFixtures = LANTERRA_FIXTURES;
+
+class CodePage {
+public:
+    explicit CodePage(const char* name) { platform::SetCodePage(name); }
+    ~CodePage() { platform::SetCodePage("UTF-8"); }
+};
+
+// Texts a person might type: pieces of the names, their humps, marks and kinds, in any case,
+// with stray bytes between.
+class Typist {
+public:
+    Typist(std::vector<std::string> words, std::vector<std::string> extras, unsigned seed)
+        : words_(std::move(words)), extras_(std::move(extras)), random_(seed) {}
+
+    std::string Text() {
+        std::string text;
+        const int pieces = Pick(1, 4);
+        for (int i = 0; i < pieces; ++i) {
+            const int what = Pick(0, 9);
+            if (what < 4) { // a piece of a word
+                const std::string& word = Word();
+                const std::size_t from = static_cast<std::size_t>(Pick(0, static_cast<int>(word.size()) / 2));
+                text += word.substr(from, static_cast<std::size_t>(Pick(1, 8)));
+            } else if (what < 6) { // a word's humps: its capitals and a small letter or two
+                const std::string& word = Word();
+                for (std::size_t k = 0; k < word.size(); ++k) {
+                    const unsigned char c = static_cast<unsigned char>(word[k]);
+                    if (k == 0 || (c >= 'A' && c <= 'Z'))
+                        text += word.substr(k, static_cast<std::size_t>(Pick(1, 2)));
+                }
+            } else {
+                text += extras_[static_cast<std::size_t>(Pick(0, static_cast<int>(extras_.size()) - 1))];
+            }
+        }
+        for (char& c : text) { // another case now and then
+            if (Pick(0, 5) == 0 && c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+            else if (Pick(0, 5) == 0 && c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        return text;
+    }
+
+    // The texts the box holds while the text is typed: each keystroke, and now and then a
+    // Backspace or two before typing on.
+    std::vector<std::string> Keystrokes(const std::string& text) {
+        std::vector<std::string> shown;
+        std::string box;
+        for (const char c : text) {
+            box += c;
+            shown.push_back(box);
+            if (Pick(0, 6) == 0) {
+                box.resize(box.size() - std::min<std::size_t>(box.size(), static_cast<std::size_t>(Pick(1, 2))));
+                shown.push_back(box);
+                box += c; // and on again
+                shown.push_back(box);
+            }
+        }
+        return shown;
+    }
+
+    int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+private:
+    const std::string& Word() { return words_[static_cast<std::size_t>(Pick(0, static_cast<int>(words_.size()) - 1))]; }
+
+    std::vector<std::string> words_;
+    std::vector<std::string> extras_;
+    std::mt19937 random_;
+};
+
+std::vector<std::string> ClassEntriesOf(const std::vector<std::string>& references) {
+    std::vector<std::string> entries;
+    for (const std::string& name : references) {
+        const auto reference = javadoc::OpenReference(kFixtures + "/" + name + "/");
+        const auto list = reference->ClassEntries(true, {});
+        entries.insert(entries.end(), list->begin(), list->end());
+    }
+    return entries;
+}
+
+std::vector<std::string> ShownNames(const std::vector<std::string>& entries) {
+    std::vector<std::string> names;
+    for (const std::string& entry : entries)
+        names.emplace_back(ShownNameView(entry, platform::LeadBytes()));
+    return names;
+}
+
+// Types every text the typist makes, keystroke by keystroke, through one memo, and compares each
+// answer with a search of everything.
+template <typename Filter, typename Search>
+void ExpectNarrowingChangesNothing(const Filter& filter, Typist& typist, int texts, Search search) {
+    FilterMemo memo;
+    for (int t = 0; t < texts; ++t) {
+        const std::string text = typist.Text();
+        for (const std::string& box : typist.Keystrokes(text)) {
+            Rows scratch;
+            Rows narrowed;
+            search(filter, box, scratch, nullptr);
+            search(filter, box, narrowed, &memo);
+            ASSERT_EQ(narrowed, scratch) << "typing \"" << text << "\", at \"" << box << "\"";
+        }
+    }
+}
+
+void SearchClasses(const ClassFilter& filter, const std::string& text, Rows& out, FilterMemo* memo) {
+    if (memo)
+        filter.FilterWithHumps(text, out, *memo);
+    else
+        filter.FilterWithHumps(text, out);
+}
+
+void SearchMembers(const MemberFilter& filter, const std::string& text, Rows& out, FilterMemo* memo) {
+    if (memo)
+        filter.Filter(text, out, *memo);
+    else
+        filter.Filter(text, out);
+}
+
+TEST(Narrowing, ClassTextsTypedOnGiveTheRowsOfASearchOfEverything) {
+    const std::vector<std::string> entries =
+        ClassEntriesOf({"javadoc-17-dalesbred-1.3.5", "javadoc-21-csveed-0.8.3-modules", "javadoc-10-joml-1.9.12",
+                        "javadoc-1.6-junit-4.13.2"});
+    ASSERT_GT(entries.size(), 200u);
+    ClassFilter filter;
+    filter.Reset(entries);
+    Typist typist(ShownNames(entries), {"|", "|c", "|i", ".", "/", "$", "ex", "Impl", "X", "|e", "2"}, 11);
+    ExpectNarrowingChangesNothing(filter, typist, 400, SearchClasses);
+}
+
+TEST(Narrowing, DoubleByteClassNamesUnderCp932) {
+    CodePage cp932("CP932");
+    // ア (83 41), ヂ (83 61), 表 (95 5C: a trail byte that is "\"), and ASCII beside them.
+    const std::vector<std::string> entries = {
+        "p/\x83\x41Map.html|\x83\x41Map|c",         "p/Map\x83\x61.html|Map\x83\x61|i",
+        "p/\x95\x5C\x83\x41.html|\x95\x5C\x83\x41|c", "p/A\x83\x41\x83\x61.html|A\x83\x41\x83\x61|e",
+        "q/HashMap.html|HashMap|c",                  "q/a\x83\x61.html|a\x83\x61|c",
+        "q/\x83\x61\x83\x41.html|\x83\x61\x83\x41|c"};
+    ClassFilter filter;
+    filter.Reset(entries);
+    Typist typist({"\x83\x41Map", "Map\x83\x61", "\x95\x5C\x83\x41", "HashMap", "a\x83\x61"},
+                  {"\x83", "\x41", "\x61", "a", "\\", "|c", "HM", "\x83\x41"}, 12);
+    ExpectNarrowingChangesNothing(filter, typist, 400, SearchClasses);
+}
+
+TEST(Narrowing, MemberTextsTypedOnGiveTheRowsOfASearchOfEverything) {
+    std::vector<javadoc::MemberEntry> members;
+    for (const std::string name : {"javadoc-17-dalesbred-1.3.5", "javadoc-21-csveed-0.8.3-modules",
+                                   "javadoc-10-joml-1.9.12"}) {
+        const std::vector<javadoc::MemberEntry> more =
+            javadoc::OpenReference(kFixtures + "/" + name + "/")->MemberEntries();
+        members.insert(members.end(), more.begin(), more.end());
+    }
+    ASSERT_GT(members.size(), 1000u);
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < members.size(); i += 7) {
+        const std::string shown = MemberShownName(members[i]); // "Type#label(...)"
+        const std::size_t hash = shown.find('#');
+        words.push_back(shown.substr(0, hash));
+        words.push_back(shown.substr(hash + 1, shown.find('(') - hash - 1));
+    }
+    Typist typist(words, {"#", "#", "::", ".", "|", "|m", "|f", "|k", "(", "int", ".html", "java.util.", "org."},
+                  13);
+    MemberFilter all;
+    all.Reset(members, true, {});
+    ExpectNarrowingChangesNothing(all, typist, 600, SearchMembers);
+    // One package's members: the rows are positions among all members as well.
+    MemberFilter package;
+    package.Reset(members, false, "org/dalesbred/");
+    ExpectNarrowingChangesNothing(package, typist, 200, SearchMembers);
+}
+
+TEST(Narrowing, AMemoOfOtherEntriesIsNotUsed) {
+    // The memo answered over one reference's classes; the same filter then holds another's, and the
+    // text typed on must be looked for among all of them, not among the rows of the first.
+    ClassFilter filter;
+    filter.Reset({"a/Map.html|Map|i", "a/Set.html|Set|i"});
+    FilterMemo memo;
+    Rows rows;
+    filter.FilterWithHumps("Ma", rows, memo);
+    ASSERT_EQ(rows, Rows({0}));
+    filter.Reset({"b/List.html|List|i", "b/HashMap.html|HashMap|c", "b/TreeMap.html|TreeMap|c"});
+    filter.FilterWithHumps("Map", rows, memo);
+    EXPECT_EQ(rows, Rows({1, 2}));
+
+    std::vector<javadoc::MemberEntry> first = {{"a/Map.html", "get(java.lang.Object)", "get(Object)", 'm'}};
+    std::vector<javadoc::MemberEntry> second = {{"b/List.html", "size()", "size()", 'm'},
+                                                {"b/Set.html", "get()", "get()", 'm'}};
+    MemberFilter members;
+    members.Reset(first, true, {});
+    FilterMemo memberMemo;
+    members.Filter("#g", rows, memberMemo);
+    ASSERT_EQ(rows, Rows({0}));
+    members.Reset(second, true, {});
+    members.Filter("#ge", rows, memberMemo);
+    EXPECT_EQ(rows, Rows({1}));
+}
+
+} // namespace
