@@ -106,17 +106,23 @@ void ClassFilter::Reserve(std::size_t count, std::size_t bytes) {
 
 void ClassFilter::AddSubject(std::initializer_list<std::string_view> pieces) {
     generation_ = NextGeneration();
-    bool doubleByte = false;
-    for (std::string_view piece : pieces) {
-        for (const char c : piece) {
-            const unsigned char byte = static_cast<unsigned char>(c);
-            doubleByte = doubleByte || leads_.test(byte);
-            subjects_ += static_cast<char>(IsUpper(byte) ? byte + ('a' - 'A') : byte);
-        }
+    // Appended whole, then lowered in place: made for every member of a shelf at once.
+    const std::size_t begin = subjects_.size();
+    for (std::string_view piece : pieces)
+        subjects_.append(piece);
+    char* const data = subjects_.data();
+    for (std::size_t i = begin; i < subjects_.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(data[i]);
+        if (IsUpper(byte))
+            data[i] = static_cast<char>(byte + ('a' - 'A'));
     }
     offsets_.push_back(static_cast<std::uint32_t>(subjects_.size()));
-    if (leads_.any())
+    if (leads_.any()) {
+        bool doubleByte = false;
+        for (std::size_t i = begin; i < subjects_.size() && !doubleByte; ++i)
+            doubleByte = leads_.test(static_cast<unsigned char>(data[i]));
         doubleByte_.push_back(doubleByte);
+    }
 }
 
 void ClassFilter::Filter(const std::string& text, std::vector<std::uint32_t>& out) const {

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -132,7 +134,7 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     constexpr std::uint32_t kUnseen = 0xFFFFFFFF;
     std::vector<std::uint32_t> typeOfHref(members.HrefCount(), kUnseen); // the same by href id
     std::unordered_map<std::string_view, std::uint32_t> nameOf;
-    std::unordered_map<std::uint64_t, std::uint32_t> groupOf;
+    std::vector<std::uint32_t> nameIds; // of each taken member's name
     // The page lies directly in the folder: its href is the folder, "/" and the file name; the folder
     // "" is the Javadoc root (the unnamed package). A folder ending with "/" (one reference of a
     // shelf) takes every page below it.
@@ -149,37 +151,69 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     // over.
     std::size_t subjectBytes = 0;
     std::size_t labelBytes = 0;
-    std::size_t count = 0;
     for (std::size_t i = 0; i < members.Size(); ++i) {
         const std::string_view file = PageFile(members.Href(i));
         if (!takes(members.Href(i), file))
             continue;
         subjectBytes += file.size() + members.Label(i).size() + 3;
         labelBytes += members.Label(i).size();
-        ++count;
+        taken_.push_back(static_cast<std::uint32_t>(i));
     }
-    taken_.reserve(count);
+    const std::size_t count = taken_.size();
+
+    // The texts searched (subjects, labels, word starts) and the types and groups are made apart:
+    // over a shelf's members on two threads at once.
+    auto makeTexts = [&] {
+        labelOffsets_.reserve(count + 1);
+        nameLength_.reserve(count);
+        initialOffsets_.reserve(count + 1);
+        labels_.reserve(labelBytes);
+        initials_.reserve(labelBytes / 4);
+        filter_.Reserve(count, subjectBytes);
+        labelFilter_.Reserve(count, labelBytes);
+        for (const std::uint32_t i : taken_) {
+            const javadoc::MemberView member = members.View(i);
+            filter_.AddSubject({PageFile(member.href), "#", member.label, "|", std::string_view(&member.kind, 1)});
+            const std::string_view name = NameOf(member.label);
+            labels_ += member.label;
+            labelOffsets_.push_back(static_cast<std::uint32_t>(labels_.size()));
+            nameLength_.push_back(static_cast<std::uint32_t>(name.size()));
+            AppendWordInitials(name, leads_, initials_);
+            initialOffsets_.push_back(static_cast<std::uint32_t>(initials_.size()));
+            labelFilter_.AddSubject({member.label});
+        }
+    };
+    constexpr std::size_t kSplitAt = 100000; // fewer are made in well under 100 ms on one thread
+    std::exception_ptr textsFailed;
+    std::thread texts;
+    if (count >= kSplitAt) {
+        texts = std::thread([&] {
+            try {
+                makeTexts();
+            } catch (...) {
+                textsFailed = std::current_exception();
+            }
+        });
+    } else {
+        makeTexts();
+    }
+    struct Join {
+        std::thread& thread;
+        ~Join() {
+            if (thread.joinable())
+                thread.join();
+        }
+    } join{texts};
+
     kinds_.reserve(count);
     type_.reserve(count);
-    group_.reserve(count);
-    labelOffsets_.reserve(count + 1);
-    nameLength_.reserve(count);
-    initialOffsets_.reserve(count + 1);
-    labels_.reserve(labelBytes);
-    initials_.reserve(labelBytes / 4);
-    filter_.Reserve(count, subjectBytes);
-    labelFilter_.Reserve(count, labelBytes);
     typeOf.reserve(count / 8);
     nameOf.reserve(count / 2);
-    groupOf.reserve(count);
-    for (std::size_t i = 0; i < members.Size(); ++i) {
+    nameIds.reserve(count);
+    for (const std::uint32_t i : taken_) {
         const javadoc::MemberView member = members.View(i);
         const std::string_view file = PageFile(member.href);
-        if (!takes(member.href, file))
-            continue;
-        taken_.push_back(static_cast<std::uint32_t>(i));
         kinds_.push_back(member.kind >= 'A' && member.kind <= 'Z' ? member.kind + ('a' - 'A') : member.kind);
-        filter_.AddSubject({file, "#", member.label, "|", std::string_view(&member.kind, 1)});
 
         std::uint32_t& typeById = typeOfHref[members.HrefId(i)];
         bool newType = false;
@@ -203,17 +237,38 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
         const std::string_view name = NameOf(member.label);
         const std::uint32_t nameId =
             nameOf.try_emplace(name, static_cast<std::uint32_t>(nameOf.size())).first->second;
-        const std::uint64_t key = (static_cast<std::uint64_t>(type) << 32) | nameId;
         type_.push_back(type);
-        group_.push_back(groupOf.try_emplace(key, static_cast<std::uint32_t>(groupOf.size())).first->second);
-        groups_ = static_cast<std::uint32_t>(groupOf.size());
-        labels_ += member.label;
-        labelOffsets_.push_back(static_cast<std::uint32_t>(labels_.size()));
-        nameLength_.push_back(static_cast<std::uint32_t>(name.size()));
-        AppendWordInitials(name, leads_, initials_);
-        initialOffsets_.push_back(static_cast<std::uint32_t>(initials_.size()));
-        labelFilter_.AddSubject({member.label});
+        nameIds.push_back(nameId);
     }
+    // Counting sort of the positions by type: a text that names a type looks at that type's members
+    // only.
+    typeStart_.assign(types_.size() + 1, 0);
+    for (const std::uint32_t type : type_)
+        ++typeStart_[type + 1];
+    for (std::size_t t = 1; t < typeStart_.size(); ++t)
+        typeStart_[t] += typeStart_[t - 1];
+    byType_.assign(type_.size(), 0);
+    std::vector<std::uint32_t> next(typeStart_.begin(), typeStart_.end() - 1);
+    for (std::size_t row = 0; row < type_.size(); ++row)
+        byType_[next[type_[row]]++] = static_cast<std::uint32_t>(row);
+    // Overload groups, numbered in the order they first appear: within each type's positions the
+    // first of each name, found by a mark per name that is cleared again after the type.
+    std::vector<std::uint32_t> firstOfName(nameOf.size(), kUnseen);
+    std::vector<std::uint32_t> firstRow(type_.size());
+    for (std::size_t t = 0; t + 1 < typeStart_.size(); ++t) {
+        for (std::size_t at = typeStart_[t]; at < typeStart_[t + 1]; ++at) {
+            const std::uint32_t row = byType_[at];
+            std::uint32_t& first = firstOfName[nameIds[row]];
+            if (first == kUnseen)
+                first = row;
+            firstRow[row] = first;
+        }
+        for (std::size_t at = typeStart_[t]; at < typeStart_[t + 1]; ++at)
+            firstOfName[nameIds[byType_[at]]] = kUnseen;
+    }
+    group_.assign(type_.size(), 0);
+    for (std::size_t row = 0; row < type_.size(); ++row)
+        group_[row] = firstRow[row] == row ? groups_++ : group_[firstRow[row]];
     // Counting sort of the positions by group: a keystroke that keeps many members orders them by
     // one pass over this instead of sorting them.
     std::vector<std::uint32_t> start(groups_ + 1, 0);
@@ -224,16 +279,10 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     byGroup_.assign(group_.size(), 0);
     for (std::size_t row = 0; row < group_.size(); ++row)
         byGroup_[start[group_[row]]++] = static_cast<std::uint32_t>(row);
-    // The same by type: a text that names a type looks at that type's members only.
-    typeStart_.assign(types_.size() + 1, 0);
-    for (const std::uint32_t type : type_)
-        ++typeStart_[type + 1];
-    for (std::size_t t = 1; t < typeStart_.size(); ++t)
-        typeStart_[t] += typeStart_[t - 1];
-    byType_.assign(type_.size(), 0);
-    std::vector<std::uint32_t> next(typeStart_.begin(), typeStart_.end() - 1);
-    for (std::size_t row = 0; row < type_.size(); ++row)
-        byType_[next[type_[row]]++] = static_cast<std::uint32_t>(row);
+    if (texts.joinable())
+        texts.join();
+    if (textsFailed)
+        std::rethrow_exception(textsFailed);
     generation_ = filter_.Generation();
 }
 

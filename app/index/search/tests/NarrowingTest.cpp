@@ -215,3 +215,42 @@ TEST(Narrowing, AMemoOfOtherEntriesIsNotUsed) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MemberFilterTables, ManyMembersGiveWhatEachPackageGivesAlone) {
+    // Over this many members the tables are made on two threads; a package's few on one. A
+    // member's place in a list over all members depends only on its own type's members, so the
+    // rows of one package, in their order there, are what that package's filter gives.
+    const std::vector<javadoc::MemberEntry> one =
+        javadoc::OpenReference(kFixtures + "/javadoc-17-dalesbred-1.3.5/")->MemberEntries();
+    ASSERT_FALSE(one.empty());
+    std::vector<javadoc::MemberEntry> many;
+    for (int copy = 0; many.size() < 150000; ++copy) {
+        for (javadoc::MemberEntry member : one) {
+            member.href = "c" + std::to_string(copy) + "/" + member.href;
+            many.push_back(std::move(member));
+        }
+    }
+    MemberFilter all;
+    all.Reset(many, true, {});
+    const std::string folder = "c7/org/dalesbred";
+    MemberFilter package;
+    package.Reset(many, false, folder);
+    for (const std::string query : {"#", "#get", "#fU", "Database#find", "#|k", "Database#q", "#sql"}) {
+        Rows everywhere;
+        all.Filter(query, everywhere);
+        Rows inPackage;
+        for (const std::uint32_t row : everywhere) {
+            const std::string& href = many[row].href;
+            if (href.compare(0, folder.size() + 1, folder + "/") == 0 && href.find('/', folder.size() + 1) == std::string::npos)
+                inPackage.push_back(row);
+        }
+        Rows alone;
+        package.Filter(query, alone);
+        EXPECT_FALSE(alone.empty()) << query;
+        EXPECT_EQ(inPackage, alone) << query;
+    }
+}
+
+} // namespace
