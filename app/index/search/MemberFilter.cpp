@@ -126,6 +126,7 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     initialOffsets_.assign(1, 0);
     groups_ = 0;
     generation_ = 0;
+    labelsHoldHash_ = false;
     byGroup_.clear();
     byType_.clear();
     typeStart_.assign(1, 0);
@@ -176,6 +177,7 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
             filter_.AddSubject({PageFile(member.href), "#", member.label, "|", std::string_view(&member.kind, 1)});
             const std::string_view name = NameOf(member.label);
             labels_ += member.label;
+            labelsHoldHash_ = labelsHoldHash_ || member.label.find('#') != std::string_view::npos;
             labelOffsets_.push_back(static_cast<std::uint32_t>(labels_.size()));
             nameLength_.push_back(static_cast<std::uint32_t>(name.size()));
             AppendWordInitials(name, leads_, initials_);
@@ -379,7 +381,11 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
     // where the text has the subject's "#"; "String.format" never stands in a subject as typed.
     // "#" alone (or with a kind) keeps every member as named exactly so: no substring test needed.
     const bool everyMember = hash && rest.size() == cut + 1 && cut == 0;
-    if ((hash || cut == std::string::npos) && !everyMember) {
+    // "#get": a subject holds "#" only before its label, so "#get" stands in it only where the label
+    // begins with "get", which the labels' own test below finds and ranks higher anyway.
+    const bool labelsDecide = hash && cut == 0 && !labelsHoldHash_ &&
+                              rest.find_first_of("#|", 1) == std::string::npos;
+    if ((hash || cut == std::string::npos) && !everyMember && !labelsDecide) {
         if (among)
             filter_.FilterAmong(rest, *among, out);
         else

@@ -109,6 +109,7 @@ private:
     std::vector<std::uint32_t> byType_;    // taken positions ordered by type, then position
     std::vector<std::uint32_t> typeStart_; // type t's positions: byType_[typeStart_[t]..typeStart_[t+1]]
     std::string labels_;
+    bool labelsHoldHash_ = false; // some label holds a "#" (no reference writes one)
     std::vector<std::uint32_t> labelOffsets_ = std::vector<std::uint32_t>(1, 0);
     std::vector<std::uint32_t> nameLength_;
     std::string initials_;
