@@ -1,5 +1,6 @@
 #include "ReferenceLoader.h"
 #include "app/index/reader/OpenReference.h"
+#include "app/index/shelf/ShelfWalk.h"
 
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
@@ -7,9 +8,30 @@
 
 ReferenceLoader::ReferenceLoader(QObject* parent) : QObject(parent) {}
 
-ReferenceLoader::Result ReferenceLoader::Load(const std::string& manualPath) {
+namespace {
+
+// Books are kept by absolute path, as a shelf's are.
+bool Keepable(const std::string& manualPath) {
+    return !manualPath.empty() && manualPath.front() == '/';
+}
+
+} // namespace
+
+ReferenceLoader::Result ReferenceLoader::Load(const std::string& manualPath, javadoc::ShelfBookCache* cache) {
     Result result;
     try {
+        if (cache && Keepable(manualPath)) {
+            result.stamp = javadoc::StampOf(manualPath);
+            if (std::optional<javadoc::ShelfBook> book = cache->FindBook(manualPath, result.stamp)) {
+                // Its index pages were read on an earlier start: only the archive's directory now.
+                result.reference = javadoc::MakeReference(book->kind, javadoc::OpenArchiveStore(manualPath), book->root);
+                result.hasPackages = book->hasPackages;
+                result.packageList = std::move(book->packageList);
+                result.allEntries = std::make_shared<const std::vector<std::string>>(std::move(book->entries));
+                result.fromCache = true;
+                return result;
+            }
+        }
         std::shared_ptr<javadoc::Reference> reference = javadoc::OpenReference(manualPath);
         result.hasPackages = reference->HasPackages();
         if (result.hasPackages) {
@@ -26,17 +48,33 @@ ReferenceLoader::Result ReferenceLoader::Load(const std::string& manualPath) {
     return result;
 }
 
-void ReferenceLoader::Start(const std::string& manualPath) {
+void ReferenceLoader::Keep(const std::string& manualPath, const Result& result, javadoc::ShelfBookCache& cache) {
+    if (result.fromCache || !result.reference || !result.hasPackages || !result.problems.empty() ||
+        !Keepable(manualPath) || result.stamp == javadoc::SourceStamp{})
+        return;
+    try {
+        javadoc::ShelfBook book = javadoc::BookOf(manualPath, result.stamp, *result.reference);
+        if (!book.entries.empty())
+            cache.StoreBook(book);
+    } catch (const std::exception&) {
+        // Not kept: the next start reads it again.
+    }
+}
+
+void ReferenceLoader::Start(const std::string& manualPath, std::shared_ptr<javadoc::ShelfBookCache> cache) {
     auto* watcher = new QFutureWatcher<Result>(this);
     FWatcher = watcher;
-    connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher] {
+    connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher, manualPath, cache] {
         watcher->deleteLater();
         if (watcher != FWatcher)
             return;
         FWatcher = nullptr;
-        emit loaded(watcher->result());
+        const Result result = watcher->result();
+        emit loaded(result);
+        if (cache) // after the lists are shown, on a worker
+            (void)QtConcurrent::run([manualPath, result, cache] { Keep(manualPath, result, *cache); });
     });
-    watcher->setFuture(QtConcurrent::run([manualPath] { return Load(manualPath); }));
+    watcher->setFuture(QtConcurrent::run([manualPath, cache] { return Load(manualPath, cache.get()); }));
 }
 
 void ReferenceLoader::Cancel() {

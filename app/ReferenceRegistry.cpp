@@ -54,17 +54,15 @@ ReferenceRegistry::Kind ReferenceRegistry::Open(const std::string& path) {
     if (javadoc::IsShelfFolder(path)) {
         // A folder of references: they are found and read on workers and join the reference as they
         // are read (shelfGrew). What was read of them is kept between starts.
-        if (!FShelfCache)
-            FShelfCache = javadoc::OpenShelfCache(ShelfCacheFile(CurrentSettingsEnvironment()));
-        FShelf = std::make_shared<javadoc::Shelf>(path, FShelfCache);
+        FShelf = std::make_shared<javadoc::Shelf>(path, ShelfCache());
         SetCurrent(FShelf);
-        FShelfLoader->Start(path, FShelfCache);
+        FShelfLoader->Start(path, ShelfCache());
         return Kind::Shelf;
     }
     if (javadoc::IsArchiveManual(path)) {
         // An archive is read on a worker; it becomes the reference when archiveRead is emitted.
         SetCurrent(NoReference());
-        FArchiveLoader->Start(path);
+        FArchiveLoader->Start(path, ShelfCache());
         // Most archives are read in a few tens of milliseconds; a slow one shows the wait dialog
         // until it is read.
         QTimer::singleShot(kArchiveWaitDelay, this, [this] {
@@ -77,6 +75,13 @@ ReferenceRegistry::Kind ReferenceRegistry::Open(const std::string& path) {
     }
     SetCurrent(javadoc::OpenReference(path));
     return Kind::Folder;
+}
+
+const std::shared_ptr<javadoc::ShelfBookCache>& ReferenceRegistry::ShelfCache() {
+    // Opened on first use, on the thread that first looks something up.
+    if (!FShelfCache)
+        FShelfCache = javadoc::OpenShelfCache(ShelfCacheFile(CurrentSettingsEnvironment()));
+    return FShelfCache;
 }
 
 void ReferenceRegistry::SetCurrent(std::shared_ptr<const javadoc::Reference> reference) {

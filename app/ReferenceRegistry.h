@@ -76,6 +76,8 @@ signals:
     void shelfRead(const QStringList& problems);
 
 private:
+    // The cache of books that shelves and archives opened alone share.
+    const std::shared_ptr<javadoc::ShelfBookCache>& ShelfCache();
     void ArchiveLoaded(const ReferenceLoader::Result& result);
     void ShelfPartsRead(std::vector<javadoc::ShelfPart> parts);
 

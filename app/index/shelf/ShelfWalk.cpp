@@ -558,24 +558,32 @@ ShelfPart ReadShelfPart(const std::string& path, ShelfBookCache* cache) {
     const bool archive = path.empty() || path.back() != '/';
     std::shared_ptr<const Reference> reference =
         OpenReference(archive ? OpenArchiveStore(path) : OpenFolderStore(path));
-    ShelfBook& book = part.book;
+    part.book = BookOf(path, stamp, *reference);
+    if (part.book.entries.empty())
+        throw platform::FileError(path, "read", "Javadoc が見つかりません");
+    part.reference = std::move(reference);
+    if (cache)
+        cache->StoreBook(part.book);
+    return part;
+}
+
+ShelfBook BookOf(const std::string& path, const SourceStamp& stamp, const Reference& reference) {
+    ShelfBook book;
     book.path = path;
     book.stamp = stamp;
-    if (reference->HasPackages()) {
-        book.packageList = reference->PackageListBytes();
-        book.entries = *reference->ClassEntries(true, {});
+    if (reference.HasPackages()) {
+        book.packageList = reference.PackageListBytes();
+        book.entries = *reference.ClassEntries(true, {});
     }
-    if (book.entries.empty())
-        throw platform::FileError(path, "read", "Javadoc が見つかりません");
     book.hasPackages = true;
-    book.kind = reference->Kind();
-    book.root = reference->Root();
+    book.kind = reference.Kind();
+    book.root = reference.Root();
     const ArtifactVersion layout = LayoutOf(path);
     book.artifact = layout.artifact;
     book.version = layout.version;
     book.label = LabelOf(path, [&] {
         try {
-            return reference->Files()->ReadRange(reference->Root() + "index.html", 0, 4096);
+            return reference.Files()->ReadRange(reference.Root() + "index.html", 0, 4096);
         } catch (const std::exception&) {
             return std::string();
         }
@@ -584,10 +592,7 @@ ShelfPart ReadShelfPart(const std::string& path, ShelfBookCache* cache) {
     for (char& c : book.label)
         if (c == '\t' || c == '\n' || c == '\r')
             c = ' ';
-    part.reference = std::move(reference);
-    if (cache)
-        cache->StoreBook(book);
-    return part;
+    return book;
 }
 
 } // namespace javadoc

@@ -74,4 +74,7 @@ struct ShelfPart {
 // when it holds no Javadoc at all.
 ShelfPart ReadShelfPart(const std::string& path, ShelfBookCache* cache);
 
+// The book of a reference read from path, as a shelf keeps it (entries empty where it lists none).
+ShelfBook BookOf(const std::string& path, const SourceStamp& stamp, const Reference& reference);
+
 } // namespace javadoc

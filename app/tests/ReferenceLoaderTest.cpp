@@ -1,0 +1,92 @@
+// An archive opened alone keeps what was read of it in the shelves' cache: the next load takes the
+// lists from there and reads only the archive's directory.
+#include "app/ReferenceLoader.h"
+#include "app/index/shelf/ShelfCache.h"
+#include "testsupport/TestSupport.h"
+#include "testsupport/ZipMaker.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const std::string kFixtures = LANTERRA_FIXTURES;
+
+struct Case {
+    const char* tree;
+    const char* prefix; // inside the archive
+    const char* page;   // a page of the tree, below the prefix
+};
+
+class ReferenceLoaderCache : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ReferenceLoaderCache, TheSecondLoadComesFromTheCacheWithTheSameLists) {
+    const Case c = GetParam();
+    testsupport::TempDir dir;
+    const std::string archive = dir.file("ref-javadoc.jar");
+    testsupport::ZipFolder(archive, kFixtures + "/" + c.tree + "/api", c.prefix);
+    auto cache = javadoc::OpenShelfCache(dir.file("cache/shelf.sqlite"));
+
+    const ReferenceLoader::Result first = ReferenceLoader::Load(archive, cache.get());
+    ASSERT_TRUE(first.reference) << first.error;
+    ASSERT_TRUE(first.problems.empty()) << first.problems;
+    EXPECT_FALSE(first.fromCache);
+    ReferenceLoader::Keep(archive, first, *cache);
+
+    const ReferenceLoader::Result second = ReferenceLoader::Load(archive, cache.get());
+    ASSERT_TRUE(second.reference) << second.error;
+    EXPECT_TRUE(second.fromCache);
+    EXPECT_EQ(second.hasPackages, first.hasPackages);
+    EXPECT_EQ(second.packageList, first.packageList);
+    ASSERT_TRUE(second.allEntries && first.allEntries);
+    EXPECT_EQ(*second.allEntries, *first.allEntries);
+    EXPECT_EQ(second.reference->Kind(), first.reference->Kind());
+    EXPECT_EQ(second.reference->Root(), first.reference->Root());
+    // The reference works as one read anew: its pages and a package's classes.
+    EXPECT_EQ(second.reference->Files()->ReadAll(std::string(c.prefix) + c.page),
+              first.reference->Files()->ReadAll(std::string(c.prefix) + c.page));
+    EXPECT_EQ(*second.reference->ClassEntries(true, {}), *first.allEntries);
+
+    // The archive replaced by another: read anew, not taken from the cache.
+    testsupport::ZipFolder(archive, kFixtures + "/javadoc-1.6-junit-4.13.2/api", c.prefix);
+    std::filesystem::last_write_time(archive, std::filesystem::last_write_time(archive) + std::chrono::seconds(5));
+    const ReferenceLoader::Result changed = ReferenceLoader::Load(archive, cache.get());
+    ASSERT_TRUE(changed.reference) << changed.error;
+    EXPECT_FALSE(changed.fromCache);
+    EXPECT_NE(*changed.allEntries, *first.allEntries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, ReferenceLoaderCache,
+                         ::testing::Values(Case{"javadoc-17-dalesbred-1.3.5", "", "index.html"},
+                                           Case{"javadoc-1.8-dalesbred-1.3.4", "docs/api/", "index.html"},
+                                           Case{"javadoc-21-csveed-0.8.3-modules", "", "index.html"},
+                                           Case{"javadoc-1.5-junit-4.11", "", "index.html"}));
+
+TEST(ReferenceLoaderCache, WhatWasReadOnlyInPartOrByARelativePathIsNotKept) {
+    testsupport::TempDir dir;
+    auto cache = javadoc::OpenShelfCache(dir.file("cache/shelf.sqlite"));
+    // An archive whose index lists no class: it opens, with a problem for the status bar.
+    const std::string empty = dir.file("empty-javadoc.jar");
+    testsupport::MakeZip(empty, {{"index.html", "<html><body>nothing</body></html>"},
+                                 {"allclasses-frame.html", "<html><body></body></html>"},
+                                 {"package-list", "org.example\n"}});
+    const ReferenceLoader::Result broken = ReferenceLoader::Load(empty, cache.get());
+    ASSERT_FALSE(broken.problems.empty());
+    ReferenceLoader::Keep(empty, broken, *cache);
+    EXPECT_FALSE(ReferenceLoader::Load(empty, cache.get()).fromCache);
+
+    const std::string archive = dir.file("ref-javadoc.jar");
+    testsupport::ZipFolder(archive, kFixtures + "/javadoc-17-dalesbred-1.3.5/api");
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    const ReferenceLoader::Result relative = ReferenceLoader::Load("ref-javadoc.jar", cache.get());
+    ASSERT_TRUE(relative.reference) << relative.error;
+    ReferenceLoader::Keep("ref-javadoc.jar", relative, *cache);
+    EXPECT_FALSE(ReferenceLoader::Load("ref-javadoc.jar", cache.get()).fromCache);
+    EXPECT_FALSE(ReferenceLoader::Load(archive, cache.get()).fromCache);
+}
+
+} // namespace
