@@ -1,0 +1,135 @@
+#include "app/index/versions/VersionChanges.h"
+
+#include "app/index/reader/ClassEntry.h"
+#include "app/index/versions/VersionPage.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+
+namespace javadoc {
+
+namespace {
+
+// A class's page without module folder → its href in the part.
+using ClassPages = std::unordered_map<std::string, std::string>;
+
+ClassPages ClassPagesOf(const ShelfBook& book) {
+    ClassPages pages;
+    pages.reserve(book.entries.size());
+    for (const std::string& entry : book.entries) {
+        const std::string_view href = EntryHref(entry);
+        pages.emplace(std::string(WithoutModuleFolder(href)), std::string(href));
+    }
+    return pages;
+}
+
+std::string PackageOf(std::string_view page) {
+    const std::size_t slash = page.rfind('/');
+    std::string package(slash == std::string_view::npos ? std::string_view() : page.substr(0, slash));
+    std::replace(package.begin(), package.end(), '/', '.');
+    return package;
+}
+
+std::string ClassName(std::string_view page) {
+    const std::size_t slash = page.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? page : page.substr(slash + 1);
+    if (name.size() > 5 && name.substr(name.size() - 5) == ".html")
+        name.remove_suffix(5);
+    return std::string(name);
+}
+
+// Member identities of one part: class page without module folder, "#", member key → row.
+std::unordered_map<std::string, std::size_t> MemberKeys(const MemberTable& members) {
+    std::unordered_map<std::string, std::size_t> keys;
+    keys.reserve(members.Size());
+    std::string key;
+    for (std::size_t i = 0; i < members.Size(); ++i) {
+        const std::string_view page = WithoutModuleFolder(members.Href(i));
+        key.assign(page);
+        key += '#';
+        key += MemberKey(members.Anchor(i), page);
+        keys.emplace(key, i);
+    }
+    return keys;
+}
+
+ChangedItem ClassItem(std::size_t part, const ShelfBook& book, const std::string& page, const std::string& href) {
+    return {ClassName(page), std::to_string(part) + "/" + book.root + href, {}};
+}
+
+ChangedItem MemberItem(std::size_t part, const ShelfBook& book, const MemberTable& members, std::size_t row) {
+    const std::string_view href = members.Href(row);
+    return {ClassName(WithoutModuleFolder(href)) + "." + std::string(members.Label(row)),
+            std::to_string(part) + "/" + book.root + std::string(href), std::string(members.Anchor(row))};
+}
+
+bool ByName(const ChangedItem& a, const ChangedItem& b) {
+    return a.name < b.name;
+}
+
+} // namespace
+
+VersionChanges ChangesBetween(const Shelf& shelf, std::size_t older, std::size_t newer,
+                              const MemberTable* olderMembers, const MemberTable* newerMembers) {
+    VersionChanges changes;
+    changes.older = older;
+    changes.newer = newer;
+    const ShelfBook& oldBook = shelf.Part(older).book;
+    const ShelfBook& newBook = shelf.Part(newer).book;
+    const ClassPages oldClasses = ClassPagesOf(oldBook);
+    const ClassPages newClasses = ClassPagesOf(newBook);
+    std::map<std::string, PackageChanges> packages;
+    auto packageOf = [&](const std::string& page) -> PackageChanges& {
+        PackageChanges& changed = packages[PackageOf(page)];
+        changed.package = PackageOf(page);
+        return changed;
+    };
+    for (const auto& [page, href] : newClasses)
+        if (!oldClasses.count(page))
+            packageOf(page).addedClasses.push_back(ClassItem(newer, newBook, page, href));
+    for (const auto& [page, href] : oldClasses)
+        if (!newClasses.count(page))
+            packageOf(page).removedClasses.push_back(ClassItem(older, oldBook, page, href));
+
+    changes.membersCompared = olderMembers && newerMembers && !olderMembers->Empty() && !newerMembers->Empty();
+    if (changes.membersCompared) {
+        const auto oldKeys = MemberKeys(*olderMembers);
+        const auto newKeys = MemberKeys(*newerMembers);
+        // Members of a class that only one version has are told by the class.
+        auto inBoth = [&](const std::string& key) {
+            const std::string page = key.substr(0, key.find('#'));
+            return oldClasses.count(page) && newClasses.count(page);
+        };
+        for (const auto& [key, row] : newKeys)
+            if (!oldKeys.count(key) && inBoth(key))
+                packageOf(key.substr(0, key.find('#')))
+                    .addedMembers.push_back(MemberItem(newer, newBook, *newerMembers, row));
+        for (const auto& [key, row] : oldKeys)
+            if (!newKeys.count(key) && inBoth(key))
+                packageOf(key.substr(0, key.find('#')))
+                    .removedMembers.push_back(MemberItem(older, oldBook, *olderMembers, row));
+    }
+    for (auto& [name, changed] : packages) {
+        for (auto* items : {&changed.addedClasses, &changed.removedClasses, &changed.addedMembers,
+                            &changed.removedMembers})
+            std::sort(items->begin(), items->end(), ByName);
+        changes.packages.push_back(std::move(changed));
+    }
+    return changes;
+}
+
+std::unordered_set<std::string> NewClassHrefs(const Shelf& shelf, std::size_t older, std::size_t newer) {
+    const ClassPages oldClasses = ClassPagesOf(shelf.Part(older).book);
+    std::unordered_set<std::string> added;
+    const std::string prefix = std::to_string(newer) + "/";
+    for (const std::string& entry : shelf.Part(newer).book.entries) {
+        const std::string_view href = EntryHref(entry);
+        if (!oldClasses.count(std::string(WithoutModuleFolder(href))))
+            added.insert(prefix + std::string(href));
+    }
+    return added;
+}
+
+} // namespace javadoc
