@@ -63,7 +63,9 @@ void ClassesListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         return;
     }
     const std::string entry = index.data(Qt::UserRole).toByteArray().toStdString();
-    const QString label = index.data(ClassListModel::SourceLabelRole).toString();
+    QString label = index.data(ClassListModel::SourceLabelRole).toString();
+    if (index.data(ClassListModel::NewInVersionRole).toBool())
+        label = QStringLiteral("新 ") + label; // quiet, as the label is: new since the version before
     if (!label.isEmpty()) {
         DrawItem(painter, FImages[KindIndex(entry)], FromAnsiShown(ShownName(entry)), option.rect,
                  option.state & QStyle::State_Selected, option.state & QStyle::State_HasFocus, option.palette,
