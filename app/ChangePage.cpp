@@ -54,12 +54,13 @@ QString Html(const javadoc::Shelf& shelf, const javadoc::VersionChanges& changes
     const QString name = Escaped(javadoc::FamilyName(shelf.Part(changes.newer).book));
     const QString older = Version(shelf, changes.older);
     const QString newer = Version(shelf, changes.newer);
-    std::size_t counts[4] = {0, 0, 0, 0};
+    std::size_t counts[5] = {0, 0, 0, 0, 0};
     for (const javadoc::PackageChanges& package : changes.packages) {
         counts[0] += package.addedClasses.size();
         counts[1] += package.removedClasses.size();
         counts[2] += package.addedMembers.size();
         counts[3] += package.removedMembers.size();
+        counts[4] += package.deprecated.size();
     }
     QString html = QStringLiteral(R"(<!DOCTYPE html>
 <html lang="ja"><head><meta charset="utf-8"><title>変更点: %1 %2 → %3</title>
@@ -86,6 +87,7 @@ li { font-family: monospace; }
                 .arg(counts[1]);
     if (changes.membersCompared)
         html += QStringLiteral("<td>追加されたメンバー %1</td><td>削除されたメンバー %2</td>").arg(counts[2]).arg(counts[3]);
+    html += QStringLiteral("<td>非推奨になったもの %1</td>").arg(counts[4]);
     html += QStringLiteral("</tr></table>\n");
     if (changes.packages.empty())
         html += QStringLiteral("<p>違いは見つかりませんでした。</p>\n");
@@ -97,6 +99,7 @@ li { font-family: monospace; }
         AppendSection(html, QStringLiteral("削除されたクラス"), package.removedClasses, inOlder);
         AppendSection(html, QStringLiteral("追加されたメンバー"), package.addedMembers, {});
         AppendSection(html, QStringLiteral("削除されたメンバー"), package.removedMembers, inOlder);
+        AppendSection(html, QStringLiteral("非推奨になったもの"), package.deprecated, {});
     }
     html += QStringLiteral("</body></html>\n");
     return html;

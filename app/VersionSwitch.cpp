@@ -246,8 +246,10 @@ void VersionSwitch::ShowChanges() {
         [shelf = FShelf, store = FMembers, older, newer = FPart, file] {
             const auto olderMembers = store->Get(*shelf, older);
             const auto newerMembers = store->Get(*shelf, newer);
-            const javadoc::VersionChanges changes =
-                javadoc::ChangesBetween(*shelf, older, newer, olderMembers.get(), newerMembers.get());
+            const javadoc::DeprecatedApi olderDeprecated = javadoc::ReadDeprecatedApi(*shelf->Part(older).reference);
+            const javadoc::DeprecatedApi newerDeprecated = javadoc::ReadDeprecatedApi(*shelf->Part(newer).reference);
+            const javadoc::VersionChanges changes = javadoc::ChangesBetween(
+                *shelf, older, newer, olderMembers.get(), newerMembers.get(), &olderDeprecated, &newerDeprecated);
             QSaveFile out(file);
             if (!out.open(QIODevice::WriteOnly) || out.write(changepage::Html(*shelf, changes).toUtf8()) < 0 ||
                 !out.commit())

@@ -222,7 +222,10 @@ private slots:
         const auto shelf = std::make_shared<javadoc::Shelf>(FShelf)->With(std::move(parts));
         const javadoc::MemberTable olderMembers = shelf->Part(0).reference->Members();
         const javadoc::MemberTable newerMembers = shelf->Part(1).reference->Members();
-        const javadoc::VersionChanges expected = javadoc::ChangesBetween(*shelf, 0, 1, &olderMembers, &newerMembers);
+        const javadoc::DeprecatedApi olderDeprecated = javadoc::ReadDeprecatedApi(*shelf->Part(0).reference);
+        const javadoc::DeprecatedApi newerDeprecated = javadoc::ReadDeprecatedApi(*shelf->Part(1).reference);
+        const javadoc::VersionChanges expected =
+            javadoc::ChangesBetween(*shelf, 0, 1, &olderMembers, &newerMembers, &olderDeprecated, &newerDeprecated);
         QStringList wanted;
         for (const javadoc::PackageChanges& package : expected.packages) {
             const QString name = QString::fromStdString(package.package);
@@ -230,7 +233,8 @@ private slots:
                  {std::pair{QStringLiteral("追加されたクラス"), &package.addedClasses},
                   std::pair{QStringLiteral("削除されたクラス"), &package.removedClasses},
                   std::pair{QStringLiteral("追加されたメンバー"), &package.addedMembers},
-                  std::pair{QStringLiteral("削除されたメンバー"), &package.removedMembers}})
+                  std::pair{QStringLiteral("削除されたメンバー"), &package.removedMembers},
+                  std::pair{QStringLiteral("非推奨になったもの"), &package.deprecated}})
                 for (const javadoc::ChangedItem& item : *items)
                     wanted << heading + QLatin1Char('|') + name + QLatin1Char('|') + QString::fromStdString(item.name);
         }

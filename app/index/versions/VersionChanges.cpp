@@ -72,7 +72,8 @@ bool ByName(const ChangedItem& a, const ChangedItem& b) {
 } // namespace
 
 VersionChanges ChangesBetween(const Shelf& shelf, std::size_t older, std::size_t newer,
-                              const MemberTable* olderMembers, const MemberTable* newerMembers) {
+                              const MemberTable* olderMembers, const MemberTable* newerMembers,
+                              const DeprecatedApi* olderDeprecated, const DeprecatedApi* newerDeprecated) {
     VersionChanges changes;
     changes.older = older;
     changes.newer = newer;
@@ -94,9 +95,11 @@ VersionChanges ChangesBetween(const Shelf& shelf, std::size_t older, std::size_t
             packageOf(page).removedClasses.push_back(ClassItem(older, oldBook, page, href));
 
     changes.membersCompared = olderMembers && newerMembers && !olderMembers->Empty() && !newerMembers->Empty();
+    std::unordered_map<std::string, std::size_t> oldKeys;
+    std::unordered_map<std::string, std::size_t> newKeys;
     if (changes.membersCompared) {
-        const auto oldKeys = MemberKeys(*olderMembers);
-        const auto newKeys = MemberKeys(*newerMembers);
+        oldKeys = MemberKeys(*olderMembers);
+        newKeys = MemberKeys(*newerMembers);
         // Members of a class that only one version has are told by the class.
         auto inBoth = [&](const std::string& key) {
             const std::string page = key.substr(0, key.find('#'));
@@ -111,9 +114,27 @@ VersionChanges ChangesBetween(const Shelf& shelf, std::size_t older, std::size_t
                 packageOf(key.substr(0, key.find('#')))
                     .removedMembers.push_back(MemberItem(older, oldBook, *olderMembers, row));
     }
+    if (newerDeprecated) {
+        for (const std::string& key : *newerDeprecated) {
+            if (olderDeprecated && olderDeprecated->count(key))
+                continue;
+            const std::size_t hash = key.find('#');
+            const std::string page = key.substr(0, hash);
+            const auto newClass = newClasses.find(page);
+            if (newClass == newClasses.end() || !oldClasses.count(page))
+                continue; // an added class is told as added
+            if (hash == std::string::npos) {
+                packageOf(page).deprecated.push_back(ClassItem(newer, newBook, page, newClass->second));
+                continue;
+            }
+            const auto member = newKeys.find(key);
+            if (member != newKeys.end() && oldKeys.count(key))
+                packageOf(page).deprecated.push_back(MemberItem(newer, newBook, *newerMembers, member->second));
+        }
+    }
     for (auto& [name, changed] : packages) {
         for (auto* items : {&changed.addedClasses, &changed.removedClasses, &changed.addedMembers,
-                            &changed.removedMembers})
+                            &changed.removedMembers, &changed.deprecated})
             std::sort(items->begin(), items->end(), ByName);
         changes.packages.push_back(std::move(changed));
     }

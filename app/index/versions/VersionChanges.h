@@ -2,6 +2,7 @@
 
 #include "app/index/reader/MemberTable.h"
 #include "app/index/shelf/Shelf.h"
+#include "app/index/versions/DeprecatedApi.h"
 
 #include <cstddef>
 #include <string>
@@ -24,6 +25,7 @@ struct PackageChanges {
     std::vector<ChangedItem> removedClasses;
     std::vector<ChangedItem> addedMembers;   // of classes in both versions
     std::vector<ChangedItem> removedMembers; // of classes in both versions
+    std::vector<ChangedItem> deprecated;     // classes and members of both, deprecated in the newer only
 };
 
 struct VersionChanges {
@@ -37,9 +39,11 @@ struct VersionChanges {
 // The changes from part older to part newer of the shelf. Members are each part's own (hrefs
 // relative to its Javadoc root); null, or an empty table, where the part has no member index.
 // Classes and members are compared whatever generation wrote them: module folders and anchor forms
-// do not count.
+// do not count. The deprecated API of each (null where not known) gives what the newer deprecated.
 VersionChanges ChangesBetween(const Shelf& shelf, std::size_t older, std::size_t newer,
-                              const MemberTable* olderMembers, const MemberTable* newerMembers);
+                              const MemberTable* olderMembers, const MemberTable* newerMembers,
+                              const DeprecatedApi* olderDeprecated = nullptr,
+                              const DeprecatedApi* newerDeprecated = nullptr);
 
 // The classes of newer that older does not have, as the shelf's hrefs of all classes ("3/org/x/Y.html"):
 // the entries a list marks as new.

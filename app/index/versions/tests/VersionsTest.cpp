@@ -1,6 +1,7 @@
 // Versions of one library on a shelf: families, the same page in another version (module folders
 // and every anchor form), and the changes between two versions checked against a model read
 // straight from the fixtures' own index pages.
+#include "app/index/versions/DeprecatedApi.h"
 #include "app/index/versions/VersionChanges.h"
 #include "app/index/versions/VersionFamily.h"
 #include "app/index/versions/VersionPage.h"
@@ -439,6 +440,54 @@ TEST_F(VersionShelfTest, WithoutMemberIndexOnlyClassesAreCompared) {
         addedClass = addedClass || !package.addedClasses.empty();
     }
     EXPECT_TRUE(addedClass);
+}
+
+// ---- Deprecated API ---------------------------------------------------------------------------
+
+TEST(DeprecatedList, ItemsNotTheLinksOfTheirComments) {
+    // The fixtures' own pages, javadoc 8 and 17: one annotation, its comment without links.
+    for (const char* fixture : {"javadoc-1.8-dalesbred-1.3.4", "javadoc-17-dalesbred-1.3.5"})
+        EXPECT_EQ(ReadDeprecatedList(ReadAll(testsupport::Fixture(fixture) + "/api/deprecated-list.html")),
+                  (DeprecatedApi{"org/dalesbred/annotation/SQL.html"}))
+            << fixture;
+    // Members, whose comments link to what replaces them, in the markup of javadoc 8 and of 17.
+    const std::string javadoc8 = R"html(<ul class="blockList"><li class="blockList"><table><tbody>
+<tr class="altColor"><td class="colOne"><a href="java/lang/Thread.html#stop--">java.lang.Thread.stop()</a>
+<div class="block"><span class="deprecationComment">Use <a href="java/lang/Thread.html#interrupt--"><code>java.lang.Thread.interrupt()</code></a></span></div></td></tr>
+<tr class="rowColor"><td class="colOne"><a href="java/lang/Runtime.html#traceMethodCalls-boolean-">java.lang.Runtime.traceMethodCalls(boolean)</a></td></tr>
+</tbody></table></li></ul>)html";
+    const std::string javadoc17 = R"html(<ul class="block-list"><li><div class="summary-table two-column-summary">
+<div class="col-summary-item-name even-row-color method"><a href="java.base/java/lang/Thread.html#stop()">java.lang.Thread.stop()</a></div>
+<div class="col-last even-row-color method"><div class="deprecation-comment">Use <a href="java.base/java/lang/Thread.html#interrupt()"><code>java.lang.Thread.interrupt()</code></a>, see <a href="java.base/java/lang/ThreadDeath.html">ThreadDeath</a></div></div>
+<div class="col-summary-item-name odd-row-color method"><a href="java.base/java/lang/Runtime.html#traceMethodCalls(boolean)">java.lang.Runtime.traceMethodCalls(boolean)</a></div>
+<div class="col-summary-item-name even-row-color class"><a href="java.base/java/lang/Compiler.html" title="class in java.lang">java.lang.Compiler</a></div>
+</div></li></ul>)html";
+    const DeprecatedApi both{"java/lang/Thread.html#stop()", "java/lang/Runtime.html#traceMethodCalls(boolean)"};
+    EXPECT_EQ(ReadDeprecatedList(javadoc8), both);
+    DeprecatedApi withClass = both;
+    withClass.insert("java/lang/Compiler.html");
+    EXPECT_EQ(ReadDeprecatedList(javadoc17), withClass);
+    EXPECT_EQ(ReadDeprecatedList("<a href=\"java/lang/Thread.html#stop()\">java.lang.Thr"), DeprecatedApi{});
+}
+
+TEST(VersionChanges, NewlyDeprecatedAreThoseOfBothVersionsDeprecatedInTheNewerOnly) {
+    const auto shelf = BookShelf({Book("lib", "2.0", {"m.x/a/A.html|c", "m.x/a/B.html|c", "m.x/a/C.html|c"}, "a\n"),
+                                  Book("lib", "1.0", {"a/A.html|c", "a/C.html|c"}, "a\n")});
+    const MemberTable newer = MemberTable::FromEntries({{"m.x/a/A.html", "m()", "m()", 'm'},
+                                                        {"m.x/a/A.html", "n(int[])", "n(int[])", 'm'},
+                                                        {"m.x/a/A.html", "fresh()", "fresh()", 'm'}});
+    const MemberTable older = MemberTable::FromEntries(
+        {{"a/A.html", "m--", "m()", 'm'}, {"a/A.html", "n-int:A-", "n(int[])", 'm'}});
+    const DeprecatedApi olderDeprecated{"a/A.html#n(int[])"};
+    const DeprecatedApi newerDeprecated{"a/A.html#m()", "a/A.html#n(int[])", "a/A.html#fresh()", "a/B.html",
+                                        "a/C.html"};
+    const VersionChanges changes = ChangesBetween(*shelf, 1, 0, &older, &newer, &olderDeprecated, &newerDeprecated);
+    ASSERT_EQ(changes.packages.size(), 1u);
+    std::vector<std::string> deprecated;
+    for (const ChangedItem& item : changes.packages[0].deprecated)
+        deprecated.push_back(item.name + " " + item.pagePath + "#" + item.anchor);
+    // Not n (deprecated before), not fresh nor B (added: told as added).
+    EXPECT_EQ(deprecated, (std::vector<std::string>{"A.m() 0/api/m.x/a/A.html#m()", "C 0/api/m.x/a/C.html#"}));
 }
 
 } // namespace
