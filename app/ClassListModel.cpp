@@ -25,6 +25,12 @@ void ClassListModel::SetNewClasses(std::shared_ptr<const std::unordered_set<std:
         emit dataChanged(index(0), index(rowCount() - 1), {NewInVersionRole});
 }
 
+void ClassListModel::SetNewMembers(std::shared_ptr<const std::unordered_set<std::string>> places) {
+    FNewMembers = std::move(places);
+    if (!FRows.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {NewInVersionRole});
+}
+
 void ClassListModel::Refill(std::shared_ptr<const std::vector<std::string>> entries,
                             std::vector<std::uint32_t> rows) {
     beginResetModel();
@@ -127,6 +133,14 @@ QVariant ClassListModel::data(const QModelIndex& index, int role) const {
             return FromAnsiShown(MemberShownName(member));
         if (role == MemberKindRole)
             return MemberKindIndex(member);
+        if (role == NewInVersionRole) {
+            if (!FNewMembers)
+                return false;
+            std::string place(member.href);
+            place += '#';
+            place += member.anchor;
+            return FNewMembers->count(place) > 0;
+        }
         if (role == SourceLabelRole)
             return SourceLabel(member.href);
         return {};

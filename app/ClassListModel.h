@@ -61,6 +61,8 @@ public:
     // Where the label of an entry's or member's href comes from; "" shows none.
     // The shelf's hrefs of all classes new in their version (null: none known); rows repaint.
     void SetNewClasses(std::shared_ptr<const std::unordered_set<std::string>> hrefs);
+    // The same for members, as "href#anchor" of the shelf's members.
+    void SetNewMembers(std::shared_ptr<const std::unordered_set<std::string>> places);
 
     void SetSourceLabels(std::function<std::string(std::string_view href)> labels) {
         FLabels = std::move(labels);
@@ -83,4 +85,5 @@ private:
     bool FShowsText = false;
     std::function<std::string(std::string_view href)> FLabels;
     std::shared_ptr<const std::unordered_set<std::string>> FNewClasses;
+    std::shared_ptr<const std::unordered_set<std::string>> FNewMembers;
 };

@@ -281,6 +281,10 @@ void TLanterraMainForm::ConnectParts() {
     connect(FVersionSwitch, &VersionSwitch::newClassesKnown, this, [this] {
         FClassesModel->SetNewClasses(FVersionSwitch->NewClasses());
     });
+    connect(FVersionSwitch, &VersionSwitch::newMembersKnown, this, [this] {
+        FClassesModel->SetNewMembers(FVersionSwitch->NewMembers());
+    });
+    connect(FSearchPane, &SearchPane::membersLoaded, FVersionSwitch, &VersionSwitch::MembersLoaded);
     connect(FBrowserPane, &BrowserPane::reloadAsked, this, [this] { RunHandler([this] { ReloadPageClick(); }); });
     connect(FBrowserPane, &BrowserPane::pageMade, this, [this](BrowserPage* page) {
         if (Reference().Files()->IsArchive()) // its pages are served from the open archive

@@ -99,10 +99,28 @@ void VersionSwitch::SetReference(std::shared_ptr<const javadoc::Reference> refer
         Offer({});
     }
     FShelf = std::move(shelf);
-    FNewClasses.reset();
+    if (!grown) {
+        ++FShelfRequest;
+        FNewClasses.reset();
+        FNewMembers.reset();
+    }
     if (!FShelf)
         return;
-    const unsigned request = ++FShelfRequest;
+    FindNewClasses();
+    if (FHasPage)
+        Offer(javadoc::FamilyOf(*FShelf, FPart));
+}
+
+void VersionSwitch::FindNewClasses() {
+    // A shelf grows in many batches: one run at a time, the last shelf once it ends.
+    if (!FShelf)
+        return;
+    if (FNewClassesRunning) {
+        FNewClassesAgain = true;
+        return;
+    }
+    FNewClassesRunning = true;
+    const unsigned request = FShelfRequest;
     using Hrefs = std::shared_ptr<const std::unordered_set<std::string>>;
     RunOnWorker<Hrefs>(
         this,
@@ -116,13 +134,35 @@ void VersionSwitch::SetReference(std::shared_ptr<const javadoc::Reference> refer
             return Hrefs(std::move(added));
         },
         [this, request](const Hrefs& added) {
-            if (request != FShelfRequest) // a later shelf's answer follows
+            FNewClassesRunning = false;
+            if (std::exchange(FNewClassesAgain, false)) {
+                FindNewClasses();
+                return;
+            }
+            if (request != FShelfRequest || !FShelf) // another reference meanwhile
                 return;
             FNewClasses = added;
             emit newClassesKnown();
         });
-    if (FHasPage)
-        Offer(javadoc::FamilyOf(*FShelf, FPart));
+}
+
+void VersionSwitch::MembersLoaded(const std::shared_ptr<const javadoc::MemberTable>& members) {
+    if (!FShelf || !members)
+        return;
+    const unsigned request = FShelfRequest;
+    using Places = std::shared_ptr<const std::unordered_set<std::string>>;
+    RunOnWorker<Places>(
+        this,
+        [shelf = FShelf, members] {
+            return Places(std::make_shared<const std::unordered_set<std::string>>(
+                javadoc::NewMemberPlaces(*shelf, *members)));
+        },
+        [this, request](const Places& added) {
+            if (request != FShelfRequest)
+                return;
+            FNewMembers = added;
+            emit newMembersKnown();
+        });
 }
 
 void VersionSwitch::PageShown(const QUrl& url) {

@@ -55,6 +55,11 @@ public:
     // A link of the change page: the page it names opens. False for any other link.
     bool TakeLink(const QUrl& url);
 
+    // The shelf's members were read: those new in their version are worked out.
+    void MembersLoaded(const std::shared_ptr<const javadoc::MemberTable>& members);
+    // The members new in their version, as "3/org/x/Y.html#anchor"; null until known.
+    std::shared_ptr<const std::unordered_set<std::string>> NewMembers() const { return FNewMembers; }
+
     // The classes new in their version, as the shelf's hrefs of all classes; null until known.
     std::shared_ptr<const std::unordered_set<std::string>> NewClasses() const { return FNewClasses; }
 
@@ -68,6 +73,7 @@ signals:
     void layoutChanged();
     // The classes new in their version are known (NewClasses).
     void newClassesKnown();
+    void newMembersKnown();
 
 private:
     // The members of a part, read once (on a worker) and kept.
@@ -90,4 +96,9 @@ private:
     std::unique_ptr<QTemporaryDir> FOwnFolder; // holds the change page
     QUrl FChangePage;
     std::shared_ptr<const std::unordered_set<std::string>> FNewClasses;
+    std::shared_ptr<const std::unordered_set<std::string>> FNewMembers;
+    // The new classes are being worked out; another shelf that grew meanwhile waits for them.
+    bool FNewClassesRunning = false;
+    bool FNewClassesAgain = false;
+    void FindNewClasses();
 };

@@ -256,7 +256,8 @@ private slots:
             kLoadTimeout);
     }
 
-    // In the list of all classes, the classes a version added since the one before it are marked.
+    // In the list of all classes, the classes a version added since the one before it are marked;
+    // in the member search, the members.
     void listMarksClassesNewInTheirVersion() {
         auto form = OpenShelf();
         QVERIFY(form);
@@ -272,6 +273,23 @@ private slots:
         QVERIFY(!marked(QStringLiteral("CsvException"), QStringLiteral("csveed 0.8.3")));
         QVERIFY(!marked(QStringLiteral("CsvException"), QStringLiteral("csveed 0.7.1"))); // the oldest: nothing before it
         QVERIFY(!marked(QStringLiteral("FetchDirection"), QStringLiteral("dalesbred 1.3.5")));
+
+        // And in the member search, the members a version added.
+        auto memberMarks = [&](const QString& search) {
+            form->QuickSearch->setText(search);
+            QStringList marks;
+            for (int row = 0; row < model.rowCount(); ++row)
+                marks << model.index(row).data(ClassListModel::SourceLabelRole).toString() + QLatin1Char(' ') +
+                             (model.index(row).data(ClassListModel::NewInVersionRole).toBool() ? QLatin1Char('+')
+                                                                                               : QLatin1Char('-'));
+            marks.sort();
+            return marks;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(memberMarks(QStringLiteral("EncounteredSymbol#BOM_SYMBOL")),
+                                  QStringList({QStringLiteral("csveed 0.8.3 +")}), kLoadTimeout);
+        QCOMPARE(memberMarks(QStringLiteral("EncounteredSymbol#COMMENT_SYMBOL")),
+                 QStringList({QStringLiteral("csveed 0.7.1 -"), QStringLiteral("csveed 0.8.3 -")}));
+        QCOMPARE(memberMarks(QStringLiteral("Placeholder#Placeholder")).filter(QStringLiteral("+")).size(), 3);
     }
 
     // One reference opened alone: the switch offers nothing and the keys change nothing.

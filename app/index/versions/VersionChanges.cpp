@@ -1,9 +1,11 @@
 #include "app/index/versions/VersionChanges.h"
 
 #include "app/index/reader/ClassEntry.h"
+#include "app/index/versions/VersionFamily.h"
 #include "app/index/versions/VersionPage.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -149,6 +151,43 @@ std::unordered_set<std::string> NewClassHrefs(const Shelf& shelf, std::size_t ol
         const std::string_view href = EntryHref(entry);
         if (!oldClasses.count(std::string(WithoutModuleFolder(href))))
             added.insert(prefix + std::string(href));
+    }
+    return added;
+}
+
+std::unordered_set<std::string> NewMemberPlaces(const Shelf& shelf, const MemberTable& members) {
+    // The rows of each part, and each row's href without its part's number.
+    std::vector<std::vector<std::uint32_t>> rows(shelf.PartCount());
+    std::vector<std::string_view> hrefs(members.Size());
+    for (std::size_t i = 0; i < members.Size(); ++i) {
+        const std::string_view href = members.Href(i);
+        std::size_t part = 0;
+        const auto [end, error] = std::from_chars(href.data(), href.data() + href.size(), part);
+        if (error != std::errc() || end == href.data() + href.size() || *end != '/' || part >= rows.size())
+            continue;
+        rows[part].push_back(std::uint32_t(i));
+        hrefs[i] = href.substr(std::size_t(end - href.data()) + 1);
+    }
+    std::unordered_set<std::string> added;
+    std::unordered_set<std::string> olderKeys;
+    std::string key;
+    auto keyOf = [&](std::size_t row) -> const std::string& {
+        const std::string_view page = WithoutModuleFolder(hrefs[row]);
+        key.assign(page);
+        key += '#';
+        key += MemberKey(members.Anchor(row), page);
+        return key;
+    };
+    for (std::size_t part = 0; part < rows.size(); ++part) {
+        const std::size_t older = OlderVersion(shelf, part);
+        if (older == std::size_t(-1) || rows[older].empty() || rows[part].empty())
+            continue;
+        olderKeys.clear();
+        for (const std::uint32_t row : rows[older])
+            olderKeys.insert(keyOf(row));
+        for (const std::uint32_t row : rows[part])
+            if (!olderKeys.count(keyOf(row)))
+                added.insert(std::string(members.Href(row)) + "#" + std::string(members.Anchor(row)));
     }
     return added;
 }

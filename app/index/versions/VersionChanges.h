@@ -49,4 +49,9 @@ VersionChanges ChangesBetween(const Shelf& shelf, std::size_t older, std::size_t
 // the entries a list marks as new.
 std::unordered_set<std::string> NewClassHrefs(const Shelf& shelf, std::size_t older, std::size_t newer);
 
+// The members of a shelf's members table (hrefs under their part's number) that are new in their
+// version, as "3/org/x/Y.html#anchor": those the version before it lacks, where that version's
+// members are in the table too.
+std::unordered_set<std::string> NewMemberPlaces(const Shelf& shelf, const MemberTable& members);
+
 } // namespace javadoc

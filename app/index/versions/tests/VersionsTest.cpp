@@ -429,6 +429,33 @@ TEST_F(VersionShelfTest, ChangesAreThoseOfTheModel) {
     }
 }
 
+// The member list's marker: every member of a version that the one before it lacks, classes new
+// or not, and none in the oldest version.
+TEST_F(VersionShelfTest, NewMembersAreThoseTheVersionBeforeLacks) {
+    std::map<std::string, std::set<std::string>> expected; // part → page#key
+    for (const auto& [artifact, older, newer, olderFixture, newerFixture] :
+         {std::tuple{"dalesbred", "1.3.4", "1.3.5", "javadoc-1.8-dalesbred-1.3.4", "javadoc-17-dalesbred-1.3.5"},
+          std::tuple{"csveed", "0.7.1", "0.8.3", "javadoc-11-csveed-0.7.1", "javadoc-21-csveed-0.8.3-modules"}}) {
+        const Model a = ReadModel(olderFixture), b = ReadModel(newerFixture);
+        std::set<std::string>& added = expected[std::to_string(PartOf(artifact, newer))];
+        for (const std::string& key : b.members)
+            if (!a.members.count(key))
+                added.insert(key);
+    }
+    std::map<std::string, std::set<std::string>> got;
+    for (const std::string& place : NewMemberPlaces(TheShelf(), TheShelf().Members())) {
+        const std::string part = place.substr(0, place.find('/'));
+        const std::string rest = place.substr(place.find('/') + 1);
+        const std::string page = StripModule(rest.substr(0, rest.find('#')));
+        got[part].insert(page + "#" + ModelKey(rest.substr(rest.find('#') + 1), page));
+    }
+    for (auto& [part, places] : expected)
+        if (places.empty())
+            got.emplace(part, std::set<std::string>()); // nothing new: no entry either way
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(expected[std::to_string(PartOf("csveed", "0.8.3"))].empty());
+}
+
 TEST_F(VersionShelfTest, WithoutMemberIndexOnlyClassesAreCompared) {
     const std::size_t c7 = PartOf("csveed", "0.7.1"), c8 = PartOf("csveed", "0.8.3");
     const MemberTable none, newer = MembersOf(c8);
