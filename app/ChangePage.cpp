@@ -3,13 +3,16 @@
 #include "app/index/versions/VersionFamily.h"
 #include "util/AnsiText.h"
 
+#include <QStringList>
 #include <QUrl>
+#include <algorithm>
 
 namespace changepage {
 
 namespace {
 
 const QString kLinkFolder = QStringLiteral("go/");
+const QString kCompareFolder = QStringLiteral("compare/");
 
 QString Escaped(const std::string& text) {
     return FromAnsi(text).toHtmlEscaped();
@@ -50,6 +53,23 @@ bool SplitPageLink(const QString& relative, std::string& pagePath, std::string& 
     return !pagePath.empty();
 }
 
+QString CompareLink(std::size_t older, std::size_t newer) {
+    return kCompareFolder + QString::number(older) + QLatin1Char('-') + QString::number(newer);
+}
+
+bool SplitCompareLink(const QString& relative, std::size_t& older, std::size_t& newer) {
+    if (!relative.startsWith(kCompareFolder))
+        return false;
+    const QStringList parts = relative.mid(kCompareFolder.size()).split(QLatin1Char('-'));
+    bool olderOk = false;
+    bool newerOk = false;
+    if (parts.size() != 2)
+        return false;
+    older = parts[0].toULongLong(&olderOk);
+    newer = parts[1].toULongLong(&newerOk);
+    return olderOk && newerOk;
+}
+
 QString Html(const javadoc::Shelf& shelf, const javadoc::VersionChanges& changes) {
     const QString name = Escaped(javadoc::FamilyName(shelf.Part(changes.newer).book));
     const QString older = Version(shelf, changes.older);
@@ -79,6 +99,22 @@ li { font-family: monospace; }
 <h1>%1 %2 から %3 への変更点</h1>
 )")
                        .arg(name, older, newer);
+    // The other versions of the family, to compare with instead.
+    const std::vector<std::size_t> family = javadoc::FamilyOf(shelf, changes.newer);
+    const auto olderAt = std::find(family.begin(), family.end(), changes.older);
+    const auto newerAt = std::find(family.begin(), family.end(), changes.newer);
+    QString others;
+    for (auto it = family.begin(); it != family.end(); ++it) {
+        if (it == olderAt || it == newerAt)
+            continue;
+        const bool olderThanNewer = it > newerAt;
+        const std::size_t from = olderThanNewer ? *it : changes.older;
+        const std::size_t to = olderThanNewer ? changes.newer : *it;
+        others += QStringLiteral(" <a href=\"%1\">%2 → %3</a>")
+                      .arg(CompareLink(from, to), Version(shelf, from), Version(shelf, to));
+    }
+    if (!others.isEmpty())
+        html += QStringLiteral("<p class=\"others\">ほかのバージョンと比べる:%1</p>\n").arg(others);
     if (!changes.membersCompared)
         html += QStringLiteral("<p class=\"notice\">メンバーの索引がないバージョンがあるため、クラスだけを比べています。"
                                "</p>\n");

@@ -15,6 +15,12 @@ QString PageLink(const std::string& pagePath, const std::string& anchor);
 // false for any other text.
 bool SplitPageLink(const QString& relative, std::string& pagePath, std::string& anchor);
 
+// The link that asks for the changes from one part of the shelf to another, and taking one apart.
+QString CompareLink(std::size_t older, std::size_t newer);
+bool SplitCompareLink(const QString& relative, std::size_t& older, std::size_t& newer);
+
+// The page. Under its heading, the family's other versions link to their own comparisons: an older
+// one with the newer shown, a newer one with the older shown.
 QString Html(const javadoc::Shelf& shelf, const javadoc::VersionChanges& changes);
 
 } // namespace changepage

@@ -270,6 +270,12 @@ void VersionSwitch::ShowChanges() {
         emit notice(QStringLiteral("前のバージョンがありません"));
         return;
     }
+    ShowChangesBetween(older, FPart);
+}
+
+void VersionSwitch::ShowChangesBetween(std::size_t older, std::size_t newer) {
+    if (!FShelf || older >= FShelf->PartCount() || newer >= FShelf->PartCount())
+        return;
     if (!FOwnFolder)
         FOwnFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lanterra-changes-XXXXXX"));
     if (!FOwnFolder->isValid()) {
@@ -277,13 +283,13 @@ void VersionSwitch::ShowChanges() {
         return;
     }
     const unsigned request = ++FRequest;
-    const QString file = FOwnFolder->filePath(QStringLiteral("changes-%1-%2.html").arg(older).arg(FPart));
+    const QString file = FOwnFolder->filePath(QStringLiteral("changes-%1-%2.html").arg(older).arg(newer));
     struct Written {
         QString error;
     };
     RunOnWorker<Written>(
         this,
-        [shelf = FShelf, store = FMembers, older, newer = FPart, file] {
+        [shelf = FShelf, store = FMembers, older, newer, file] {
             const auto olderMembers = store->Get(*shelf, older);
             const auto newerMembers = store->Get(*shelf, newer);
             const javadoc::DeprecatedApi olderDeprecated = javadoc::ReadDeprecatedApi(*shelf->Part(older).reference);
@@ -313,9 +319,17 @@ bool VersionSwitch::TakeLink(const QUrl& url) {
         return false;
     const QString base = QUrl::fromLocalFile(FOwnFolder->path() + QLatin1Char('/')).toString(QUrl::FullyEncoded);
     const QString link = url.toString(QUrl::FullyEncoded);
+    if (!link.startsWith(base))
+        return false;
+    std::size_t older = 0;
+    std::size_t newer = 0;
+    if (changepage::SplitCompareLink(link.mid(base.size()), older, newer)) {
+        QTimer::singleShot(0, this, [this, older, newer] { RunHandler([&] { ShowChangesBetween(older, newer); }); });
+        return true;
+    }
     std::string pagePath;
     std::string anchor;
-    if (!link.startsWith(base) || !changepage::SplitPageLink(link.mid(base.size()), pagePath, anchor))
+    if (!changepage::SplitPageLink(link.mid(base.size()), pagePath, anchor))
         return false;
     // Not inside the engine's question: the page opened may be shown by a fresh page.
     QTimer::singleShot(0, this, [this, pagePath, anchor] { RunHandler([&] { emit openPage(pagePath, anchor); }); });

@@ -52,6 +52,8 @@ public:
     void SwitchTo(int index);
     // Makes the page of what changed from the version before the shown one to it.
     void ShowChanges();
+    // Makes the page of what changed from one part of the shelf to another.
+    void ShowChangesBetween(std::size_t older, std::size_t newer);
     // A link of the change page: the page it names opens. False for any other link.
     bool TakeLink(const QUrl& url);
 

@@ -11,6 +11,7 @@
 #include "app/index/shelf/ShelfWalk.h"
 #include "app/index/versions/VersionChanges.h"
 #include "testsupport/ShelfMaker.h"
+#include "testsupport/ZipMaker.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 using namespace formtest;
 using testsupport::TempDir;
@@ -290,6 +292,37 @@ private slots:
         QCOMPARE(memberMarks(QStringLiteral("EncounteredSymbol#COMMENT_SYMBOL")),
                  QStringList({QStringLiteral("csveed 0.7.1 -"), QStringLiteral("csveed 0.8.3 -")}));
         QCOMPARE(memberMarks(QStringLiteral("Placeholder#Placeholder")).filter(QStringLiteral("+")).size(), 3);
+    }
+
+    // With three versions, the change page offers the comparisons with the third; one opens.
+    void changePageComparesOtherVersions() {
+        const TempDir dir;
+        const std::string shelf = dir.file("m2/");
+        testsupport::MakeVersionShelf(shelf);
+        const std::string third = shelf + "org/dalesbred/dalesbred/1.3.3/dalesbred-1.3.3-javadoc.jar";
+        std::filesystem::create_directories(std::filesystem::path(third).parent_path());
+        testsupport::ZipFolder(third, testsupport::Fixture("javadoc-1.8-dalesbred-1.3.4") + "/api");
+        auto form = CreateForm(IniWithManual(shelf));
+        QVERIFY(WaitForShelf(*form) && ShowActive(form.get()));
+        form->OpenPage(ShelfPath(*form, QStringLiteral("FetchDirection"), QStringLiteral("dalesbred 1.3.5")));
+        QComboBox* versions = form->Versions()->Versions();
+        QTRY_COMPARE_WITH_TIMEOUT(versions->count(), 3, kLoadTimeout);
+        QCOMPARE(versions->itemText(2), QStringLiteral("1.3.3"));
+        QTest::mouseClick(form->Versions()->ChangesButton(), Qt::LeftButton);
+        auto heading = [&] { return Script(*form, QStringLiteral("document.querySelector('h1') ? "
+                                                                 "document.querySelector('h1').textContent : ''"))
+                                 .toString(); };
+        QTRY_COMPARE_WITH_TIMEOUT(heading(), QStringLiteral("dalesbred 1.3.4 から 1.3.5 への変更点"), kLoadTimeout);
+        QCOMPARE(Script(*form, QStringLiteral("Array.from(document.querySelectorAll('.others a')).map(a => "
+                                              "a.textContent)"))
+                     .toStringList(),
+                 QStringList({QStringLiteral("1.3.3 → 1.3.5")}));
+        form->Browser->page()->runJavaScript(QStringLiteral("document.querySelector('.others a').click()"));
+        QTRY_COMPARE_WITH_TIMEOUT(heading(), QStringLiteral("dalesbred 1.3.3 から 1.3.5 への変更点"), kLoadTimeout);
+        QCOMPARE(Script(*form, QStringLiteral("Array.from(document.querySelectorAll('.others a')).map(a => "
+                                              "a.textContent)"))
+                     .toStringList(),
+                 QStringList({QStringLiteral("1.3.4 → 1.3.5")}));
     }
 
     // One reference opened alone: the switch offers nothing and the keys change nothing.
