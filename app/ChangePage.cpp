@@ -116,13 +116,17 @@ li { font-family: monospace; }
     if (!others.isEmpty())
         html += QStringLiteral("<p class=\"others\">ほかのバージョンと比べる:%1</p>\n").arg(others);
     if (!changes.membersCompared)
-        html += QStringLiteral("<p class=\"notice\">メンバーの索引がないバージョンがあるため、クラスだけを比べています。"
-                               "</p>\n");
-    html += QStringLiteral("<table class=\"summary\"><tr><td>追加されたクラス %1</td><td>削除されたクラス %2</td>")
+        html += QStringLiteral(
+            "<p class=\"notice\">メンバーの索引がないバージョンがあるため、クラスだけを比べています。"
+            "</p>\n");
+    html += QStringLiteral(
+                "<table class=\"summary\"><tr><td>追加されたクラス %1</td><td>削除されたクラス %2</td>")
                 .arg(counts[0])
                 .arg(counts[1]);
     if (changes.membersCompared)
-        html += QStringLiteral("<td>追加されたメンバー %1</td><td>削除されたメンバー %2</td>").arg(counts[2]).arg(counts[3]);
+        html += QStringLiteral("<td>追加されたメンバー %1</td><td>削除されたメンバー %2</td>")
+                    .arg(counts[2])
+                    .arg(counts[3]);
     html += QStringLiteral("<td>非推奨になったもの %1</td>").arg(counts[4]);
     html += QStringLiteral("</tr></table>\n");
     if (changes.packages.empty())
@@ -130,7 +134,8 @@ li { font-family: monospace; }
     const QString inOlder = QStringLiteral("<span class=\"version\">%1</span>").arg(older);
     for (const javadoc::PackageChanges& package : changes.packages) {
         html += QStringLiteral("<h2>%1</h2>\n")
-                    .arg(package.package.empty() ? QStringLiteral("（無名パッケージ）") : Escaped(package.package));
+                    .arg(package.package.empty() ? QStringLiteral("（無名パッケージ）")
+                                                 : Escaped(package.package));
         AppendSection(html, QStringLiteral("追加されたクラス"), package.addedClasses, {});
         AppendSection(html, QStringLiteral("削除されたクラス"), package.removedClasses, inOlder);
         AppendSection(html, QStringLiteral("追加されたメンバー"), package.addedMembers, {});

@@ -33,7 +33,8 @@ struct VersionSwitch::MemberStore {
                 return kept->second;
         }
         std::optional<javadoc::MemberTable> read = shelf.PartMembers(part);
-        auto table = std::make_shared<const javadoc::MemberTable>(read ? std::move(*read) : javadoc::MemberTable());
+        auto table =
+            std::make_shared<const javadoc::MemberTable>(read ? std::move(*read) : javadoc::MemberTable());
         const std::lock_guard<std::mutex> lock(mutex);
         return members.emplace(part, std::move(table)).first->second;
     }
@@ -59,11 +60,12 @@ void RunOnWorker(QObject* owner, Work work, Done done) {
 } // namespace
 
 VersionSwitch::VersionSwitch(QWidget* toolBar)
-    : QObject(toolBar), FToolBar(toolBar), FVersions(new QComboBox(toolBar)), FChanges(new QToolButton(toolBar)),
-      FMembers(std::make_shared<MemberStore>()) {
+    : QObject(toolBar), FToolBar(toolBar), FVersions(new QComboBox(toolBar)),
+      FChanges(new QToolButton(toolBar)), FMembers(std::make_shared<MemberStore>()) {
     FVersions->setObjectName(QStringLiteral("VersionList"));
-    FVersions->setToolTip(QStringLiteral("このページを別のバージョンで表示します（Alt+PageDown：古いバージョン、"
-                                         "Alt+PageUp：新しいバージョン）"));
+    FVersions->setToolTip(
+        QStringLiteral("このページを別のバージョンで表示します（Alt+PageDown：古いバージョン、"
+                       "Alt+PageUp：新しいバージョン）"));
     FVersions->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     FVersions->hide();
     FChanges->setObjectName(QStringLiteral("VersionChanges"));
@@ -72,7 +74,8 @@ VersionSwitch::VersionSwitch(QWidget* toolBar)
     FChanges->setAutoRaise(true);
     FChanges->setFocusPolicy(Qt::NoFocus);
     FChanges->hide();
-    connect(FVersions, &QComboBox::activated, this, [this](int index) { RunHandler([=] { SwitchTo(index); }); });
+    connect(FVersions, &QComboBox::activated, this,
+            [this](int index) { RunHandler([=] { SwitchTo(index); }); });
     connect(FChanges, &QToolButton::clicked, this, [this] { RunHandler([this] { ShowChanges(); }); });
 }
 
@@ -236,15 +239,18 @@ void VersionSwitch::Open(std::size_t to) {
         const QString missing = FromAnsi(page.missing);
         switch (page.found) {
         case javadoc::VersionPage::Found::Top:
-            emit notice(QStringLiteral("%1 には %2 がありません。トップページを表示します").arg(label, missing));
+            emit notice(
+                QStringLiteral("%1 には %2 がありません。トップページを表示します").arg(label, missing));
             break;
         case javadoc::VersionPage::Found::Package:
-            emit notice(QStringLiteral("%1 には %2 がありません。パッケージのページを表示します").arg(label, missing));
+            emit notice(QStringLiteral("%1 には %2 がありません。パッケージのページを表示します")
+                            .arg(label, missing));
             break;
         case javadoc::VersionPage::Found::Same:
             emit notice(missing.isEmpty()
                             ? QStringLiteral("%1 を表示しています").arg(label)
-                            : QStringLiteral("%1 には %2 がありません。クラスのページを表示します").arg(label, missing));
+                            : QStringLiteral("%1 には %2 がありません。クラスのページを表示します")
+                                  .arg(label, missing));
             break;
         }
     };
@@ -257,7 +263,8 @@ void VersionSwitch::Open(std::size_t to) {
         this,
         [shelf = FShelf, store = FMembers, from, anchor = FAnchor, to] {
             const auto members = store->Get(*shelf, to);
-            return javadoc::PageInVersion(*shelf, from, anchor, to, members->Empty() ? nullptr : members.get());
+            return javadoc::PageInVersion(*shelf, from, anchor, to,
+                                          members->Empty() ? nullptr : members.get());
         },
         deliver);
 }
@@ -277,7 +284,8 @@ void VersionSwitch::ShowChangesBetween(std::size_t older, std::size_t newer) {
     if (!FShelf || older >= FShelf->PartCount() || newer >= FShelf->PartCount())
         return;
     if (!FOwnFolder)
-        FOwnFolder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lanterra-changes-XXXXXX"));
+        FOwnFolder =
+            std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lanterra-changes-XXXXXX"));
     if (!FOwnFolder->isValid()) {
         emit notice(QStringLiteral("変更点のページを作れません: %1").arg(FOwnFolder->errorString()));
         return;
@@ -292,13 +300,16 @@ void VersionSwitch::ShowChangesBetween(std::size_t older, std::size_t newer) {
         [shelf = FShelf, store = FMembers, older, newer, file] {
             const auto olderMembers = store->Get(*shelf, older);
             const auto newerMembers = store->Get(*shelf, newer);
-            const javadoc::DeprecatedApi olderDeprecated = javadoc::ReadDeprecatedApi(*shelf->Part(older).reference);
-            const javadoc::DeprecatedApi newerDeprecated = javadoc::ReadDeprecatedApi(*shelf->Part(newer).reference);
-            const javadoc::VersionChanges changes = javadoc::ChangesBetween(
-                *shelf, older, newer, olderMembers.get(), newerMembers.get(), &olderDeprecated, &newerDeprecated);
+            const javadoc::DeprecatedApi olderDeprecated =
+                javadoc::ReadDeprecatedApi(*shelf->Part(older).reference);
+            const javadoc::DeprecatedApi newerDeprecated =
+                javadoc::ReadDeprecatedApi(*shelf->Part(newer).reference);
+            const javadoc::VersionChanges changes =
+                javadoc::ChangesBetween(*shelf, older, newer, olderMembers.get(), newerMembers.get(),
+                                        &olderDeprecated, &newerDeprecated);
             QSaveFile out(file);
-            if (!out.open(QIODevice::WriteOnly) || out.write(changepage::Html(*shelf, changes).toUtf8()) < 0 ||
-                !out.commit())
+            if (!out.open(QIODevice::WriteOnly) ||
+                out.write(changepage::Html(*shelf, changes).toUtf8()) < 0 || !out.commit())
                 return Written{QStringLiteral("%1 (%2)").arg(file, out.errorString())};
             return Written{};
         },
@@ -317,14 +328,16 @@ void VersionSwitch::ShowChangesBetween(std::size_t older, std::size_t newer) {
 bool VersionSwitch::TakeLink(const QUrl& url) {
     if (!FOwnFolder || !FShelf || !url.isLocalFile())
         return false;
-    const QString base = QUrl::fromLocalFile(FOwnFolder->path() + QLatin1Char('/')).toString(QUrl::FullyEncoded);
+    const QString base =
+        QUrl::fromLocalFile(FOwnFolder->path() + QLatin1Char('/')).toString(QUrl::FullyEncoded);
     const QString link = url.toString(QUrl::FullyEncoded);
     if (!link.startsWith(base))
         return false;
     std::size_t older = 0;
     std::size_t newer = 0;
     if (changepage::SplitCompareLink(link.mid(base.size()), older, newer)) {
-        QTimer::singleShot(0, this, [this, older, newer] { RunHandler([&] { ShowChangesBetween(older, newer); }); });
+        QTimer::singleShot(0, this,
+                           [this, older, newer] { RunHandler([&] { ShowChangesBetween(older, newer); }); });
         return true;
     }
     std::string pagePath;
@@ -332,6 +345,7 @@ bool VersionSwitch::TakeLink(const QUrl& url) {
     if (!changepage::SplitPageLink(link.mid(base.size()), pagePath, anchor))
         return false;
     // Not inside the engine's question: the page opened may be shown by a fresh page.
-    QTimer::singleShot(0, this, [this, pagePath, anchor] { RunHandler([&] { emit openPage(pagePath, anchor); }); });
+    QTimer::singleShot(0, this,
+                       [this, pagePath, anchor] { RunHandler([&] { emit openPage(pagePath, anchor); }); });
     return true;
 }

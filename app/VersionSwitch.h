@@ -89,12 +89,12 @@ private:
     std::shared_ptr<const javadoc::Shelf> FShelf;
     std::shared_ptr<MemberStore> FMembers;
     bool FHasPage = false;
-    std::size_t FPart = 0;     // the shown page's part
-    std::string FPath;         // and its path there
-    std::string FAnchor;       // and the place on it
+    std::size_t FPart = 0;            // the shown page's part
+    std::string FPath;                // and its path there
+    std::string FAnchor;              // and the place on it
     std::vector<std::size_t> FFamily; // the drop-down's parts, newest first
-    unsigned FRequest = 0;      // the last switch or comparison asked for; older results are dropped
-    unsigned FShelfRequest = 0; // the last shelf whose new classes are worked out
+    unsigned FRequest = 0;            // the last switch or comparison asked for; older results are dropped
+    unsigned FShelfRequest = 0;       // the last shelf whose new classes are worked out
     std::unique_ptr<QTemporaryDir> FOwnFolder; // holds the change page
     QUrl FChangePage;
     std::shared_ptr<const std::unordered_set<std::string>> FNewClasses;

@@ -17,8 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QToolButton>
 #include <QTest>
+#include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -64,9 +64,10 @@ void StepVersion(TLanterraMainForm& form, bool older) {
 // The page's element the address's anchor names exists: the engine is at the member.
 bool AnchorOnPage(const TLanterraMainForm& form) {
     // javadoc 8 names its places, later ones give them ids.
-    return Script(form, QStringLiteral("(() => { const place = decodeURIComponent(location.hash.slice(1));"
-                                       " return place.length > 0 && (document.getElementById(place) !== null ||"
-                                       " document.getElementsByName(place).length > 0); })()"))
+    return Script(form,
+                  QStringLiteral("(() => { const place = decodeURIComponent(location.hash.slice(1));"
+                                 " return place.length > 0 && (document.getElementById(place) !== null ||"
+                                 " document.getElementsByName(place).length > 0); })()"))
         .toBool();
 }
 
@@ -115,24 +116,37 @@ private slots:
             QString newAnchor, oldAnchor;
         };
         const Case cases[] = {
-            {"FetchDirection", "dalesbred 1.3.5", FDalesbredNew, FDalesbredOld, "org/dalesbred/query/FetchDirection.html",
-             "org/dalesbred/query/FetchDirection.html", {}, {}},
-            {"FetchDirection", "dalesbred 1.3.5", FDalesbredNew, FDalesbredOld, "org/dalesbred/query/FetchDirection.html",
-             "org/dalesbred/query/FetchDirection.html", QStringLiteral("valueOf(java.lang.String)"),
-             QStringLiteral("valueOf-java.lang.String-")},
+            {"FetchDirection",
+             "dalesbred 1.3.5",
+             FDalesbredNew,
+             FDalesbredOld,
+             "org/dalesbred/query/FetchDirection.html",
+             "org/dalesbred/query/FetchDirection.html",
+             {},
+             {}},
+            {"FetchDirection", "dalesbred 1.3.5", FDalesbredNew, FDalesbredOld,
+             "org/dalesbred/query/FetchDirection.html", "org/dalesbred/query/FetchDirection.html",
+             QStringLiteral("valueOf(java.lang.String)"), QStringLiteral("valueOf-java.lang.String-")},
             {"EmptyResultException", "dalesbred 1.3.5", FDalesbredNew, FDalesbredOld,
-             "org/dalesbred/result/EmptyResultException.html", "org/dalesbred/result/EmptyResultException.html",
-             QStringLiteral("%3Cinit%3E()"), QStringLiteral("EmptyResultException--")},
-            {"CsvException", "csveed 0.8.3", FCsveedNew, FCsveedOld,
-             "com.github.hazendaz.parent/org/csveed/report/CsvException.html", "org/csveed/report/CsvException.html",
-             {}, {}},
+             "org/dalesbred/result/EmptyResultException.html",
+             "org/dalesbred/result/EmptyResultException.html", QStringLiteral("%3Cinit%3E()"),
+             QStringLiteral("EmptyResultException--")},
+            {"CsvException",
+             "csveed 0.8.3",
+             FCsveedNew,
+             FCsveedOld,
+             "com.github.hazendaz.parent/org/csveed/report/CsvException.html",
+             "org/csveed/report/CsvException.html",
+             {},
+             {}},
             {"EncounteredSymbol", "csveed 0.8.3", FCsveedNew, FCsveedOld,
              "com.github.hazendaz.parent/org/csveed/token/EncounteredSymbol.html",
              "org/csveed/token/EncounteredSymbol.html", QStringLiteral("isCheckForSimilarEscapeAndQuote()"),
              QStringLiteral("isCheckForSimilarEscapeAndQuote()")},
         };
         for (const Case& c : cases) {
-            const std::string path = ShelfPath(*form, QString::fromLatin1(c.name), QString::fromLatin1(c.newLabel));
+            const std::string path =
+                ShelfPath(*form, QString::fromLatin1(c.name), QString::fromLatin1(c.newLabel));
             QVERIFY2(!path.empty(), c.name);
             form->OpenPage(path, c.newAnchor.toStdString());
             const QUrl newer = JarUrl(c.newArchive, c.newEntry, c.newAnchor);
@@ -148,8 +162,9 @@ private slots:
             if (!c.oldAnchor.isEmpty())
                 QTRY_VERIFY2_WITH_TIMEOUT(AnchorOnPage(*form), c.name, kLoadTimeout);
             StepVersion(*form, true); // nothing older: the page stays
-            QTRY_VERIFY_WITH_TIMEOUT(form->StatusPanel->text().contains(QStringLiteral("古いバージョンはありません")),
-                                     kLoadTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                form->StatusPanel->text().contains(QStringLiteral("古いバージョンはありません")),
+                kLoadTimeout);
             QCOMPARE(ShownUrl(*form), older);
 
             StepVersion(*form, false);
@@ -183,14 +198,14 @@ private slots:
         const std::string symbol =
             ShelfPath(*form, QStringLiteral("EncounteredSymbol"), QStringLiteral("csveed 0.8.3"));
         form->OpenPage(symbol, "BOM_SYMBOL");
-        QTRY_COMPARE_WITH_TIMEOUT(
-            ShownUrl(*form),
-            JarUrl(FCsveedNew, "com.github.hazendaz.parent/org/csveed/token/EncounteredSymbol.html",
-                   QStringLiteral("BOM_SYMBOL")),
-            kLoadTimeout);
-        StepVersion(*form, true);
-        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), JarUrl(FCsveedOld, "org/csveed/token/EncounteredSymbol.html"),
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form),
+                                  JarUrl(FCsveedNew,
+                                         "com.github.hazendaz.parent/org/csveed/token/EncounteredSymbol.html",
+                                         QStringLiteral("BOM_SYMBOL")),
                                   kLoadTimeout);
+        StepVersion(*form, true);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            ShownUrl(*form), JarUrl(FCsveedOld, "org/csveed/token/EncounteredSymbol.html"), kLoadTimeout);
         QVERIFY2(form->StatusPanel->text().contains(QStringLiteral("BOM_SYMBOL")),
                  qPrintable(form->StatusPanel->text()));
     }
@@ -204,7 +219,8 @@ private slots:
         QToolButton* changes = form->Versions()->ChangesButton();
         QTRY_VERIFY_WITH_TIMEOUT(changes->isVisible() && changes->isEnabled(), kLoadTimeout);
         QTest::mouseClick(changes, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(ShownUrl(*form).fileName().startsWith(QStringLiteral("changes-")), kLoadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(ShownUrl(*form).fileName().startsWith(QStringLiteral("changes-")),
+                                 kLoadTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(Script(*form, QStringLiteral("document.readyState")).toString() ==
                                      QStringLiteral("complete"),
                                  kLoadTimeout);
@@ -226,8 +242,8 @@ private slots:
         const javadoc::MemberTable newerMembers = shelf->Part(1).reference->Members();
         const javadoc::DeprecatedApi olderDeprecated = javadoc::ReadDeprecatedApi(*shelf->Part(0).reference);
         const javadoc::DeprecatedApi newerDeprecated = javadoc::ReadDeprecatedApi(*shelf->Part(1).reference);
-        const javadoc::VersionChanges expected =
-            javadoc::ChangesBetween(*shelf, 0, 1, &olderMembers, &newerMembers, &olderDeprecated, &newerDeprecated);
+        const javadoc::VersionChanges expected = javadoc::ChangesBetween(
+            *shelf, 0, 1, &olderMembers, &newerMembers, &olderDeprecated, &newerDeprecated);
         QStringList wanted;
         for (const javadoc::PackageChanges& package : expected.packages) {
             const QString name = QString::fromStdString(package.package);
@@ -238,24 +254,27 @@ private slots:
                   std::pair{QStringLiteral("削除されたメンバー"), &package.removedMembers},
                   std::pair{QStringLiteral("非推奨になったもの"), &package.deprecated}})
                 for (const javadoc::ChangedItem& item : *items)
-                    wanted << heading + QLatin1Char('|') + name + QLatin1Char('|') + QString::fromStdString(item.name);
+                    wanted << heading + QLatin1Char('|') + name + QLatin1Char('|') +
+                                  QString::fromStdString(item.name);
         }
         QCOMPARE(shown, wanted);
         // The fixtures' own differences are among them.
         QVERIFY(shown.contains(QStringLiteral("追加されたクラス|org.csveed.test.annotations|Placeholder")));
-        QVERIFY(shown.contains(QStringLiteral("追加されたメンバー|org.csveed.token|EncounteredSymbol.BOM_SYMBOL")));
-        QVERIFY(shown.contains(QStringLiteral("削除されたメンバー|org.csveed.bean.conversion|ConversionUtil.ConversionUtil()")));
+        QVERIFY(shown.contains(
+            QStringLiteral("追加されたメンバー|org.csveed.token|EncounteredSymbol.BOM_SYMBOL")));
+        QVERIFY(shown.contains(
+            QStringLiteral("削除されたメンバー|org.csveed.bean.conversion|ConversionUtil.ConversionUtil()")));
 
         // A link to a member added opens the newer version's page at it. The page that answers may
         // already be replaced by the one of the reference the link opens: its answer is not waited for.
-        form->Browser->page()->runJavaScript(QStringLiteral(
-            "Array.from(document.querySelectorAll('li a')).find(a => a.textContent === "
-            "'EncounteredSymbol.BOM_SYMBOL').click()"));
-        QTRY_COMPARE_WITH_TIMEOUT(
-            ShownUrl(*form),
-            JarUrl(FCsveedNew, "com.github.hazendaz.parent/org/csveed/token/EncounteredSymbol.html",
-                   QStringLiteral("BOM_SYMBOL")),
-            kLoadTimeout);
+        form->Browser->page()->runJavaScript(
+            QStringLiteral("Array.from(document.querySelectorAll('li a')).find(a => a.textContent === "
+                           "'EncounteredSymbol.BOM_SYMBOL').click()"));
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form),
+                                  JarUrl(FCsveedNew,
+                                         "com.github.hazendaz.parent/org/csveed/token/EncounteredSymbol.html",
+                                         QStringLiteral("BOM_SYMBOL")),
+                                  kLoadTimeout);
     }
 
     // In the list of all classes, the classes a version added since the one before it are marked;
@@ -271,9 +290,11 @@ private slots:
                     return model.index(row).data(ClassListModel::NewInVersionRole).toBool();
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(marked(QStringLiteral("Placeholder"), QStringLiteral("csveed 0.8.3")), kLoadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(marked(QStringLiteral("Placeholder"), QStringLiteral("csveed 0.8.3")),
+                                 kLoadTimeout);
         QVERIFY(!marked(QStringLiteral("CsvException"), QStringLiteral("csveed 0.8.3")));
-        QVERIFY(!marked(QStringLiteral("CsvException"), QStringLiteral("csveed 0.7.1"))); // the oldest: nothing before it
+        QVERIFY(!marked(QStringLiteral("CsvException"),
+                        QStringLiteral("csveed 0.7.1"))); // the oldest: nothing before it
         QVERIFY(!marked(QStringLiteral("FetchDirection"), QStringLiteral("dalesbred 1.3.5")));
 
         // And in the member search, the members a version added.
@@ -281,9 +302,11 @@ private slots:
             form->QuickSearch->setText(search);
             QStringList marks;
             for (int row = 0; row < model.rowCount(); ++row)
-                marks << model.index(row).data(ClassListModel::SourceLabelRole).toString() + QLatin1Char(' ') +
-                             (model.index(row).data(ClassListModel::NewInVersionRole).toBool() ? QLatin1Char('+')
-                                                                                               : QLatin1Char('-'));
+                marks << model.index(row).data(ClassListModel::SourceLabelRole).toString() +
+                             QLatin1Char(' ') +
+                             (model.index(row).data(ClassListModel::NewInVersionRole).toBool()
+                                  ? QLatin1Char('+')
+                                  : QLatin1Char('-'));
             marks.sort();
             return marks;
         };
@@ -291,7 +314,8 @@ private slots:
                                   QStringList({QStringLiteral("csveed 0.8.3 +")}), kLoadTimeout);
         QCOMPARE(memberMarks(QStringLiteral("EncounteredSymbol#COMMENT_SYMBOL")),
                  QStringList({QStringLiteral("csveed 0.7.1 -"), QStringLiteral("csveed 0.8.3 -")}));
-        QCOMPARE(memberMarks(QStringLiteral("Placeholder#Placeholder")).filter(QStringLiteral("+")).size(), 3);
+        QCOMPARE(memberMarks(QStringLiteral("Placeholder#Placeholder")).filter(QStringLiteral("+")).size(),
+                 3);
     }
 
     // With three versions, the change page offers the comparisons with the third; one opens.
@@ -309,16 +333,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(versions->count(), 3, kLoadTimeout);
         QCOMPARE(versions->itemText(2), QStringLiteral("1.3.3"));
         QTest::mouseClick(form->Versions()->ChangesButton(), Qt::LeftButton);
-        auto heading = [&] { return Script(*form, QStringLiteral("document.querySelector('h1') ? "
-                                                                 "document.querySelector('h1').textContent : ''"))
-                                 .toString(); };
-        QTRY_COMPARE_WITH_TIMEOUT(heading(), QStringLiteral("dalesbred 1.3.4 から 1.3.5 への変更点"), kLoadTimeout);
+        auto heading = [&] {
+            return Script(*form, QStringLiteral("document.querySelector('h1') ? "
+                                                "document.querySelector('h1').textContent : ''"))
+                .toString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(heading(), QStringLiteral("dalesbred 1.3.4 から 1.3.5 への変更点"),
+                                  kLoadTimeout);
         QCOMPARE(Script(*form, QStringLiteral("Array.from(document.querySelectorAll('.others a')).map(a => "
                                               "a.textContent)"))
                      .toStringList(),
                  QStringList({QStringLiteral("1.3.3 → 1.3.5")}));
         form->Browser->page()->runJavaScript(QStringLiteral("document.querySelector('.others a').click()"));
-        QTRY_COMPARE_WITH_TIMEOUT(heading(), QStringLiteral("dalesbred 1.3.3 から 1.3.5 への変更点"), kLoadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(heading(), QStringLiteral("dalesbred 1.3.3 から 1.3.5 への変更点"),
+                                  kLoadTimeout);
         QCOMPARE(Script(*form, QStringLiteral("Array.from(document.querySelectorAll('.others a')).map(a => "
                                               "a.textContent)"))
                      .toStringList(),
@@ -330,8 +358,9 @@ private slots:
         auto form = CreateForm(IniWithManual(testsupport::Fixture("javadoc-17-dalesbred-1.3.5") + "/"));
         QVERIFY(ShowActive(form.get()));
         form->OpenPage("api/org/dalesbred/query/FetchDirection.html");
-        const QUrl page = QUrl::fromLocalFile(
-            QString::fromStdString(testsupport::Fixture("javadoc-17-dalesbred-1.3.5") + "/api/org/dalesbred/query/FetchDirection.html"));
+        const QUrl page =
+            QUrl::fromLocalFile(QString::fromStdString(testsupport::Fixture("javadoc-17-dalesbred-1.3.5") +
+                                                       "/api/org/dalesbred/query/FetchDirection.html"));
         QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), page, kLoadTimeout);
         QVERIFY(form->Versions()->Versions()->isHidden());
         QVERIFY(form->Versions()->ChangesButton()->isHidden());

@@ -103,14 +103,15 @@ void Changes(benchmark::State& state, const VersionPair* pair) {
     }
     std::size_t listed = 0;
     for (auto _ : state) {
-        const javadoc::VersionChanges changes = javadoc::ChangesBetween(*pair->shelf, 1, 0, &pair->older, &pair->newer);
+        const javadoc::VersionChanges changes =
+            javadoc::ChangesBetween(*pair->shelf, 1, 0, &pair->older, &pair->newer);
 #ifdef LANTERRA_BENCH_GUI
         benchmark::DoNotOptimize(changepage::Html(*pair->shelf, changes).size());
 #endif
         listed = 0;
         for (const javadoc::PackageChanges& package : changes.packages)
-            listed += package.addedClasses.size() + package.removedClasses.size() + package.addedMembers.size() +
-                      package.removedMembers.size();
+            listed += package.addedClasses.size() + package.removedClasses.size() +
+                      package.addedMembers.size() + package.removedMembers.size();
     }
     state.counters["members"] = double(pair->newer.Size() + pair->older.Size());
     state.counters["listed"] = double(listed);

@@ -77,10 +77,11 @@ void OnEnd(void* data, const xmlChar* name) {
     c.inLink = false;
     const std::size_t hash = c.href.find('#');
     const std::string_view page = WithoutModuleFolder(std::string_view(c.href).substr(0, hash));
-    if (page.size() <= 5 || page.substr(page.size() - 5) != ".html" || page.find("../") != std::string_view::npos ||
-        page.find(':') != std::string_view::npos)
+    if (page.size() <= 5 || page.substr(page.size() - 5) != ".html" ||
+        page.find("../") != std::string_view::npos || page.find(':') != std::string_view::npos)
         return;
-    const std::string_view file = page.substr(page.rfind('/') == std::string_view::npos ? 0 : page.rfind('/') + 1);
+    const std::string_view file =
+        page.substr(page.rfind('/') == std::string_view::npos ? 0 : page.rfind('/') + 1);
     if (file.substr(0, 8) == "package-" || file.substr(0, 7) == "module-")
         return;
     std::string text = c.text;
@@ -109,11 +110,12 @@ DeprecatedApi ReadDeprecatedList(std::string_view page) {
     sax.endElement = OnEnd;
     sax.characters = OnText;
     Collector collector;
-    htmlParserCtxtPtr ctxt = htmlCreatePushParserCtxt(&sax, &collector, nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE);
+    htmlParserCtxtPtr ctxt =
+        htmlCreatePushParserCtxt(&sax, &collector, nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE);
     if (!ctxt)
         return {};
-    htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                                 HTML_PARSE_NODEFDTD);
+    htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                 HTML_PARSE_NONET | HTML_PARSE_NODEFDTD);
     constexpr std::size_t kChunk = 64 * 1024;
     for (std::size_t at = 0; at < page.size(); at += kChunk) {
         htmlParseChunk(ctxt, page.data() + at, int(std::min(kChunk, page.size() - at)), 0);

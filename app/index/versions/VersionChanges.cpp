@@ -57,7 +57,8 @@ std::unordered_map<std::string, std::size_t> MemberKeys(const MemberTable& membe
     return keys;
 }
 
-ChangedItem ClassItem(std::size_t part, const ShelfBook& book, const std::string& page, const std::string& href) {
+ChangedItem ClassItem(std::size_t part, const ShelfBook& book, const std::string& page,
+                      const std::string& href) {
     return {ClassName(page), std::to_string(part) + "/" + book.root + href, {}};
 }
 
@@ -96,7 +97,8 @@ VersionChanges ChangesBetween(const Shelf& shelf, std::size_t older, std::size_t
         if (!newClasses.count(page))
             packageOf(page).removedClasses.push_back(ClassItem(older, oldBook, page, href));
 
-    changes.membersCompared = olderMembers && newerMembers && !olderMembers->Empty() && !newerMembers->Empty();
+    changes.membersCompared =
+        olderMembers && newerMembers && !olderMembers->Empty() && !newerMembers->Empty();
     std::unordered_map<std::string, std::size_t> oldKeys;
     std::unordered_map<std::string, std::size_t> newKeys;
     if (changes.membersCompared) {
@@ -131,7 +133,8 @@ VersionChanges ChangesBetween(const Shelf& shelf, std::size_t older, std::size_t
             }
             const auto member = newKeys.find(key);
             if (member != newKeys.end() && oldKeys.count(key))
-                packageOf(page).deprecated.push_back(MemberItem(newer, newBook, *newerMembers, member->second));
+                packageOf(page).deprecated.push_back(
+                    MemberItem(newer, newBook, *newerMembers, member->second));
         }
     }
     for (auto& [name, changed] : packages) {

@@ -33,7 +33,8 @@ SplitLabel Split(const std::string& label) {
             version = word;
             word.clear();
         } else {
-            for (std::size_t dash = word.find('-'); dash != std::string::npos; dash = word.find('-', dash + 1)) {
+            for (std::size_t dash = word.find('-'); dash != std::string::npos;
+                 dash = word.find('-', dash + 1)) {
                 if (dash + 1 < word.size() && IsDigit(word[dash + 1])) {
                     version = word.substr(dash + 1);
                     word.resize(dash);

@@ -12,7 +12,10 @@ namespace {
 
 std::string PercentDecoded(std::string_view text) {
     auto hex = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
     };
     std::string out;
     out.reserve(text.size());
@@ -78,8 +81,8 @@ KeyParts PartsOfKey(const std::string& key) {
 
 // Pages every generation writes at the top of its tree.
 constexpr std::array<std::string_view, 8> kCommonTopPages = {
-    "index.html",         "overview-summary.html", "index-all.html",       "deprecated-list.html",
-    "constant-values.html", "serialized-form.html", "overview-tree.html", "help-doc.html"};
+    "index.html",           "overview-summary.html", "index-all.html",     "deprecated-list.html",
+    "constant-values.html", "serialized-form.html",  "overview-tree.html", "help-doc.html"};
 
 std::string PackageOfFolder(std::string_view folder) {
     std::string package(folder);
@@ -114,9 +117,8 @@ std::string MemberKey(std::string_view anchor, std::string_view typePage) {
         // "m(int[])", and before javadoc 8 "m(int, java.lang.String)".
         name = WithoutBlanks(text.substr(0, open));
         const std::size_t close = text.rfind(')');
-        const std::string inside =
-            WithoutBlanks(text.substr(open + 1, close == std::string::npos || close < open ? std::string::npos
-                                                                                            : close - open - 1));
+        const std::string inside = WithoutBlanks(text.substr(
+            open + 1, close == std::string::npos || close < open ? std::string::npos : close - open - 1));
         for (std::size_t i = 0; !inside.empty() && i <= inside.size();) {
             const std::size_t comma = std::min(inside.find(',', i), inside.size());
             parameters.push_back(inside.substr(i, comma - i));
@@ -131,7 +133,8 @@ std::string MemberKey(std::string_view anchor, std::string_view typePage) {
         for (std::size_t i = 0; !rest.empty() && i <= rest.size();) {
             const std::size_t next = std::min(rest.find('-', i), rest.size());
             std::string parameter = rest.substr(i, next - i);
-            for (std::size_t at = parameter.find(":A"); at != std::string::npos; at = parameter.find(":A", at))
+            for (std::size_t at = parameter.find(":A"); at != std::string::npos;
+                 at = parameter.find(":A", at))
                 parameter.replace(at, 2, "[]");
             parameters.push_back(parameter);
             i = next + 1;
@@ -167,7 +170,8 @@ std::string AnchorOfKey(const std::string& key, std::string_view typePage, Refer
         anchor = constructor ? typeName : parts.name;
         anchor += '-';
         for (std::string parameter : parts.parameters) {
-            for (std::size_t at = parameter.find("[]"); at != std::string::npos; at = parameter.find("[]", at))
+            for (std::size_t at = parameter.find("[]"); at != std::string::npos;
+                 at = parameter.find("[]", at))
                 parameter.replace(at, 2, ":A");
             anchor += parameter;
             anchor += '-';
@@ -239,7 +243,8 @@ VersionPage PageInVersion(const Shelf& shelf, const PartPage& from, std::string_
     for (const std::string& entry : toBook.entries) {
         const std::string_view href = EntryHref(entry);
         const std::string_view own = WithoutModuleFolder(href);
-        if (own.size() <= folder.size() + 1 || own.substr(0, folder.size()) != folder || own[folder.size()] != '/')
+        if (own.size() <= folder.size() + 1 || own.substr(0, folder.size()) != folder ||
+            own[folder.size()] != '/')
             continue;
         const std::string_view rest = own.substr(folder.size() + 1);
         if (rest.find('/') != std::string_view::npos)
@@ -251,8 +256,8 @@ VersionPage PageInVersion(const Shelf& shelf, const PartPage& from, std::string_
         if (!classPage || rest != file)
             continue;
         VersionPage same;
-        same.pagePath = numbered + toBook.root + moduleFolder + std::string(folder) + (uses ? "/class-use/" : "/") +
-                        std::string(file);
+        same.pagePath = numbered + toBook.root + moduleFolder + std::string(folder) +
+                        (uses ? "/class-use/" : "/") + std::string(file);
         if (anchor.empty() || uses)
             return same;
         const std::string key = MemberKey(anchor, page);
@@ -270,7 +275,8 @@ VersionPage PageInVersion(const Shelf& shelf, const PartPage& from, std::string_
             return same;
         }
         // A place that is no member (a section) keeps its name.
-        const bool member = anchor.find('(') != std::string_view::npos || anchor.find('%') != std::string_view::npos ||
+        const bool member = anchor.find('(') != std::string_view::npos ||
+                            anchor.find('%') != std::string_view::npos ||
                             (!anchor.empty() && anchor.back() == '-');
         same.anchor = member ? AnchorOfKey(key, own, toBook.kind) : std::string(anchor);
         return same;

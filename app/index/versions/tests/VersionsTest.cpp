@@ -33,8 +33,10 @@ protected:
         std::vector<ShelfPart> parts;
         std::vector<std::string> problems;
         FindShelfReferences(
-            dir_->path(), [&](const std::string& path) { parts.push_back(ReadShelfPart(path, nullptr)); }, problems);
-        shelf_ = new std::shared_ptr<const Shelf>(std::make_shared<Shelf>(dir_->path())->With(std::move(parts)));
+            dir_->path(), [&](const std::string& path) { parts.push_back(ReadShelfPart(path, nullptr)); },
+            problems);
+        shelf_ =
+            new std::shared_ptr<const Shelf>(std::make_shared<Shelf>(dir_->path())->With(std::move(parts)));
     }
     static void TearDownTestSuite() {
         delete shelf_;
@@ -74,8 +76,13 @@ std::string StripModule(const std::string& href) {
 
 // A member anchor as a reader would say it: "name(type,type)", "<init>" for constructors.
 std::string ModelKey(std::string anchor, const std::string& page) {
-    for (const auto& [escaped, plain] : std::map<std::string, std::string>{
-             {"%3C", "<"}, {"%3E", ">"}, {"%28", "("}, {"%29", ")"}, {"%5B", "["}, {"%5D", "]"}, {"%2C", ","}})
+    for (const auto& [escaped, plain] : std::map<std::string, std::string>{{"%3C", "<"},
+                                                                           {"%3E", ">"},
+                                                                           {"%28", "("},
+                                                                           {"%29", ")"},
+                                                                           {"%5B", "["},
+                                                                           {"%5D", "]"},
+                                                                           {"%2C", ","}})
         for (std::size_t at; (at = anchor.find(escaped)) != std::string::npos;)
             anchor.replace(at, escaped.size(), plain);
     std::smatch match;
@@ -111,7 +118,8 @@ Model ReadModel(const std::string& fixture) {
     static const std::regex item(R"re(<dt>\s*(?:<span[^>]*>\s*)?<a href="([^"#]+\.html)(?:#([^"]+))?")re");
     for (auto it = std::sregex_iterator(page.begin(), page.end(), item); it != std::sregex_iterator(); ++it) {
         const std::string href = StripModule((*it)[1]);
-        if (href.find("package-summary.html") != std::string::npos || href.find("module-summary") != std::string::npos)
+        if (href.find("package-summary.html") != std::string::npos ||
+            href.find("module-summary") != std::string::npos)
             continue;
         if ((*it)[2].matched)
             model.members.insert(href + "#" + ModelKey((*it)[2], href));
@@ -224,16 +232,19 @@ TEST(MemberKey, EveryGenerationsAnchorGivesOneKey) {
 }
 
 TEST(MemberKey, AnchorOfKeyIsReadBackAsTheSameKey) {
-    const char* keys[] = {"put(int[],java.lang.String)", "size()", "<init>(javax.sql.DataSource)", "MAX_VALUE"};
-    for (const auto generation : {Reference::Generation::UpperCaseFrames, Reference::Generation::LowerCaseFrames,
-                                  Reference::Generation::IndexTable, Reference::Generation::IndexTabs})
+    const char* keys[] = {"put(int[],java.lang.String)", "size()", "<init>(javax.sql.DataSource)",
+                          "MAX_VALUE"};
+    for (const auto generation :
+         {Reference::Generation::UpperCaseFrames, Reference::Generation::LowerCaseFrames,
+          Reference::Generation::IndexTable, Reference::Generation::IndexTabs})
         for (const char* key : keys)
             EXPECT_EQ(MemberKey(AnchorOfKey(key, "org/dalesbred/Database.html", generation),
                                 "org/dalesbred/Database.html"),
                       key)
                 << key << " generation " << int(generation);
     EXPECT_EQ(AnchorOfKey("<init>(int[])", "a/B.html", Reference::Generation::LowerCaseFrames), "B-int:A-");
-    EXPECT_EQ(AnchorOfKey("<init>(int[])", "a/B.html", Reference::Generation::IndexTabs), "%3Cinit%3E(int[])");
+    EXPECT_EQ(AnchorOfKey("<init>(int[])", "a/B.html", Reference::Generation::IndexTabs),
+              "%3Cinit%3E(int[])");
 }
 
 TEST(WithoutModuleFolder, DropsOnlyAModuleFolder) {
@@ -262,8 +273,8 @@ TEST_F(VersionShelfTest, PagesAndAnchorsMapBetweenGenerationsAndModuleFolders) {
         {"dalesbred", "1.3.4", "1.3.5", "org/dalesbred/Database.html",
          "Database-javax.sql.DataSource-org.dalesbred.dialect.Dialect-", "org/dalesbred/Database.html",
          "%3Cinit%3E(javax.sql.DataSource,org.dalesbred.dialect.Dialect)"},
-        {"dalesbred", "1.3.4", "1.3.5", "org/dalesbred/package-summary.html", "", "org/dalesbred/package-summary.html",
-         ""},
+        {"dalesbred", "1.3.4", "1.3.5", "org/dalesbred/package-summary.html", "",
+         "org/dalesbred/package-summary.html", ""},
         {"dalesbred", "1.3.4", "1.3.5", "overview-summary.html", "", "overview-summary.html", ""},
         {"csveed", "0.7.1", "0.8.3", "org/csveed/bean/BeanParser.html", "",
          "com.github.hazendaz.parent/org/csveed/bean/BeanParser.html", ""},
@@ -279,7 +290,8 @@ TEST_F(VersionShelfTest, PagesAndAnchorsMapBetweenGenerationsAndModuleFolders) {
             const VersionPage page = PageInVersion(TheShelf(), {from, c.page}, c.anchor, to, known);
             EXPECT_EQ(page.found, VersionPage::Found::Same) << c.page;
             EXPECT_EQ(page.pagePath, std::to_string(to) + "/" + c.expectedPage) << c.page;
-            EXPECT_EQ(page.anchor, c.expectedAnchor) << c.page << (known ? " members known" : " by generation");
+            EXPECT_EQ(page.anchor, c.expectedAnchor)
+                << c.page << (known ? " members known" : " by generation");
             EXPECT_EQ(page.missing, "") << c.page;
         }
     }
@@ -288,13 +300,15 @@ TEST_F(VersionShelfTest, PagesAndAnchorsMapBetweenGenerationsAndModuleFolders) {
 // Every member of one version that the other has too is found there, at the anchor that version
 // writes, and back again.
 TEST_F(VersionShelfTest, EveryCommonMemberMapsThereAndBack) {
-    for (const auto& [artifact, a, b] : {std::tuple{"dalesbred", "1.3.4", "1.3.5"}, std::tuple{"csveed", "0.7.1", "0.8.3"}}) {
+    for (const auto& [artifact, a, b] :
+         {std::tuple{"dalesbred", "1.3.4", "1.3.5"}, std::tuple{"csveed", "0.7.1", "0.8.3"}}) {
         const std::size_t from = PartOf(artifact, a), to = PartOf(artifact, b);
         const MemberTable fromMembers = MembersOf(from), toMembers = MembersOf(to);
         std::map<std::string, std::string> toAnchors; // page#key → anchor
         for (std::size_t i = 0; i < toMembers.Size(); ++i) {
             const std::string page = StripModule(std::string(toMembers.Href(i)));
-            toAnchors[page + "#" + ModelKey(std::string(toMembers.Anchor(i)), page)] = std::string(toMembers.Anchor(i));
+            toAnchors[page + "#" + ModelKey(std::string(toMembers.Anchor(i)), page)] =
+                std::string(toMembers.Anchor(i));
         }
         int common = 0;
         for (std::size_t i = 0; i < fromMembers.Size(); ++i) {
@@ -310,7 +324,8 @@ TEST_F(VersionShelfTest, EveryCommonMemberMapsThereAndBack) {
             ++common;
             EXPECT_EQ(forth.anchor, there->second) << href << "#" << anchor;
             const std::string toPage = forth.pagePath.substr(forth.pagePath.find('/') + 1);
-            const VersionPage back = PageInVersion(TheShelf(), {to, toPage}, forth.anchor, from, &fromMembers);
+            const VersionPage back =
+                PageInVersion(TheShelf(), {to, toPage}, forth.anchor, from, &fromMembers);
             EXPECT_EQ(back.pagePath, std::to_string(from) + "/" + href);
             EXPECT_EQ(back.anchor, anchor) << href;
         }
@@ -323,7 +338,8 @@ TEST_F(VersionShelfTest, ClassOrMemberNotInTheOtherVersionFallsBack) {
     const MemberTable old = MembersOf(c7);
     // A package the older version does not have: its top page.
     const VersionPage top = PageInVersion(
-        TheShelf(), {c8, "com.github.hazendaz.parent/org/csveed/test/annotations/Placeholder.html"}, "", c7, &old);
+        TheShelf(), {c8, "com.github.hazendaz.parent/org/csveed/test/annotations/Placeholder.html"}, "", c7,
+        &old);
     EXPECT_EQ(top.found, VersionPage::Found::Top);
     EXPECT_EQ(top.pagePath, std::to_string(c7) + "/index.html");
     EXPECT_EQ(top.missing, "org.csveed.test.annotations.Placeholder");
@@ -332,14 +348,14 @@ TEST_F(VersionShelfTest, ClassOrMemberNotInTheOtherVersionFallsBack) {
         TheShelf(), {c8, "com.github.hazendaz.parent/org/csveed/bean/conversion/CustomBooleanConverter.html"},
         "VALUE_SHORT_NO", c7, &old);
     EXPECT_EQ(member.found, VersionPage::Found::Same);
-    EXPECT_EQ(member.pagePath, std::to_string(c7) + "/org/csveed/bean/conversion/CustomBooleanConverter.html");
+    EXPECT_EQ(member.pagePath,
+              std::to_string(c7) + "/org/csveed/bean/conversion/CustomBooleanConverter.html");
     EXPECT_EQ(member.anchor, "");
     EXPECT_NE(member.missing.find("CustomBooleanConverter"), std::string::npos);
 
     // A class missing where its package is there: the package's page, module folder kept.
-    const auto shelf = BookShelf(
-        {Book("lib", "2.0", {"m.x/a/b/Old.html|c", "m.x/a/b/New.html|c"}, "a.b\n"),
-         Book("lib", "1.0", {"a/b/Old.html|c"}, "a.b\n")});
+    const auto shelf = BookShelf({Book("lib", "2.0", {"m.x/a/b/Old.html|c", "m.x/a/b/New.html|c"}, "a.b\n"),
+                                  Book("lib", "1.0", {"a/b/Old.html|c"}, "a.b\n")});
     const VersionPage package = PageInVersion(*shelf, {0, "api/m.x/a/b/New.html"}, "", 1, nullptr);
     EXPECT_EQ(package.found, VersionPage::Found::Package);
     EXPECT_EQ(package.pagePath, "1/api/a/b/package-summary.html");
@@ -374,7 +390,8 @@ TEST_F(VersionShelfTest, ChangesAreThoseOfTheModel) {
         {"csveed", "0.7.1", "0.8.3", "javadoc-11-csveed-0.7.1", "javadoc-21-csveed-0.8.3-modules"},
     };
     for (const Pair& pair : pairs) {
-        const std::size_t older = PartOf(pair.artifact, pair.older), newer = PartOf(pair.artifact, pair.newer);
+        const std::size_t older = PartOf(pair.artifact, pair.older),
+                          newer = PartOf(pair.artifact, pair.newer);
         const Model a = ReadModel(pair.olderFixture), b = ReadModel(pair.newerFixture);
         std::set<std::string> addedClasses, removedClasses, addedMembers, removedMembers;
         for (const std::string& page : b.classes)
@@ -402,9 +419,11 @@ TEST_F(VersionShelfTest, ChangesAreThoseOfTheModel) {
         for (const PackageChanges& package : changes.packages) {
             EXPECT_LT(lastPackage, package.package) << "packages in order, each once";
             lastPackage = package.package;
-            auto collect = [&](const std::vector<ChangedItem>& items, std::set<std::string>& into, std::size_t part) {
+            auto collect = [&](const std::vector<ChangedItem>& items, std::set<std::string>& into,
+                               std::size_t part) {
                 for (const ChangedItem& item : items) {
-                    EXPECT_EQ(item.pagePath.substr(0, item.pagePath.find('/')), std::to_string(part)) << item.name;
+                    EXPECT_EQ(item.pagePath.substr(0, item.pagePath.find('/')), std::to_string(part))
+                        << item.name;
                     const std::string named = Named(TheShelf(), item);
                     EXPECT_EQ(StripModule(named.substr(0, named.rfind('/'))),
                               std::regex_replace(package.package, std::regex("\\."), "/"));
@@ -434,8 +453,10 @@ TEST_F(VersionShelfTest, ChangesAreThoseOfTheModel) {
 TEST_F(VersionShelfTest, NewMembersAreThoseTheVersionBeforeLacks) {
     std::map<std::string, std::set<std::string>> expected; // part → page#key
     for (const auto& [artifact, older, newer, olderFixture, newerFixture] :
-         {std::tuple{"dalesbred", "1.3.4", "1.3.5", "javadoc-1.8-dalesbred-1.3.4", "javadoc-17-dalesbred-1.3.5"},
-          std::tuple{"csveed", "0.7.1", "0.8.3", "javadoc-11-csveed-0.7.1", "javadoc-21-csveed-0.8.3-modules"}}) {
+         {std::tuple{"dalesbred", "1.3.4", "1.3.5", "javadoc-1.8-dalesbred-1.3.4",
+                     "javadoc-17-dalesbred-1.3.5"},
+          std::tuple{"csveed", "0.7.1", "0.8.3", "javadoc-11-csveed-0.7.1",
+                     "javadoc-21-csveed-0.8.3-modules"}}) {
         const Model a = ReadModel(olderFixture), b = ReadModel(newerFixture);
         std::set<std::string>& added = expected[std::to_string(PartOf(artifact, newer))];
         for (const std::string& key : b.members)
@@ -483,13 +504,15 @@ TEST(DeprecatedList, ItemsNotTheLinksOfTheirComments) {
 <div class="block"><span class="deprecationComment">Use <a href="java/lang/Thread.html#interrupt--"><code>java.lang.Thread.interrupt()</code></a></span></div></td></tr>
 <tr class="rowColor"><td class="colOne"><a href="java/lang/Runtime.html#traceMethodCalls-boolean-">java.lang.Runtime.traceMethodCalls(boolean)</a></td></tr>
 </tbody></table></li></ul>)html";
-    const std::string javadoc17 = R"html(<ul class="block-list"><li><div class="summary-table two-column-summary">
+    const std::string javadoc17 =
+        R"html(<ul class="block-list"><li><div class="summary-table two-column-summary">
 <div class="col-summary-item-name even-row-color method"><a href="java.base/java/lang/Thread.html#stop()">java.lang.Thread.stop()</a></div>
 <div class="col-last even-row-color method"><div class="deprecation-comment">Use <a href="java.base/java/lang/Thread.html#interrupt()"><code>java.lang.Thread.interrupt()</code></a>, see <a href="java.base/java/lang/ThreadDeath.html">ThreadDeath</a></div></div>
 <div class="col-summary-item-name odd-row-color method"><a href="java.base/java/lang/Runtime.html#traceMethodCalls(boolean)">java.lang.Runtime.traceMethodCalls(boolean)</a></div>
 <div class="col-summary-item-name even-row-color class"><a href="java.base/java/lang/Compiler.html" title="class in java.lang">java.lang.Compiler</a></div>
 </div></li></ul>)html";
-    const DeprecatedApi both{"java/lang/Thread.html#stop()", "java/lang/Runtime.html#traceMethodCalls(boolean)"};
+    const DeprecatedApi both{"java/lang/Thread.html#stop()",
+                             "java/lang/Runtime.html#traceMethodCalls(boolean)"};
     EXPECT_EQ(ReadDeprecatedList(javadoc8), both);
     DeprecatedApi withClass = both;
     withClass.insert("java/lang/Compiler.html");
@@ -498,8 +521,9 @@ TEST(DeprecatedList, ItemsNotTheLinksOfTheirComments) {
 }
 
 TEST(VersionChanges, NewlyDeprecatedAreThoseOfBothVersionsDeprecatedInTheNewerOnly) {
-    const auto shelf = BookShelf({Book("lib", "2.0", {"m.x/a/A.html|c", "m.x/a/B.html|c", "m.x/a/C.html|c"}, "a\n"),
-                                  Book("lib", "1.0", {"a/A.html|c", "a/C.html|c"}, "a\n")});
+    const auto shelf =
+        BookShelf({Book("lib", "2.0", {"m.x/a/A.html|c", "m.x/a/B.html|c", "m.x/a/C.html|c"}, "a\n"),
+                   Book("lib", "1.0", {"a/A.html|c", "a/C.html|c"}, "a\n")});
     const MemberTable newer = MemberTable::FromEntries({{"m.x/a/A.html", "m()", "m()", 'm'},
                                                         {"m.x/a/A.html", "n(int[])", "n(int[])", 'm'},
                                                         {"m.x/a/A.html", "fresh()", "fresh()", 'm'}});
@@ -508,13 +532,15 @@ TEST(VersionChanges, NewlyDeprecatedAreThoseOfBothVersionsDeprecatedInTheNewerOn
     const DeprecatedApi olderDeprecated{"a/A.html#n(int[])"};
     const DeprecatedApi newerDeprecated{"a/A.html#m()", "a/A.html#n(int[])", "a/A.html#fresh()", "a/B.html",
                                         "a/C.html"};
-    const VersionChanges changes = ChangesBetween(*shelf, 1, 0, &older, &newer, &olderDeprecated, &newerDeprecated);
+    const VersionChanges changes =
+        ChangesBetween(*shelf, 1, 0, &older, &newer, &olderDeprecated, &newerDeprecated);
     ASSERT_EQ(changes.packages.size(), 1u);
     std::vector<std::string> deprecated;
     for (const ChangedItem& item : changes.packages[0].deprecated)
         deprecated.push_back(item.name + " " + item.pagePath + "#" + item.anchor);
     // Not n (deprecated before), not fresh nor B (added: told as added).
-    EXPECT_EQ(deprecated, (std::vector<std::string>{"A.m() 0/api/m.x/a/A.html#m()", "C 0/api/m.x/a/C.html#"}));
+    EXPECT_EQ(deprecated,
+              (std::vector<std::string>{"A.m() 0/api/m.x/a/A.html#m()", "C 0/api/m.x/a/C.html#"}));
 }
 
 } // namespace
