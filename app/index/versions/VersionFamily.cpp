@@ -53,6 +53,16 @@ SplitLabel Split(const std::string& label) {
     return split;
 }
 
+// What makes references one family: the folder of their artifact in a layout (its group path with
+// it: two groups may each have an artifact "core"), else the name their labels share.
+std::string FamilyKey(const ShelfBook& book) {
+    if (book.artifact.empty())
+        return Split(book.label).name;
+    const std::string folder = "/" + book.artifact + "/" + book.version + "/";
+    const std::size_t at = book.path.rfind(folder);
+    return at == std::string::npos ? book.artifact : book.path.substr(0, at + 1 + book.artifact.size());
+}
+
 } // namespace
 
 std::string FamilyName(const ShelfBook& book) {
@@ -67,13 +77,13 @@ std::vector<std::size_t> FamilyOf(const Shelf& shelf, std::size_t part) {
     if (part >= shelf.PartCount())
         return {};
     const ShelfBook& own = shelf.Part(part).book;
-    const std::string name = FamilyName(own);
-    if (FamilyVersion(own).empty() || name.empty())
+    const std::string key = FamilyKey(own);
+    if (FamilyVersion(own).empty() || key.empty())
         return {part};
     std::vector<std::size_t> family;
     for (std::size_t i = 0; i < shelf.PartCount(); ++i) {
         const ShelfBook& book = shelf.Part(i).book;
-        if (FamilyName(book) == name && !FamilyVersion(book).empty())
+        if (FamilyKey(book) == key && !FamilyVersion(book).empty())
             family.push_back(i);
     }
     std::stable_sort(family.begin(), family.end(), [&](std::size_t a, std::size_t b) {

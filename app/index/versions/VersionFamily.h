@@ -17,7 +17,8 @@ std::string FamilyName(const ShelfBook& book);
 std::string FamilyVersion(const ShelfBook& book);
 
 // The parts of the shelf that are versions of the same library as part, the newest first (part
-// itself among them); ties keep the shelf's order. A part with no version of its own has no family
+// itself among them); ties keep the shelf's order. In a layout, an artifact of the same name in
+// another group is another library. A part with no version of its own has no family
 // but itself.
 std::vector<std::size_t> FamilyOf(const Shelf& shelf, std::size_t part);
 

@@ -196,6 +196,15 @@ TEST(VersionFamily, OrdersVersionsNewestFirstAndKeepsLibrariesApart) {
     EXPECT_EQ(NewerVersion(*shelf, 0), 3u);
     EXPECT_EQ(NewerVersion(*shelf, 2), std::size_t(-1));
     EXPECT_EQ(OlderVersion(*shelf, 4), std::size_t(-1));
+
+    // Artifacts of one name in two groups are two libraries.
+    ShelfBook fooCore = Book("core", "1.0"), fooCore2 = Book("core", "2.0"), barCore = Book("core", "3.0");
+    fooCore.path = "/m2/org/foo/core/1.0/core-1.0-javadoc.jar";
+    fooCore2.path = "/m2/org/foo/core/2.0/core-2.0-javadoc.jar";
+    barCore.path = "/m2/com/bar/core/3.0/core-3.0-javadoc.jar";
+    const auto groups = BookShelf({fooCore, barCore, fooCore2});
+    EXPECT_EQ(FamilyOf(*groups, 0), (std::vector<std::size_t>{2, 0}));
+    EXPECT_EQ(FamilyOf(*groups, 1), (std::vector<std::size_t>{1}));
 }
 
 TEST_F(VersionShelfTest, FixtureShelfHasTwoFamiliesOfTwo) {
