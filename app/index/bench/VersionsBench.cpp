@@ -133,11 +133,13 @@ void BM_SwitchMemberPageJdk(benchmark::State& state) {
         return;
     }
     const javadoc::PartPage from{0, pair->shelf->Part(0).book.root + "java.base/java/util/Map.html"};
+    javadoc::VersionPage page;
     for (auto _ : state) {
-        const javadoc::VersionPage page = javadoc::PageInVersion(
-            *pair->shelf, from, "computeIfAbsent(K,java.util.function.Function)", 1, &pair->older);
+        page = javadoc::PageInVersion(*pair->shelf, from, "computeIfAbsent(K,java.util.function.Function)", 1,
+                                      &pair->older);
         benchmark::DoNotOptimize(page.anchor.size());
     }
+    state.SetLabel(page.anchor);
 }
 
 // A class page in the other version: from the class lists alone, on the GUI thread.
