@@ -82,7 +82,7 @@ void BrowserPane::SetUpPage(const QString& referenceFolder) {
     FPage->SetReferenceFolder(referenceFolder);
     FView->setPage(FPage);
     connect(FPage, &BrowserPage::beforeNavigate, this, &BrowserPane::beforeNavigate);
-    FPage->SetLinkTaker([this](const QUrl& url) { return TakeStartPageLink(url); });
+    FPage->SetLinkTaker([this](const QUrl& url) { return TakeStartPageLink(url) || (FOwnLinks && FOwnLinks(url)); });
     connect(FPage, &BrowserPage::navigateComplete, this, &BrowserPane::navigateComplete);
     connect(FPage, &QWebEnginePage::linkHovered, this, [this](const QString& link) {
         // The pointer leaving a link clears the link, not a notice shown since (a page replaced).

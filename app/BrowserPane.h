@@ -63,6 +63,9 @@ public:
     // Whether the start page is the page the user asked for last.
     bool AsksStartPage() const;
 
+    // Links of the window's other own pages: a click on one for which taker answers true loads nothing.
+    void SetOwnLinks(std::function<bool(const QUrl&)> taker) { FOwnLinks = std::move(taker); }
+
     // A notice on the status bar, in place of a hovered link.
     void ShowNotice(const QString& text);
 
@@ -129,6 +132,7 @@ private:
     std::unique_ptr<QTemporaryDir> FStartFolder; // holds the start page while the program runs
     QUrl FStartPageUrl;
     std::vector<QString> FStartPlaces; // the places its links open, by index
+    std::function<bool(const QUrl&)> FOwnLinks;
 
     FindBar* FFindBar = nullptr; // made when first opened
     QString FFindWhenLoaded;     // what the find bar looks for once the page asked for is loaded

@@ -19,6 +19,18 @@ QVariant ClassListModel::SourceLabel(std::string_view href) const {
     return FromAnsiShown(label);
 }
 
+void ClassListModel::SetNewClasses(std::shared_ptr<const std::unordered_set<std::string>> hrefs) {
+    FNewClasses = std::move(hrefs);
+    if (!FRows.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {NewInVersionRole});
+}
+
+void ClassListModel::SetNewMembers(std::shared_ptr<const std::unordered_set<std::string>> places) {
+    FNewMembers = std::move(places);
+    if (!FRows.empty())
+        emit dataChanged(index(0), index(rowCount() - 1), {NewInVersionRole});
+}
+
 void ClassListModel::Refill(std::shared_ptr<const std::vector<std::string>> entries,
                             std::vector<std::uint32_t> rows) {
     beginResetModel();
@@ -121,11 +133,21 @@ QVariant ClassListModel::data(const QModelIndex& index, int role) const {
             return FromAnsiShown(MemberShownName(member));
         if (role == MemberKindRole)
             return MemberKindIndex(member);
+        if (role == NewInVersionRole) {
+            if (!FNewMembers)
+                return false;
+            std::string place(member.href);
+            place += '#';
+            place += member.anchor;
+            return FNewMembers->count(place) > 0;
+        }
         if (role == SourceLabelRole)
             return SourceLabel(member.href);
         return {};
     }
     const std::string& entry = Entry(index.row());
+    if (role == NewInVersionRole)
+        return FNewClasses && FNewClasses->count(entry.substr(0, entry.find('|'))) > 0;
     if (role == SourceLabelRole)
         return SourceLabel(std::string_view(entry).substr(0, entry.find('|')));
     if (role == Qt::UserRole)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ public:
     // Set on the rows of a text search ("?…"): Qt::UserRole gives the page's path relative to the
     // reference, Qt::DisplayRole its class or package name, Qt::ToolTipRole the snippet (rich text).
     static constexpr int TextHitRole = Qt::UserRole + 3;
+    // True on a class new in its version (a shelf's class that the version before it lacks).
+    static constexpr int NewInVersionRole = Qt::UserRole + 4;
 
     // One page a text search found.
     struct TextRow {
@@ -56,6 +59,11 @@ public:
     std::optional<javadoc::MemberEntry> Member(int row) const;
 
     // Where the label of an entry's or member's href comes from; "" shows none.
+    // The shelf's hrefs of all classes new in their version (null: none known); rows repaint.
+    void SetNewClasses(std::shared_ptr<const std::unordered_set<std::string>> hrefs);
+    // The same for members, as "href#anchor" of the shelf's members.
+    void SetNewMembers(std::shared_ptr<const std::unordered_set<std::string>> places);
+
     void SetSourceLabels(std::function<std::string(std::string_view href)> labels) {
         FLabels = std::move(labels);
     }
@@ -76,4 +84,6 @@ private:
     std::vector<TextRow> FTextRows;
     bool FShowsText = false;
     std::function<std::string(std::string_view href)> FLabels;
+    std::shared_ptr<const std::unordered_set<std::string>> FNewClasses;
+    std::shared_ptr<const std::unordered_set<std::string>> FNewMembers;
 };

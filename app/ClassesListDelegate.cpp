@@ -51,9 +51,12 @@ void ClassesListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QVariant memberKind = index.data(ClassListModel::MemberKindRole);
     if (memberKind.isValid()) {
         const std::size_t kind = static_cast<std::size_t>(memberKind.toInt()) % FMemberImages.size();
+        QString label = index.data(ClassListModel::SourceLabelRole).toString();
+        if (index.data(ClassListModel::NewInVersionRole).toBool())
+            label = QStringLiteral("新 ") + label;
         DrawItem(painter, FMemberImages[kind], index.data(Qt::DisplayRole).toString(), option.rect,
                  option.state & QStyle::State_Selected, option.state & QStyle::State_HasFocus, option.palette,
-                 option.font, index.data(ClassListModel::SourceLabelRole).toString());
+                 option.font, label);
         return;
     }
     if (index.data(ClassListModel::TextHitRole).isValid()) {
@@ -63,7 +66,9 @@ void ClassesListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         return;
     }
     const std::string entry = index.data(Qt::UserRole).toByteArray().toStdString();
-    const QString label = index.data(ClassListModel::SourceLabelRole).toString();
+    QString label = index.data(ClassListModel::SourceLabelRole).toString();
+    if (index.data(ClassListModel::NewInVersionRole).toBool())
+        label = QStringLiteral("新 ") + label; // quiet, as the label is: new since the version before
     if (!label.isEmpty()) {
         DrawItem(painter, FImages[KindIndex(entry)], FromAnsiShown(ShownName(entry)), option.rect,
                  option.state & QStyle::State_Selected, option.state & QStyle::State_HasFocus, option.palette,

@@ -20,6 +20,7 @@
 #include "TextSearch.h"
 #include "StartupMode.h"
 #include "WaitDialog.h"
+#include "VersionSwitch.h"
 #include "WindowSettings.h"
 #include "app/browser/BrowserPage.h"
 #include "app/browser/ReferenceScheme.h"
@@ -164,6 +165,7 @@ void TLanterraMainForm::CreateControls() {
     ToTopPage = MakeSpeedButton(TBPanel, Icons::ToTopPageGlyph(), 28);
     SetHelpPath = MakeSpeedButton(TBPanel, Icons::SetHelpPathGlyph(), 52);
     URLCombo = new QComboBox(TBPanel);
+    FVersionSwitch = new VersionSwitch(TBPanel);
     URLCombo->setEditable(true);
     URLCombo->setInsertPolicy(QComboBox::NoInsert);
     URLCombo->setCompleter(nullptr); // typed text goes to the browser exactly as typed
@@ -203,7 +205,8 @@ void TLanterraMainForm::CreateControls() {
     setTabOrder(PackageList, QuickSearch);
     setTabOrder(QuickSearch, ClassesList);
     setTabOrder(ClassesList, URLCombo);
-    setTabOrder(URLCombo, Browser);
+    setTabOrder(URLCombo, FVersionSwitch->Versions());
+    setTabOrder(FVersionSwitch->Versions(), Browser);
 
     FReferences = new ReferenceRegistry(this);
     FTextSearch = new TextSearch(javadoc::text::TextIndexFileBeside(ShelfCacheFile(CurrentSettingsEnvironment())), this);
@@ -268,6 +271,20 @@ void TLanterraMainForm::ConnectParts() {
     // first page no longer comes after it.
     connect(FBrowserPane, &BrowserPane::navigationAsked, this, [this] { FReferences->DropStartPending(); });
     connect(FBrowserPane, &BrowserPane::placeChosen, this, &TLanterraMainForm::OpenReferenceAt);
+    connect(FBrowserPane, &BrowserPane::navigateComplete, FVersionSwitch, &VersionSwitch::PageShown);
+    FBrowserPane->SetOwnLinks([this](const QUrl& url) { return FVersionSwitch->TakeLink(url); });
+    connect(FVersionSwitch, &VersionSwitch::openPage, this,
+            [this](const std::string& path, const std::string& anchor) { OpenPage(path, anchor); });
+    connect(FVersionSwitch, &VersionSwitch::showOwnPage, this, &TLanterraMainForm::ShowPage);
+    connect(FVersionSwitch, &VersionSwitch::notice, FBrowserPane, &BrowserPane::ShowNotice);
+    connect(FVersionSwitch, &VersionSwitch::layoutChanged, this, &TLanterraMainForm::LayoutBrowsingPanel);
+    connect(FVersionSwitch, &VersionSwitch::newClassesKnown, this, [this] {
+        FClassesModel->SetNewClasses(FVersionSwitch->NewClasses());
+    });
+    connect(FVersionSwitch, &VersionSwitch::newMembersKnown, this, [this] {
+        FClassesModel->SetNewMembers(FVersionSwitch->NewMembers());
+    });
+    connect(FSearchPane, &SearchPane::membersLoaded, FVersionSwitch, &VersionSwitch::MembersLoaded);
     connect(FBrowserPane, &BrowserPane::reloadAsked, this, [this] { RunHandler([this] { ReloadPageClick(); }); });
     connect(FBrowserPane, &BrowserPane::pageMade, this, [this](BrowserPage* page) {
         if (Reference().Files()->IsArchive()) // its pages are served from the open archive
@@ -347,7 +364,9 @@ void TLanterraMainForm::LayoutSearchPane() {
 
 void TLanterraMainForm::LayoutBrowsingPanel() {
     TBPanel->setGeometry(0, 0, BrowsingPanel->width(), kToolBarHeight);
-    URLCombo->setGeometry(76, 5, std::max(0, BrowsingPanel->width() - 76 - 3), 20);
+    const int right = BrowsingPanel->width() - 3;
+    const int versions = FVersionSwitch->Layout(right, 5, 20);
+    URLCombo->setGeometry(76, 5, std::max(0, versions - (versions < right ? 2 : 0) - 76), 20);
     FBrowserPane->Layout(); // the browser below the tool bar, and the find bar
 }
 
@@ -490,6 +509,10 @@ bool TLanterraMainForm::BrowsingShortCut(QWidget* watched, const QKeyEvent& even
     const bool ctrl = modifiers == Qt::ControlModifier;
     if (modifiers == Qt::AltModifier && key == Qt::Key_Home) {
         RunHandler([this] { ToTopPageClick(); });
+    } else if (modifiers == Qt::AltModifier && (key == Qt::Key_PageDown || key == Qt::Key_PageUp)) {
+        bool taken = false;
+        RunHandler([&] { taken = FVersionSwitch->Step(key == Qt::Key_PageDown ? 1 : -1); });
+        return taken;
     } else if (plain && key == Qt::Key_F5) {
         RunHandler([this] { ReloadPageClick(); });
     } else if ((ctrl && key == Qt::Key_L) || (plain && key == Qt::Key_F6)) {
@@ -597,6 +620,7 @@ void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
 
 void TLanterraMainForm::ReferenceChanged() {
     FSearchPane->ReferenceChanged();
+    FVersionSwitch->SetReference(FReferences->Current());
 }
 
 void TLanterraMainForm::ShelfPartsRead() {

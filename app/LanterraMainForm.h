@@ -33,6 +33,7 @@ class QWebEngineView;
 class ReferenceRegistry;
 class SearchPane;
 class TextSearch;
+class VersionSwitch;
 class SearchSplitter;
 
 // The one main window: search pane, splitter, browsing panel with tool bar and browser, status bar.
@@ -79,6 +80,7 @@ public:
     QToolButton* SetHelpPath;
     QComboBox* URLCombo;
     QWebEngineView* Browser;
+    VersionSwitch* Versions() const { return FVersionSwitch; }
 
     const std::string& ManualPath() const { return FManualPath; }
     const ClassEntries& Entries() const { return *FClassEntries; }
@@ -186,4 +188,5 @@ private:
     TextSearch* FTextSearch;
     BrowserPane* FBrowserPane = nullptr;
     FramePlacement* FFramePlacement = nullptr;
+    VersionSwitch* FVersionSwitch = nullptr; // the versions of the library whose page is shown
 };

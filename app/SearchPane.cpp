@@ -247,6 +247,7 @@ void SearchPane::MemberSearchChange(const std::string& text) {
 
 void SearchPane::MembersLoaded() {
     FMemberFilterValid = false;
+    emit membersLoaded(FMemberLoader->Entries());
     if (!FPendingMemberName.empty()) {
         const std::string name = FPendingMemberName;
         FPendingMemberName.clear();

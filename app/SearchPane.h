@@ -84,6 +84,8 @@ signals:
     void refillAsked();
     // A name asked for was not found (the window shows its top page).
     void notFound();
+    // The reference's members have been read (all of them, for every later member search).
+    void membersLoaded(const std::shared_ptr<const javadoc::MemberTable>& members);
 
 private:
     void MemberSearchChange(const std::string& text);

@@ -30,6 +30,13 @@ void MakeMavenShelf(const std::string& folder) {
     WriteFile(artifact + "1.3.5/dalesbred-1.3.5.pom", "<project/>");
 }
 
+void MakeVersionShelf(const std::string& folder) {
+    MakeMavenShelf(folder);
+    const std::string artifact = folder + "org/csveed/csveed/";
+    Jar(artifact + "0.7.1/csveed-0.7.1-javadoc.jar", "javadoc-11-csveed-0.7.1");
+    Jar(artifact + "0.8.3/csveed-0.8.3-javadoc.jar", "javadoc-21-csveed-0.8.3-modules");
+}
+
 void MakeGradleShelf(const std::string& folder) {
     const std::string artifact = folder + "caches/modules-2/files-2.1/junit/junit/";
     Jar(artifact + "4.11/0a1b2c/junit-4.11-javadoc.jar", "javadoc-1.5-junit-4.11");

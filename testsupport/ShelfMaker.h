@@ -10,6 +10,10 @@ namespace testsupport {
 // library's own jar beside the later one (broken bytes: a walk that opened it would report it).
 void MakeMavenShelf(const std::string& folder);
 
+// A Maven repository with two versions of two libraries, each pair written by two javadoc generations:
+// dalesbred 1.3.4 (javadoc 8) and 1.3.5 (17); csveed 0.7.1 (11) and 0.8.3 (21, module folders).
+void MakeVersionShelf(const std::string& folder);
+
 // A Gradle cache: files-2.1/junit/junit/4.11/<hash>/junit-4.11-javadoc.jar and 4.13.2 likewise.
 void MakeGradleShelf(const std::string& folder);
 

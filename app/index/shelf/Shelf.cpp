@@ -231,26 +231,30 @@ Reference::PageLocation Shelf::PageAt(const std::string& pagePath) const {
     return {path, path.empty() || path.back() != '/', std::string(rest)};
 }
 
+std::optional<MemberTable> Shelf::PartMembers(std::size_t number) const {
+    const ShelfPart& part = parts_[number];
+    std::optional<MemberTable> own;
+    if (cache_)
+        own = cache_->FindMembers(part.book.path, part.book.stamp);
+    if (!own) {
+        try {
+            own = part.reference->Members();
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        if (cache_)
+            cache_->StoreMembers(part.book.path, part.book.stamp, *own);
+    }
+    return own;
+}
+
 MemberTable Shelf::Members() const {
     MemberTable members;
-    // In the parts' order, so that of members alike the newest version's come first.
-    for (const std::size_t number : PartOrder()) {
-        const ShelfPart& part = parts_[number];
-        std::optional<MemberTable> own;
-        if (cache_)
-            own = cache_->FindMembers(part.book.path, part.book.stamp);
-        if (!own) {
-            // One part whose member index cannot be read leaves the others searchable.
-            try {
-                own = part.reference->Members();
-            } catch (const std::exception&) {
-                continue;
-            }
-            if (cache_)
-                cache_->StoreMembers(part.book.path, part.book.stamp, *own);
-        }
-        AppendShelfMembers(number, *own, members);
-    }
+    // In the parts' order, so that of members alike the newest version's come first. One part whose
+    // member index cannot be read leaves the others searchable.
+    for (const std::size_t number : PartOrder())
+        if (const std::optional<MemberTable> own = PartMembers(number))
+            AppendShelfMembers(number, *own, members);
     members.ShrinkToFit();
     return members;
 }

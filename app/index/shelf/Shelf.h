@@ -4,6 +4,7 @@
 #include "app/index/shelf/ShelfWalk.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,9 @@ public:
     // The members of every part in turn (by name, the newest version first), each href under its
     // part's number (AppendShelfMembers).
     MemberTable Members() const override;
+    // The members of one part, its own hrefs, through the cache; nothing where its member index
+    // cannot be read.
+    std::optional<MemberTable> PartMembers(std::size_t number) const;
     std::string SourceLabel(std::string_view href) const override;
     std::string OwnHref(const std::string& href) const override;
     std::string PackageName(const std::string& line) const override;
