@@ -25,7 +25,9 @@
 #include "app/browser/ReferenceScheme.h"
 #include "app/index/search/ClassFilter.h"
 #include "app/index/search/MemberFilter.h"
+#include "app/index/project/Project.h"
 #include "app/index/shelf/Shelf.h"
+#include "StartPage.h"
 #include "util/StrToken.h"
 
 #include <QApplication>
@@ -243,6 +245,7 @@ void TLanterraMainForm::ConnectParts() {
         ShelfProgress->show();
     });
     connect(FReferences, &ReferenceRegistry::shelfRead, this, &TLanterraMainForm::ShelfLoaded);
+    connect(FReferences, &ReferenceRegistry::projectResolved, this, &TLanterraMainForm::ProjectResolved);
 
     connect(FSearchPane, &SearchPane::openPage, this, &TLanterraMainForm::OpenPage);
     connect(FSearchPane, &SearchPane::entryChosen, this, &TLanterraMainForm::ClassesListDblClick);
@@ -636,6 +639,19 @@ void TLanterraMainForm::ShelfLoaded(const QStringList& Problems) {
     }
 }
 
+void TLanterraMainForm::ProjectResolved() {
+    // The project is known by its own name in the package list and the caption; its start page now
+    // lists what it uses.
+    const QString name = QString::fromStdString(FReferences->CurrentProject()->name);
+    FPackageModel->SetTitle(name);
+    if (FPageTitle.isEmpty())
+        setWindowTitle(QApplication::applicationName() + QStringLiteral(" - ") + name);
+    else
+        BrowserTitleChange(FPageTitle);
+    if (FBrowserPane->AsksStartPage())
+        ShowStartPage();
+}
+
 void TLanterraMainForm::OpenReferenceAt(const QString& Path) {
     const QString reference = ReferencePathOf(Path);
     if (reference.isEmpty())
@@ -778,6 +794,14 @@ void TLanterraMainForm::ShowReferencePage() {
 }
 
 void TLanterraMainForm::ShowStartPage() {
+    if (FReferences->ProjectOpen()) {
+        const QUrl url = FBrowserPane->MakeStartPage({}, [this](const std::vector<platform::ReferencePlace>& places) {
+            return startpage::ProjectHtml(places, FromAnsi(FManualPath), FReferences->CurrentProject());
+        });
+        if (!url.isEmpty())
+            ShowPage(FBrowserPane->StartFolder(), url);
+        return;
+    }
     const QString notFound = !FReferences->HoldsNoReference(FManualPath) ? QString()
                              : FReferenceFailure.isEmpty()                ? FromAnsi(FManualPath)
                                                                           : FReferenceFailure;
@@ -812,7 +836,12 @@ void TLanterraMainForm::BrowserNavigateComplete2(const QUrl& URL) {
 }
 
 void TLanterraMainForm::BrowserTitleChange(const QString& Text) {
-    setWindowTitle(FromAnsi(ToAnsi(QApplication::applicationName()) + "(" + ToAnsi(Text) + ")"));
+    FPageTitle = Text;
+    // A project's shelf carries the project's name after the program's.
+    QString application = QApplication::applicationName();
+    if (const javadoc::project::Project* project = FReferences->CurrentProject())
+        application += QStringLiteral(" - ") + QString::fromStdString(project->name);
+    setWindowTitle(FromAnsi(ToAnsi(application) + "(" + ToAnsi(Text) + ")"));
 }
 
 void TLanterraMainForm::BrowserStatusTextChange(const QString& Text) {
