@@ -122,7 +122,7 @@ QString ProjectSection(const javadoc::project::Project& project) {
     const auto missing = project.Missing();
     const auto mismatched = project.Mismatched();
     const std::size_t shelved = project.ReferencePaths().size() - (project.jdkDocs.empty() ? 0 : 1);
-    html += QStringLiteral("<p>%1から %2 個の依存ライブラリを読み取りました。Javadoc のある %3 個を棚に並べています。")
+    html += QStringLiteral("<p>%1 から %2 個の依存ライブラリを読み取りました。Javadoc のある %3 個を棚に並べています。")
                 .arg(BuildName(project.build, project.lockFile))
                 .arg(project.dependencies.size())
                 .arg(shelved);
