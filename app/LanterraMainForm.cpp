@@ -548,6 +548,11 @@ void TLanterraMainForm::LoadPackageList() {
     else
         QuickSearch->clear(); // raises the change, which refills the list
     FReferences->Cancel();
+    // A project's name leaves the caption with its shelf.
+    if (FPageTitle.isEmpty())
+        setWindowTitle(QApplication::applicationName());
+    else
+        BrowserTitleChange(FPageTitle);
     ShelfProgress->hide();
     StatusPanel->setToolTip(QString()); // what a shelf before could not read
     FReferenceFailure.clear();

@@ -13,6 +13,9 @@
 #include "testsupport/ShelfMaker.h"
 
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTest>
@@ -147,9 +150,9 @@ private slots:
         QCOMPARE(form->windowTitle(), QStringLiteral("Lanterra - Example(依存ライブラリ)"));
     }
 
-    // Chosen in the folder dialog, the project opens the same shelf; a folder that also holds a
-    // Javadoc tree stays that one reference.
-    void chosenInTheDialogAndJavadocTreesStayReferences() {
+    // Chosen in the folder dialog or dropped, the project opens the same shelf; a folder that also
+    // holds a Javadoc tree stays that one reference.
+    void chosenInTheDialogOrDroppedAndJavadocTreesStayReferences() {
         auto form = CreateForm(IniWithManual(""));
         form->show();
         AnswerFolderDialog(QString::fromStdString(FProject));
@@ -168,6 +171,19 @@ private slots:
         QVERIFY(form->PackageList->count() > 1);
         QCOMPARE(form->PackageList->itemText(0), QStringLiteral("すべてのクラス"));
         QVERIFY(Headers(*form).isEmpty());
+        QCOMPARE(form->windowTitle().indexOf(QStringLiteral("Example")), -1);
+
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(FProject))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &drop);
+        QVERIFY(WaitForShelf(*form));
+        QTRY_COMPARE_WITH_TIMEOUT(form->PackageList->itemText(0), QStringLiteral("すべてのクラス（Example）"),
+                                  kLoadTimeout);
+        VerifyShelf(*form);
     }
 };
 

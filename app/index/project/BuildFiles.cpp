@@ -311,6 +311,9 @@ std::vector<Dependency> ClasspathDependencies(const std::string& path, const std
             for (const XmlElement& attribute : attributes->children)
                 if (attribute.Attribute("name") == "javadoc_location")
                     d.javadoc = Existing(PathOfUrl(attribute.Attribute("value")));
+        // A project's own lib/ folder often keeps the javadoc beside the jar.
+        if (d.javadoc.empty() && jar.size() > 4 && jar.compare(jar.size() - 4, 4, ".jar") == 0)
+            d.javadoc = Existing(jar.substr(0, jar.size() - 4) + "-javadoc.jar");
         out.push_back(std::move(d));
     }
     return out;

@@ -34,7 +34,7 @@ std::string GradleProjectName(const std::string& settings);
 std::string GradleJavaRelease(const std::string& script);
 
 // Eclipse's .classpath: its libraries (kind "lib" and "var"), each with the javadoc_location it
-// names where that is a file of this machine. folder is the project's; mavenRoot replaces M2_REPO.
+// names where that is a file of this machine, else the "-javadoc.jar" beside its jar. folder is the project's; mavenRoot replaces M2_REPO.
 std::vector<Dependency> ClasspathDependencies(const std::string& path, const std::string& folder,
                                               const std::string& mavenRoot, const std::string& gradleRoot);
 

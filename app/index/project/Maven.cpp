@@ -218,8 +218,9 @@ std::shared_ptr<const EffectivePom> MavenReader::Build(const std::string& path, 
     std::vector<PomDependency> ownImports;
     for (const PomDependency& raw : imports) {
         const PomDependency d = Interpolated(raw, e);
-        const std::string bomPath = Normal(repository_.FindPom(d.group, d.artifact, d.version));
-        if (bomPath == "/") {
+        const std::string found = repository_.FindPom(d.group, d.artifact, d.version);
+        const std::string bomPath = found.empty() ? std::string() : Normal(found);
+        if (bomPath.empty()) {
             problems_.push_back(path + ": 取り込む BOM " + d.group + ":" + d.artifact + ":" + d.version +
                                 " が見つかりません");
             continue;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace javadoc::project;
@@ -219,12 +220,15 @@ TEST(ProjectTest, EclipseAndIdeaListsNameTheirJarsAndJavadocExactly) {
           "<attribute name=\"javadoc_location\" value=\"file:" + dir.path() + "docs/asyncutil/api/\"/>"
           "</attributes></classpathentry>\n"
           "<classpathentry kind=\"lib\" path=\"" + home.MavenRoot() + "org/none/gone/1.0/gone-1.0.jar\"/>\n"
+          "<classpathentry kind=\"lib\" path=\"lib/csveed.jar\"/>\n"
           "</classpath>\n");
+    Write(eclipse + "lib/csveed-javadoc.jar", "");
     const Project e = ResolveProject(eclipse, home.Search());
     EXPECT_EQ(e.name, "Desk Tool");
     EXPECT_EQ(e.build, Build::Eclipse);
     EXPECT_EQ(Shown(e), (std::vector<std::string>{
                             ":asyncutil: api",
+                            ":csveed: csveed-javadoc.jar",
                             ":joml-1.9.12: joml-javadoc.jar",
                             "junit:junit:4.13.2 junit-4.13.2-javadoc.jar",
                             "org.none:gone:1.0 -",
@@ -388,6 +392,46 @@ TEST(ProjectTest, ProjectFoldersAreKnownByTheirBuildFiles) {
     TempDir dir;
     Write(dir.path() + "pom.xml", "x");
     EXPECT_FALSE(IsProjectFolder(dir.path() + "pom.xml"));
+}
+
+} // namespace
+
+namespace {
+
+// Files the user may not read (as user nobody, since the tests run as root): a module's POM, an
+// IDE's library file and an artifact's folder in the repository. Each is named or missing; the
+// rest of the project opens.
+TEST(ProjectTest, UnreadableBuildFilesAndRepositoryFoldersLeaveTheRestOpen) {
+    TempDir dir;
+    const FakeHome home(dir.path() + "home/");
+    home.MavenJavadoc("junit", "junit", "4.13.2", "javadoc-1.6-junit-4.13.2");
+    home.MavenJavadoc("org.locked", "hidden", "1.0", "javadoc-1.5-junit-4.11");
+    const std::string folder = dir.path() + "p/";
+    Write(folder + "pom.xml", PomText("com.example", "top", "1", "<modules><module>good</module>"
+                                                                 "<module>secret</module></modules>"));
+    Write(folder + "good/pom.xml", PomText("com.example", "good", "1",
+                                           "<dependencies>" + Dependency("junit", "junit", "4.13.2") +
+                                               Dependency("org.locked", "hidden", "1.0") + "</dependencies>"));
+    Write(folder + "secret/pom.xml", PomText("com.example", "secret", "1", ""));
+    Write(folder + ".idea/libraries/locked.xml", "<component/>");
+    ASSERT_EQ(::chmod((folder + "secret/pom.xml").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((folder + ".idea/libraries/locked.xml").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((home.MavenRoot() + "org/locked").c_str(), 0), 0);
+    testsupport::OpenPathForOthers(dir.path());
+
+    const int result = testsupport::RunUnprivileged([&] {
+        const Project project = ResolveProject(folder, home.Search());
+        if (Shown(project) != std::vector<std::string>{"junit:junit:4.13.2 junit-4.13.2-javadoc.jar",
+                                                       "org.locked:hidden:1.0 -"})
+            return 1;
+        if (!Names(project.problems, "secret/pom.xml", "Permission denied") &&
+            !Names(project.problems, "secret/pom.xml", "許可"))
+            return 2;
+        if (!Names(project.problems, "locked.xml", ""))
+            return 3;
+        return project.name == "top" ? 0 : 4;
+    });
+    EXPECT_EQ(result, 0);
 }
 
 } // namespace
