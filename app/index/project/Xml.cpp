@@ -155,6 +155,11 @@ XmlElement ParseXml(std::string_view bytes) {
         message = Trimmed(error->message);
         message += "（" + std::to_string(error->line) + " 行目）";
     }
+    // The parser may make a document of its own for a DOCTYPE even with no tree handlers.
+    if (context->myDoc) {
+        xmlFreeDoc(context->myDoc);
+        context->myDoc = nullptr;
+    }
     xmlFreeParserCtxt(context);
     if (!builder.refusal.empty())
         throw std::runtime_error(builder.refusal);
