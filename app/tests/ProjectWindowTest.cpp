@@ -150,6 +150,30 @@ private slots:
         QCOMPARE(form->windowTitle(), QStringLiteral("Lanterra - Example(依存ライブラリ)"));
     }
 
+    // What a build file says is shown as text: a POM's name or coordinates cannot put markup or
+    // script into the start page.
+    void startPageShowsTheBuildsTextsAsText() {
+        TempDir dir;
+        const std::string folder = dir.file("hostile/");
+        Write(folder + "pom.xml",
+              PomText("com.example", "hostile", "1",
+                      "<name>&lt;img src=x onerror=alert(1)&gt;Shop</name><dependencies>" +
+                          Dependency("org.&lt;b&gt;", "x&lt;script&gt;alert(2)&lt;/script&gt;", "1&amp;2") +
+                          Dependency("junit", "junit", "4.13.2") + "</dependencies>"));
+        auto form = CreateForm(IniWithManual(folder));
+        form->show();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Script(*form, QStringLiteral("document.body ? document.body.innerText : ''"))
+                .toString()
+                .contains(QStringLiteral("x<script>alert(2)</script>:1&2")),
+            kLoadTimeout);
+        QCOMPARE(Script(*form, QStringLiteral("document.querySelectorAll('img, script, b').length")).toInt(), 0);
+        QCOMPARE(Script(*form, QStringLiteral("document.querySelector('h1').textContent")).toString(),
+                 QStringLiteral("<img src=x onerror=alert(1)>Shop"));
+        QTRY_COMPARE_WITH_TIMEOUT(form->PackageList->itemText(0),
+                                  QStringLiteral("すべてのクラス（<img src=x onerror=alert(1)>Shop）"), kLoadTimeout);
+    }
+
     // Chosen in the folder dialog or dropped, the project opens the same shelf; a folder that also
     // holds a Javadoc tree stays that one reference.
     void chosenInTheDialogOrDroppedAndJavadocTreesStayReferences() {

@@ -157,14 +157,13 @@ void ReadMaven(Project& project, const LocalRepository& repository, Collected& c
     while (!open.empty() && modules.size() < kMaxModules) {
         const std::string path = open.front();
         open.pop_front();
-        if (!visited.insert(path).second)
-            continue;
         const std::shared_ptr<const EffectivePom> pom = maven.OfFile(path);
-        if (!pom)
+        // A module listed twice, or one that lists its own parent ("../"), is read once.
+        if (!pom || !visited.insert(pom->path).second)
             continue;
         modules.push_back(pom);
         reactor.insert(pom->group + ":" + pom->artifact);
-        const std::string folder = path.substr(0, path.rfind('/') + 1);
+        const std::string folder = pom->path.substr(0, pom->path.rfind('/') + 1);
         for (const std::string& module : pom->modules) {
             std::string sub = folder + module;
             if (platform::FolderExists(sub))

@@ -283,6 +283,7 @@ TEST(ProjectTest, BrokenOrHostilePomsAreNamedAndTheRestOpens) {
         {"huge", "huge", "大きすぎます"},
         {"parent loop", "loop", "ループ"},
         {"missing parent", "orphan", "親 POM org.gone:parent:1 が見つかりません"},
+        {"module listing the build again", "cycle", "版を決められません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,6 +311,11 @@ TEST(ProjectTest, BrokenOrHostilePomsAreNamedAndTheRestOpens) {
             Write(folder + "bad/b.xml", PomText("com.example", "b", "1",
                                                 "<parent><groupId>com.example</groupId><artifactId>a</artifactId>"
                                                 "<version>1</version><relativePath>a.xml</relativePath></parent>"));
+        } else if (c.pom == "cycle") {
+            // A module that lists the top folder as its own module, and a dependency with no version.
+            Write(bad, PomText("com.example", "bad", "1", "<modules><module>..</module><module>../bad/"
+                                                          "</module></modules><dependencies>" +
+                                                              Dependency("org.x", "unversioned") + "</dependencies>"));
         } else if (c.pom == "orphan") {
             Write(bad, PomText("com.example", "bad", "1",
                                "<parent><groupId>org.gone</groupId><artifactId>parent</artifactId><version>1"
