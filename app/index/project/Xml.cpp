@@ -90,6 +90,14 @@ void OnEntityDeclaration(void* data, const xmlChar*, int, const xmlChar*, const 
     Of(data).Refuse("エンティティの宣言があります（展開しません）");
 }
 
+// Default attribute values would be copied into every element of that name: refused as entities are.
+void OnAttributeDeclaration(void* data, const xmlChar*, const xmlChar*, int, int, const xmlChar*,
+                            xmlEnumerationPtr tree) {
+    if (tree)
+        xmlFreeEnumeration(tree); // the handler owns it
+    Of(data).Refuse("属性の宣言があります（使いません）");
+}
+
 // No entity but the predefined ones is ever looked up or loaded.
 xmlEntityPtr OnGetEntity(void*, const xmlChar* name) {
     return xmlGetPredefinedEntity(name);
@@ -134,6 +142,7 @@ XmlElement ParseXml(std::string_view bytes) {
     sax.characters = OnText;
     sax.cdataBlock = OnText;
     sax.entityDecl = OnEntityDeclaration;
+    sax.attributeDecl = OnAttributeDeclaration;
     sax.getEntity = OnGetEntity;
     sax.getParameterEntity = OnGetEntity;
     sax.resolveEntity = OnResolveEntity;

@@ -6,8 +6,9 @@
 #include <vector>
 
 // A build file's XML (POM, .classpath, IDEA library) read into a small tree through libxml2's SAX
-// parser. Entities are never expanded: a document that declares any is refused, which is enough for
-// build files and leaves no room for expansion bombs. Plain bytes, no GUI class.
+// parser. Entities are never expanded: a document that declares any (or any attribute's default,
+// which would be copied into every element) is refused, which is enough for build files and leaves
+// no room for expansion bombs. Plain bytes, no GUI class.
 namespace javadoc::project {
 
 struct XmlElement {
@@ -27,7 +28,7 @@ struct XmlElement {
 constexpr std::size_t kMaxXmlBytes = 8 * 1024 * 1024;
 
 // The document's root element. Throws std::runtime_error, its text a reason in Japanese, for a
-// malformed document, one that declares entities, one nested deeper than 256 elements or one of more
+// malformed document, one that declares entities or attribute defaults, one nested deeper than 256 elements or one of more
 // than kMaxXmlBytes.
 XmlElement ParseXml(std::string_view bytes);
 

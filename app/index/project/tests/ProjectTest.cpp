@@ -277,6 +277,8 @@ TEST(ProjectTest, BrokenOrHostilePomsAreNamedAndTheRestOpens) {
     const std::vector<Case> cases = {
         {"entity expansion", laughs, "エンティティ"},
         {"external entity", external, "エンティティ"},
+        {"attribute defaults", "<!DOCTYPE project [<!ATTLIST a b CDATA \"xxxxxxxx\">]><project><a/><a/></project>",
+         "属性の宣言"},
         {"malformed", "<project><artifactId>bad</artifactId><dependencies>", "XML として読めません"},
         {"not a POM", "<settings><localRepository>/x</localRepository></settings>", "POM ではありません"},
         {"nested too deep", nested, "入れ子"},
