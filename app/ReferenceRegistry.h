@@ -23,8 +23,9 @@ struct ShelfPart;
 } // namespace javadoc
 
 // The reference the window shows and how it is opened: a folder at once, an archive (.jar, .zip) on
-// a worker with a wait dialog when it is slow, a shelf (a folder of references) on workers that hand
-// its references over in batches, kept between starts in the shelf cache. It also keeps whether the
+// a worker with a wait dialog when it is slow, a shelf (a folder of references, or a Java project's
+// folder: its dependencies' references, found from its build files) on workers that hand its
+// references over in batches, kept between starts in the shelf cache. It also keeps whether the
 // window's first page, or a reference's top page, waits for an archive or shelf still being read.
 //
 // Threads: GUI thread; the loaders read on their workers and report here by queued signals, which
