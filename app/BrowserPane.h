@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ReferencePlaces.h"
+
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -58,7 +60,9 @@ public:
 
     // Writes the start page; notFound, when not empty, is a folder or archive that holds no reference.
     // Returns its address, or an empty one when it could not be written (said on the status bar).
-    QUrl MakeStartPage(const QString& notFound);
+    // With html, the page is what it makes of this machine's places (a project's page).
+    using StartPageHtml = std::function<QString(const std::vector<platform::ReferencePlace>& places)>;
+    QUrl MakeStartPage(const QString& notFound, const StartPageHtml& html = {});
     QString StartFolder() const;
     // Whether the start page is the page the user asked for last.
     bool AsksStartPage() const;

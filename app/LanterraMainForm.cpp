@@ -26,7 +26,9 @@
 #include "app/browser/ReferenceScheme.h"
 #include "app/index/search/ClassFilter.h"
 #include "app/index/search/MemberFilter.h"
+#include "app/index/project/Project.h"
 #include "app/index/shelf/Shelf.h"
+#include "StartPage.h"
 #include "util/StrToken.h"
 
 #include <QApplication>
@@ -246,6 +248,7 @@ void TLanterraMainForm::ConnectParts() {
         ShelfProgress->show();
     });
     connect(FReferences, &ReferenceRegistry::shelfRead, this, &TLanterraMainForm::ShelfLoaded);
+    connect(FReferences, &ReferenceRegistry::projectResolved, this, &TLanterraMainForm::ProjectResolved);
 
     connect(FSearchPane, &SearchPane::openPage, this, &TLanterraMainForm::OpenPage);
     connect(FSearchPane, &SearchPane::entryChosen, this, &TLanterraMainForm::ClassesListDblClick);
@@ -568,6 +571,11 @@ void TLanterraMainForm::LoadPackageList() {
     else
         QuickSearch->clear(); // raises the change, which refills the list
     FReferences->Cancel();
+    // A project's name leaves the caption with its shelf.
+    if (FPageTitle.isEmpty())
+        setWindowTitle(QApplication::applicationName());
+    else
+        BrowserTitleChange(FPageTitle);
     ShelfProgress->hide();
     StatusPanel->setToolTip(QString()); // what a shelf before could not read
     FReferenceFailure.clear();
@@ -658,6 +666,19 @@ void TLanterraMainForm::ShelfLoaded(const QStringList& Problems) {
         const QScopedValueRollback<bool> startingUp(FStartingUp, true);
         FinishStart();
     }
+}
+
+void TLanterraMainForm::ProjectResolved() {
+    // The project is known by its own name in the package list and the caption; its start page now
+    // lists what it uses.
+    const QString name = QString::fromStdString(FReferences->CurrentProject()->name);
+    FPackageModel->SetTitle(name);
+    if (FPageTitle.isEmpty())
+        setWindowTitle(QApplication::applicationName() + QStringLiteral(" - ") + name);
+    else
+        BrowserTitleChange(FPageTitle);
+    if (FBrowserPane->AsksStartPage())
+        ShowStartPage();
 }
 
 void TLanterraMainForm::OpenReferenceAt(const QString& Path) {
@@ -802,6 +823,14 @@ void TLanterraMainForm::ShowReferencePage() {
 }
 
 void TLanterraMainForm::ShowStartPage() {
+    if (FReferences->ProjectOpen()) {
+        const QUrl url = FBrowserPane->MakeStartPage({}, [this](const std::vector<platform::ReferencePlace>& places) {
+            return startpage::ProjectHtml(places, FromAnsi(FManualPath), FReferences->CurrentProject());
+        });
+        if (!url.isEmpty())
+            ShowPage(FBrowserPane->StartFolder(), url);
+        return;
+    }
     const QString notFound = !FReferences->HoldsNoReference(FManualPath) ? QString()
                              : FReferenceFailure.isEmpty()                ? FromAnsi(FManualPath)
                                                                           : FReferenceFailure;
@@ -836,7 +865,12 @@ void TLanterraMainForm::BrowserNavigateComplete2(const QUrl& URL) {
 }
 
 void TLanterraMainForm::BrowserTitleChange(const QString& Text) {
-    setWindowTitle(FromAnsi(ToAnsi(QApplication::applicationName()) + "(" + ToAnsi(Text) + ")"));
+    FPageTitle = Text;
+    // A project's shelf carries the project's name after the program's.
+    QString application = QApplication::applicationName();
+    if (const javadoc::project::Project* project = FReferences->CurrentProject())
+        application += QStringLiteral(" - ") + QString::fromStdString(project->name);
+    setWindowTitle(FromAnsi(ToAnsi(application) + "(" + ToAnsi(Text) + ")"));
 }
 
 void TLanterraMainForm::BrowserStatusTextChange(const QString& Text) {

@@ -157,6 +157,7 @@ private:
     // A shelf's references joined the reference: the lists refill with the user's choices kept.
     void ShelfPartsRead();
     void ShelfLoaded(const QStringList& Problems);
+    void ProjectResolved();
     // Points the lists' labels, the member reading and the page's archive at the reference after it
     // changed.
     void ReferenceChanged();
@@ -176,6 +177,7 @@ private:
     QString FReferenceOption; // --manual PATH from the command line
     std::string FManualPath;
     QString FReferenceFailure; // why the archive chosen as the reference could not be read
+    QString FPageTitle;        // the title of the page shown, as the caption has it
     std::shared_ptr<const ClassEntries> FClassEntries;
     ClassListModel* FClassesModel = nullptr;
     PackageListModel* FPackageModel = nullptr;

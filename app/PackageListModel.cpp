@@ -28,7 +28,14 @@ void PackageListModel::Clear() {
     FBytes.clear();
     FBytes.shrink_to_fit();
     FLoaded = false;
+    FTitle.clear();
     endResetModel();
+}
+
+void PackageListModel::SetTitle(const QString& title) {
+    FTitle = title;
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(0));
 }
 
 std::string PackageListModel::ItemBytes(int row) const {
@@ -58,7 +65,7 @@ QVariant PackageListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     if (index.row() == 0)
-        return AllClasses();
+        return FTitle.isEmpty() ? AllClasses() : AllClasses() + QStringLiteral("（") + FTitle + QStringLiteral("）");
     if (shelf.shelf)
         return shelf.package.empty() ? FromAnsiShown(shelf.label)
                                      : QStringLiteral("    ") + FromAnsiShown(shelf.package);

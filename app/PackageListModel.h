@@ -18,8 +18,10 @@ public:
     // Replaces the items by "すべてのクラス" and the lines of bytes. One reset. A shelf's lines
     // (shelfLines) are shown as its references and their packages.
     void Load(std::string bytes, bool shelfLines = false);
-    // No items at all. One reset.
+    // No items at all, and no title. One reset.
     void Clear();
+    // A name shown with "すべてのクラス" (a project's): "すべてのクラス（name）"; "" for none.
+    void SetTitle(const QString& title);
 
     // The item's text as bytes of the code page in force; "" outside the items.
     std::string ItemBytes(int row) const;
@@ -30,6 +32,7 @@ public:
 private:
     bool FLoaded = false;
     bool FShelfLines = false;
+    QString FTitle;
     std::string FBytes;
     std::vector<std::string_view> FLines;
 };

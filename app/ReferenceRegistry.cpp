@@ -4,11 +4,13 @@
 #include "LanterraApplication.h"
 #include "ShelfLoader.h"
 #include "WaitDialog.h"
+#include "app/index/project/Project.h"
 #include "app/index/reader/FrameReference.h"
 #include "app/index/shelf/Shelf.h"
 #include "app/index/shelf/ShelfCache.h"
 #include "settings/SettingsLocation.h"
 
+#include <QMetaObject>
 #include <QTimer>
 #include <QWidget>
 #include <utility>
@@ -46,6 +48,9 @@ void ReferenceRegistry::Cancel() {
     FArchiveWait.reset();
     FShelfLoader->Cancel();
     FShelf.reset();
+    FProject.reset();
+    FProjectOpen = false;
+    ++FProjectLoad;
     FStartPending = false;
     FTopPageWhenRead = false;
 }
@@ -55,8 +60,13 @@ ReferenceRegistry::Kind ReferenceRegistry::Open(const std::string& path) {
         // A folder of references: they are found and read on workers and join the reference as they
         // are read (shelfGrew). What was read of them is kept between starts.
         FShelf = std::make_shared<javadoc::Shelf>(path, ShelfCache());
+        FProject.reset();
+        FProjectOpen = javadoc::project::IsProjectFolder(path);
         SetCurrent(FShelf);
-        FShelfLoader->Start(path, ShelfCache());
+        if (FProjectOpen)
+            StartProject(path);
+        else
+            FShelfLoader->Start(path, FShelfCache);
         return Kind::Shelf;
     }
     if (javadoc::IsArchiveManual(path)) {
@@ -82,6 +92,34 @@ const std::shared_ptr<javadoc::ShelfBookCache>& ReferenceRegistry::ShelfCache() 
     if (!FShelfCache)
         FShelfCache = javadoc::OpenShelfCache(ShelfCacheFile(CurrentSettingsEnvironment()));
     return FShelfCache;
+}
+
+void ReferenceRegistry::StartProject(const std::string& path) {
+    // The build's files are read on the shelf's walking worker in place of a walk; the project
+    // comes here before its references, which are then read as any shelf's.
+    const int load = ++FProjectLoad;
+    const platform::PlaceSearch search = platform::PlaceSearchOfEnvironment();
+    FShelfLoader->Start(path, FShelfCache,
+                        [this, load, search](const std::string& folder,
+                                             const std::function<void(const std::string&)>& found,
+                                             std::vector<std::string>& problems, const std::atomic<bool>* stop) {
+                            auto project = std::make_shared<const javadoc::project::Project>(
+                                javadoc::project::ResolveProject(folder, search, stop));
+                            // The loader's destructor waits for this worker, so the registry is there.
+                            QMetaObject::invokeMethod(
+                                this,
+                                [this, load, project] {
+                                    if (load != FProjectLoad)
+                                        return;
+                                    FProject = project;
+                                    RunHandler([this] { emit projectResolved(); });
+                                },
+                                Qt::QueuedConnection);
+                            problems.insert(problems.end(), project->problems.begin(), project->problems.end());
+                            for (const std::string& reference : project->ReferencePaths())
+                                if (!(stop && *stop))
+                                    found(reference);
+                        });
 }
 
 void ReferenceRegistry::SetCurrent(std::shared_ptr<const javadoc::Reference> reference) {

@@ -13,6 +13,9 @@ class QWidget;
 class ShelfLoader;
 class WaitDialog;
 namespace javadoc {
+namespace project {
+struct Project;
+}
 class Reference;
 class Shelf;
 class ShelfBookCache;
@@ -20,8 +23,9 @@ struct ShelfPart;
 } // namespace javadoc
 
 // The reference the window shows and how it is opened: a folder at once, an archive (.jar, .zip) on
-// a worker with a wait dialog when it is slow, a shelf (a folder of references) on workers that hand
-// its references over in batches, kept between starts in the shelf cache. It also keeps whether the
+// a worker with a wait dialog when it is slow, a shelf (a folder of references, or a Java project's
+// folder: its dependencies' references, found from its build files) on workers that hand its
+// references over in batches, kept between starts in the shelf cache. It also keeps whether the
 // window's first page, or a reference's top page, waits for an archive or shelf still being read.
 //
 // Threads: GUI thread; the loaders read on their workers and report here by queued signals, which
@@ -47,6 +51,10 @@ public:
     void SetCurrent(std::shared_ptr<const javadoc::Reference> reference);
     // The reference while it is a shelf, else null.
     const javadoc::Shelf* CurrentShelf() const { return FShelf.get(); }
+    // The shelf is a Java project's: its dependencies' references and the JDK's.
+    bool ProjectOpen() const { return FProjectOpen; }
+    // The project whose shelf is shown, once its dependencies are read (projectResolved); else null.
+    const javadoc::project::Project* CurrentProject() const { return FProject.get(); }
 
     bool ArchiveLoading() const;
     bool ShelfLoading() const;
@@ -74,12 +82,15 @@ signals:
     void shelfGrew();
     void shelfProgress(int read, int found);
     void shelfRead(const QStringList& problems);
+    // The project's dependencies have been read; their references follow by shelfGrew.
+    void projectResolved();
 
 private:
     // The cache of books that shelves and archives opened alone share.
     const std::shared_ptr<javadoc::ShelfBookCache>& ShelfCache();
     void ArchiveLoaded(const ReferenceLoader::Result& result);
     void ShelfPartsRead(std::vector<javadoc::ShelfPart> parts);
+    void StartProject(const std::string& path);
 
     QWidget* FWindow;
     std::shared_ptr<const javadoc::Reference> FReference;
@@ -89,6 +100,9 @@ private:
     std::shared_ptr<const javadoc::Shelf> FShelf; // FReference while it is a shelf
     // Keeps shelves' books and members between starts; opened on first use.
     std::shared_ptr<javadoc::ShelfBookCache> FShelfCache;
+    std::shared_ptr<const javadoc::project::Project> FProject;
+    bool FProjectOpen = false;
+    int FProjectLoad = 0; // counts the opens: a project read for an earlier one is not taken
     bool FStartPending = false;
     bool FTopPageWhenRead = false;
 };

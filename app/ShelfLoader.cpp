@@ -43,7 +43,7 @@ void ShelfLoader::Cancel() {
     FBatch.stop();
 }
 
-void ShelfLoader::Start(const std::string& folder, std::shared_ptr<javadoc::ShelfBookCache> cache) {
+void ShelfLoader::Start(const std::string& folder, std::shared_ptr<javadoc::ShelfBookCache> cache, Finder finder) {
     Cancel();
     auto state = std::make_shared<State>();
     FState = state;
@@ -54,10 +54,16 @@ void ShelfLoader::Start(const std::string& folder, std::shared_ptr<javadoc::Shel
             QMetaObject::invokeMethod(this, &ShelfLoader::Wake, Qt::QueuedConnection);
     };
     QThreadPool* pool = &FPool;
-    (void)QtConcurrent::run(pool, [state, folder, cache, wake, pool] {
+    const bool walk = !finder;
+    if (walk)
+        finder = [](const std::string& top, const std::function<void(const std::string&)>& found,
+                    std::vector<std::string>& problems, const std::atomic<bool>* stop) {
+            javadoc::FindShelfReferences(top, found, problems, stop);
+        };
+    (void)QtConcurrent::run(pool, [state, folder, cache, wake, pool, finder, walk] {
         std::vector<std::string> problems;
         std::vector<std::string> paths;
-        javadoc::FindShelfReferences(
+        finder(
             folder,
             [&](const std::string& path) {
                 paths.push_back(path);
@@ -94,7 +100,7 @@ void ShelfLoader::Start(const std::string& folder, std::shared_ptr<javadoc::Shel
             },
             problems, &state->stop);
         // What the cache keeps of references below the folder that a whole walk no longer finds goes.
-        if (cache && !state->stop)
+        if (walk && cache && !state->stop)
             cache->Forget(folder, paths);
         {
             const std::lock_guard<std::mutex> lock(state->mutex);

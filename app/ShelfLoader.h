@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +28,14 @@ public:
     explicit ShelfLoader(QObject* parent = nullptr);
     ~ShelfLoader() override;
 
-    // Starts on the folder; a load still running is no longer wanted. cache may be null.
-    void Start(const std::string& folder, std::shared_ptr<javadoc::ShelfBookCache> cache);
+    // What finds the references of a shelf, on a worker: hands each to found, names what it skipped in
+    // problems, stops early once stop is set. The walk below the folder unless given another.
+    using Finder = std::function<void(const std::string& folder, const std::function<void(const std::string&)>& found,
+                                      std::vector<std::string>& problems, const std::atomic<bool>* stop)>;
+
+    // Starts on the folder; a load still running is no longer wanted. cache may be null. With a
+    // finder, its references need not lie below the folder, and the cache forgets nothing.
+    void Start(const std::string& folder, std::shared_ptr<javadoc::ShelfBookCache> cache, Finder finder = {});
     void Cancel();
     bool Loading() const { return FState != nullptr; }
 

@@ -1,5 +1,7 @@
 #include "StartPage.h"
 
+#include "app/index/project/Project.h"
+
 #include <QStringList>
 
 namespace startpage {
@@ -33,9 +35,11 @@ QString PlaceLink(std::size_t index) {
     return QStringLiteral("open/%1").arg(index);
 }
 
-QString Html(const std::vector<platform::ReferencePlace>& places, const QString& notFound) {
-    QString html = QStringLiteral(R"(<!DOCTYPE html>
-<html lang="ja"><head><meta charset="utf-8"><title>はじめに</title>
+namespace {
+
+QString Head(const QString& title) {
+    return QStringLiteral(R"(<!DOCTYPE html>
+<html lang="ja"><head><meta charset="utf-8"><title>%1</title>
 <style>
 body { font-family: sans-serif; margin: 1.5em 2em; line-height: 1.6; color: #222; max-width: 48em; }
 h1 { font-size: 1.5em; margin-bottom: 0.2em; }
@@ -46,10 +50,25 @@ table { border-collapse: collapse; }
 th, td { text-align: left; vertical-align: top; padding: 0.15em 1em 0.15em 0; }
 th { white-space: nowrap; font-weight: normal; }
 code { font-family: monospace; }
+pre.command { background: #f4f4f4; border: 1px solid #ccc; padding: 0.5em 0.8em; user-select: all; white-space: pre-wrap; }
+.problems li { color: #7a3a00; }
 </style></head>
 <body>
-<h1>Lanterra へようこそ</h1>
-)");
+)").arg(title.toHtmlEscaped());
+}
+
+QString Body(const std::vector<platform::ReferencePlace>& places, const QString& notFound);
+
+} // namespace
+
+QString Html(const std::vector<platform::ReferencePlace>& places, const QString& notFound) {
+    return Head(QStringLiteral("はじめに")) + QStringLiteral("<h1>Lanterra へようこそ</h1>\n") + Body(places, notFound);
+}
+
+namespace {
+
+QString Body(const std::vector<platform::ReferencePlace>& places, const QString& notFound) {
+    QString html;
     if (!notFound.isEmpty())
         html +=
             QStringLiteral(
@@ -63,7 +82,9 @@ code { font-family: monospace; }
         "<p>ツールボタン（地球儀の右のボタン）を押して、リファレンスのあるフォルダを選んでください。"
         "<code>api/</code> を含むフォルダ、Javadoc のフォルダそのもの（<code>apidocs/</code>、"
         "<code>docs/api/</code>）、または <code>-javadoc.jar</code> やドキュメントの zip ファイルが開けます。"
-        "フォルダやファイルをウィンドウにドロップしても開けます。</p>\n"
+        "フォルダやファイルをウィンドウにドロップしても開けます。"
+        "Java プロジェクトのフォルダ（<code>pom.xml</code> や <code>build.gradle</code> のあるフォルダ）を選ぶと、"
+        "そのプロジェクトが使う版の依存ライブラリのリファレンスと JDK のリファレンスをまとめて開きます。</p>\n"
         "<h2>このコンピュータにあるリファレンスの場所</h2>\n");
     if (places.empty()) {
         html += QStringLiteral("<p>見つかりませんでした。</p>\n");
@@ -80,6 +101,89 @@ code { font-family: monospace; }
                     .arg(QString::fromUtf8(key[0]), QString::fromUtf8(key[1]));
     html += QStringLiteral("</table>\n</body></html>\n");
     return html;
+}
+
+QString BuildName(javadoc::project::Build build, bool lockFile) {
+    switch (build) {
+    case javadoc::project::Build::Maven:
+        return QStringLiteral("Maven の POM");
+    case javadoc::project::Build::Gradle:
+        return lockFile ? QStringLiteral("Gradle のロックファイル") : QStringLiteral("Gradle のビルドスクリプト");
+    case javadoc::project::Build::Eclipse:
+        return QStringLiteral("Eclipse の .classpath");
+    case javadoc::project::Build::Idea:
+        return QStringLiteral("IntelliJ IDEA のライブラリ定義");
+    case javadoc::project::Build::None:
+        break;
+    }
+    return QStringLiteral("ビルドファイル");
+}
+
+QString ProjectSection(const javadoc::project::Project& project) {
+    QString html;
+    const auto missing = project.Missing();
+    const auto mismatched = project.Mismatched();
+    const std::size_t shelved = project.ReferencePaths().size() - (project.jdkDocs.empty() ? 0 : 1);
+    html += QStringLiteral("<p>%1 から %2 個の依存ライブラリを読み取りました。Javadoc のある %3 個を棚に並べています。")
+                .arg(BuildName(project.build, project.lockFile))
+                .arg(project.dependencies.size())
+                .arg(shelved);
+    if (project.build == javadoc::project::Build::Gradle && !project.lockFile)
+        html += QStringLiteral("ロックファイル（<code>gradle.lockfile</code>）があれば、その版をそのまま使います。");
+    html += QStringLiteral("</p>\n");
+    if (!project.jdkDocs.empty() && !project.jdkMismatch)
+        html += QStringLiteral("<p>JDK: %1<span class=\"path\">%2</span></p>\n")
+                    .arg(Escaped(project.jdkDocsName), Escaped(project.jdkDocs));
+    else if (!project.jdkDocs.empty())
+        html += QStringLiteral("<p>このビルドは JDK %1 向けですが、このコンピュータにはその API ドキュメントがないため、"
+                               "%2 を並べています。</p>\n")
+                    .arg(Escaped(project.jdkVersion), Escaped(project.jdkDocsName));
+    else
+        html += QStringLiteral("<p>JDK の API ドキュメントは見つかりませんでした。</p>\n");
+
+    if (!missing.empty()) {
+        html += QStringLiteral("<h2>Javadoc が見つからない依存ライブラリ（%1）</h2>\n<ul>\n").arg(missing.size());
+        for (const javadoc::project::Dependency* d : missing)
+            html += QStringLiteral("<li><code>%1</code></li>\n").arg(Escaped(d->Coordinates()));
+        html += QStringLiteral("</ul>\n");
+        const std::string command = project.FetchCommand();
+        if (!command.empty())
+            html += QStringLiteral("<p>プロジェクトのフォルダで次のコマンドを実行すると取得できます"
+                                   "（クリックすると全体が選ばれます）。</p>\n<pre class=\"command\">%1</pre>\n")
+                        .arg(Escaped(command));
+    }
+    if (!mismatched.empty()) {
+        html += QStringLiteral("<h2>版が違う依存ライブラリ（%1）</h2>\n<table>\n"
+                               "<tr><th>ライブラリ</th><th>ビルドが使う版</th><th>棚にある版</th></tr>\n")
+                    .arg(mismatched.size());
+        for (const javadoc::project::Dependency* d : mismatched)
+            html += QStringLiteral("<tr><td><code>%1</code></td><td>%2</td><td>%3</td></tr>\n")
+                        .arg(Escaped(d->Key()), Escaped(d->version), Escaped(d->heldVersion));
+        html += QStringLiteral("</table>\n");
+    }
+    if (!project.problems.empty()) {
+        html += QStringLiteral("<h2>読めなかったファイル（%1）</h2>\n<ul class=\"problems\">\n").arg(project.problems.size());
+        for (const std::string& problem : project.problems)
+            html += QStringLiteral("<li>%1</li>\n").arg(Escaped(problem));
+        html += QStringLiteral("</ul>\n");
+    }
+    return html;
+}
+
+} // namespace
+
+QString ProjectHtml(const std::vector<platform::ReferencePlace>& places, const QString& folder,
+                    const javadoc::project::Project* project) {
+    const QString name = project ? QString::fromStdString(project->name) : QString();
+    QString html = Head(QStringLiteral("依存ライブラリ"));
+    html += QStringLiteral("<h1>%1</h1>\n<p class=\"path\">%2</p>\n")
+                .arg(name.isEmpty() ? QStringLiteral("プロジェクト") : name.toHtmlEscaped(), folder.toHtmlEscaped());
+    if (project)
+        html += ProjectSection(*project);
+    else
+        html += QStringLiteral("<p>依存ライブラリを読み取っています…</p>\n");
+    html += QStringLiteral("<h2>Lanterra について</h2>\n");
+    return html + Body(places, QString());
 }
 
 } // namespace startpage

@@ -5,6 +5,10 @@
 #include <QString>
 #include <vector>
 
+namespace javadoc::project {
+struct Project;
+}
+
 // The window's own page where no reference is shown: at the first start and when the chosen folder
 // holds none. It says what the program does, how to choose a reference, where this machine keeps
 // references, and the keys. Plain HTML with no script, served as any other page.
@@ -15,5 +19,12 @@ QString PlaceLink(std::size_t index);
 
 // The page. notFound, when not empty, is a folder or archive chosen that holds no reference.
 QString Html(const std::vector<platform::ReferencePlace>& places, const QString& notFound);
+
+// What a Java project's shelf shows first: the project by its name, what its shelf holds, the
+// dependencies whose javadoc this machine lacks with the command that fetches them (text to copy),
+// those shown in another version, and the files that could not be read; then the page above.
+// project is null while its files are still being read (folder names it then).
+QString ProjectHtml(const std::vector<platform::ReferencePlace>& places, const QString& folder,
+                    const javadoc::project::Project* project);
 
 } // namespace startpage

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a layer above its own. The layers, lowest first:
 #   platform <- util <- settings
-#   app/index/store <- app/index/reader <- app/index/search, app/index/shelf <- app/index/text, app/index/versions
+#   app/index/store <- app/index/reader <- app/index/search, app/index/shelf <- app/index/text,
+#   app/index/versions, app/index/project
 #   <- app/browser <- app (the window, its parts and the loaders)
 # A folder's tests, benchmarks and fuzz targets may include what the folder may, and testsupport/.
 # Only the direction is checked. Usage: check-layers.sh [source root]
@@ -22,6 +23,7 @@ declare -A allowed=(
     [app/index/shelf]="app/index/shelf/ app/index/reader/ app/index/store/ util/ platform/"
     [app/index/versions]="app/index/versions/ app/index/shelf/ app/index/reader/ app/index/store/ util/ platform/"
     [app/index/text]="app/index/text/ app/index/shelf/ app/index/reader/ app/index/store/ util/ platform/"
+    [app/index/project]="app/index/project/ app/index/shelf/ app/index/reader/ app/index/store/ util/ platform/"
     [app/index/tests]="app/index/ util/ platform/"
     [app/index/bench]="app/index/ app/ util/ platform/ settings/"
     [app/index/fuzz]="app/index/ util/ platform/"
