@@ -181,6 +181,10 @@ void AppendEntries(const MemberTable& table, std::vector<MemberEntry>& out, std:
 
 } // namespace
 
+std::string MarkupText(std::string_view markup) {
+    return PlainText(markup);
+}
+
 void ReadIndexPageMembers(std::string_view bytes, bool inFolder, std::vector<MemberEntry>& out) {
     MemberTable table;
     ReadIndexPageMembers(bytes, inFolder, table);

@@ -73,4 +73,8 @@ void SettleByPage(std::string_view page, std::vector<MemberEntry>& members,
                   const std::vector<std::size_t>& open);
 void SettleByPage(std::string_view page, MemberTable& members, const std::vector<std::size_t>& open);
 
+// The text of some markup: tags dropped, character references resolved ("&amp;" is "&"), runs of
+// blanks one space, no blank at either end.
+std::string MarkupText(std::string_view markup);
+
 } // namespace javadoc

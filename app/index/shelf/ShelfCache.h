@@ -16,6 +16,6 @@ std::unique_ptr<ShelfBookCache> OpenShelfCache(const std::string& file);
 
 // The schema version kept in the file's user_version: a file of any other version is made anew.
 // Raised whenever the tables or the encoding of their rows change.
-constexpr int kShelfCacheVersion = 1;
+constexpr int kShelfCacheVersion = 2; // 2: labels from titles with their character references resolved
 
 } // namespace javadoc

@@ -1,4 +1,5 @@
 #include "app/index/shelf/ShelfWalk.h"
+#include "app/index/reader/MemberIndex.h"
 #include "app/index/reader/OpenReference.h"
 
 #include "platform/Files.h"
@@ -372,14 +373,8 @@ std::string TitleOf(const std::string& page) {
     const std::size_t end = lower.find("</title", start == std::string::npos ? open : start);
     if (start == std::string::npos || end == std::string::npos)
         return {};
-    std::string title = page.substr(start + 1, end - start - 1);
-    for (char& c : title)
-        if (c == '\n' || c == '\r' || c == '\t')
-            c = ' ';
-    const std::size_t first = title.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return title.substr(first, title.find_last_not_of(' ') - first + 1);
+    // "Overview (Java SE 17 &amp; JDK 17)" is shown as the page shows it.
+    return MarkupText(std::string_view(page).substr(start + 1, end - start - 1));
 }
 
 bool StatOf(const std::string& path, struct stat& info) {

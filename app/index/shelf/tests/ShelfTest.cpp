@@ -284,6 +284,10 @@ TEST(ShelfLabels, FromLayoutsNamesAndTitles) {
     }
     // No title: the name stays.
     EXPECT_EQ(LabelOf("/opt/api/", [] { return std::string("<html>"); }), "api");
+    // The title as the page shows it: references resolved, blanks as one space.
+    EXPECT_EQ(LabelOf("/usr/lib/jvm/docs/api/",
+                      [] { return std::string("<title>Overview (Java SE 17 &amp; JDK&#160;17)\n</title>"); }),
+              "Overview (Java SE 17 & JDK\u00a017)");
 }
 
 TEST(ShelfLabels, VersionsCompareAsMavenOrdersThem) {
