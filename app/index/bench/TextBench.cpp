@@ -78,7 +78,7 @@ std::int64_t FileSize(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 ? std::int64_t(st.st_size) : 0;
 }
 
-// The JDK API indexed from nothing, one thread.
+// The JDK API indexed from nothing, its pages read on one thread or on two.
 void BM_TextIndexJdk(benchmark::State& state) {
     if (!HaveJdk())
         return state.SkipWithError("the JDK 17 API is not installed (openjdk-17-doc)");
@@ -90,7 +90,8 @@ void BM_TextIndexJdk(benchmark::State& state) {
         const std::string file = dir.file("text.sqlite");
         {
             TextIndex index(file);
-            index.Index(source, nullptr, [&](std::size_t done, std::size_t) { pages = done; });
+            index.Index(source, nullptr, [&](std::size_t done, std::size_t) { pages = done; }, nullptr,
+                        unsigned(state.range(0)));
         }
         size = FileSize(file) + FileSize(file + "-wal");
     }
@@ -104,7 +105,7 @@ void BM_TextIndexJdk(benchmark::State& state) {
     state.counters["index_MB"] = double(size) / 1e6;
     state.counters["index_over_text"] = double(size) / double(text);
 }
-BENCHMARK(BM_TextIndexJdk)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TextIndexJdk)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // An index of the JDK API made once for the queries; null without the JDK.
 TextIndex* JdkIndex() {

@@ -273,7 +273,23 @@ TEST_F(TextIndexTest, OneReferenceIndexedByTwoWorkersAtOnceIsIndexedOnce) {
     EXPECT_EQ(index.Count().references, 1);
 }
 
-TEST_F(TextIndexTest, StoppedIndexingGoesOnWhereItStopped) {
+// Each page of the reference once in the index: found by its own word and by the shared ones.
+void ExpectEachPageOnce(TextIndex& index, int count) {
+    std::vector<std::string> found = Pages(index.Search(ParseTextQuery("shared words"), {}, std::size_t(count) * 2));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << "a page indexed twice";
+    EXPECT_EQ(found.size(), std::size_t(count));
+    for (int i : {0, 1, count / 2, count - 2, count - 1})
+        EXPECT_EQ(Find(index, "unique" + std::to_string(i)),
+                  std::vector<std::string>{"api/p/C" + std::to_string(i) + ".html"});
+}
+
+// By one thread or by pages read on two at once, one writing: a stop keeps what was read, and the
+// next run goes on from there, every page in the index once.
+class StoppedIndexing : public TextIndexTest, public testing::WithParamInterface<unsigned> {};
+
+TEST_P(StoppedIndexing, GoesOnWhereItStopped) {
+    const unsigned threads = GetParam();
     const std::string manual = dir.file("many/");
     ::mkdir(manual.c_str(), 0755);
     WriteManyPages(manual, 700);
@@ -282,13 +298,19 @@ TEST_F(TextIndexTest, StoppedIndexingGoesOnWhereItStopped) {
         TextIndex index(file);
         std::atomic<bool> stop{false};
         std::size_t lastDone = 0;
-        const auto outcome = index.Index(source, &stop, [&](std::size_t done, std::size_t total) {
-            EXPECT_EQ(total, 701u); // and the package page, which is missing
-            lastDone = done;
-            if (done > 0)
-                stop = true; // the program closes after the first batch
-        });
+        std::vector<std::size_t> counts;
+        const auto outcome = index.Index(
+            source, &stop,
+            [&](std::size_t done, std::size_t total) {
+                EXPECT_EQ(total, 701u); // and the package page, which is missing
+                counts.push_back(done);
+                lastDone = done;
+                if (done > 0)
+                    stop = true; // the program closes after the first batch
+            },
+            nullptr, threads);
         EXPECT_EQ(outcome, TextIndex::Outcome::Stopped);
+        EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
         EXPECT_GT(lastDone, 0u);
         EXPECT_LT(lastDone, 701u);
         EXPECT_EQ(index.Count().pages, std::int64_t(lastDone));
@@ -296,16 +318,41 @@ TEST_F(TextIndexTest, StoppedIndexingGoesOnWhereItStopped) {
     }
     TextIndex index(file);
     std::size_t firstDone = 701;
-    EXPECT_EQ(index.Index(source, nullptr,
-                          [&](std::size_t done, std::size_t) { firstDone = std::min(firstDone, done); }),
+    EXPECT_EQ(index.Index(
+                  source, nullptr, [&](std::size_t done, std::size_t) { firstDone = std::min(firstDone, done); },
+                  nullptr, threads),
               TextIndex::Outcome::Indexed);
     EXPECT_GT(firstDone, 0u); // went on, did not start over
     EXPECT_EQ(index.Count().pages, 700);
     EXPECT_TRUE(index.Indexed(source.path, source.stamp));
-    EXPECT_EQ(Find(index, "unique0"), std::vector<std::string>{"api/p/C0.html"});
-    EXPECT_EQ(Find(index, "unique699"), std::vector<std::string>{"api/p/C699.html"});
-    EXPECT_EQ(index.Search(ParseTextQuery("shared"), {}, 1000).size(), 700u);
+    ExpectEachPageOnce(index, 700);
 }
+
+// Pages read on two threads all go in once, in their order, over several batches.
+TEST_P(StoppedIndexing, AllPagesOnceWithoutStop) {
+    const unsigned threads = GetParam();
+    const std::string manual = dir.file("many/");
+    ::mkdir(manual.c_str(), 0755);
+    WriteManyPages(manual, 1100);
+    const TextSource source = SourceOf(manual, "many");
+    TextIndex index(file);
+    std::vector<std::size_t> counts;
+    std::vector<std::string> problems;
+    EXPECT_EQ(index.Index(source, nullptr, [&](std::size_t done, std::size_t) { counts.push_back(done); },
+                          &problems, threads),
+              TextIndex::Outcome::Indexed);
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back(), 1101u);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_TRUE(index.Indexed(source.path, source.stamp));
+    ExpectEachPageOnce(index, 1100);
+    // Indexed again unchanged: nothing read twice.
+    EXPECT_EQ(index.Index(source, nullptr, nullptr, nullptr, threads), TextIndex::Outcome::Unchanged);
+    ExpectEachPageOnce(index, 1100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, StoppedIndexing, testing::Values(1u, 2u, 3u));
 
 TEST_F(TextIndexTest, BrokenOrForeignFileMadeAnew) {
     for (const std::string& bytes : {std::string("not a database at all, just text"),
