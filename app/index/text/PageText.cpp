@@ -223,6 +223,22 @@ struct Collector {
     bool inNavbar = false; // between a navigation bar's start and end comments
     bool ended = false;    // past the bottom navigation bar of a page without <main>
     bool space = false;    // a word break is due before the next text
+    bool settled = false;  // the content has begun: <main>, or the end of the top navigation bar
+    const Enough* enough = nullptr;
+    std::size_t nextAsk = 0; // body size at which enough is asked next
+    bool enoughSaid = false;
+
+    // Asks enough every few KB of content; a yes stops the parser.
+    void AskEnough() {
+        if (!enough || !settled || result.body.size() < nextAsk)
+            return;
+        nextAsk = result.body.size() + 1024;
+        if ((*enough)(result.body)) {
+            enoughSaid = true;
+            ended = true;
+            xmlStopParser(ctxt);
+        }
+    }
 
     bool Keeping() const {
         if (skip > 0 || ended || inNavbar)
@@ -317,6 +333,7 @@ void OnStart(void* data, const xmlChar* name, const xmlChar**) {
         if (!c.sawMain) {
             // Whatever came before the first <main> is the page's frame, not its content.
             c.sawMain = true;
+            c.settled = true;
             c.result.body.clear();
         }
         ++c.main;
@@ -351,8 +368,10 @@ void OnText(void* data, const xmlChar* text, int length) {
         c.Append(c.result.title, kMaxTitleBytes, reinterpret_cast<const char*>(text), std::size_t(length), pending);
         return;
     }
-    if (c.Keeping())
+    if (c.Keeping()) {
         c.Append(c.result.body, kMaxTextBytes, reinterpret_cast<const char*>(text), std::size_t(length), c.space);
+        c.AskEnough();
+    }
 }
 
 void OnComment(void* data, const xmlChar* value) {
@@ -368,6 +387,7 @@ void OnComment(void* data, const xmlChar* value) {
     } else if (std::strstr(text, "END OF TOP NAVBAR")) {
         c.inNavbar = false;
         c.result.body.clear(); // the content starts below the top bar
+        c.settled = true;
         c.space = false;
     } else if (std::strstr(text, "END OF BOTTOM NAVBAR")) {
         c.inNavbar = false;
@@ -482,7 +502,7 @@ bool ReadyForParser(std::string_view page) {
 
 } // namespace
 
-PageText ExtractPageText(std::string_view page) {
+PageText ExtractPageText(std::string_view page, const Enough& enough) {
     const bool tooLong = page.size() > kMaxPageBytes;
     if (tooLong)
         page = page.substr(0, kMaxPageBytes);
@@ -506,19 +526,24 @@ PageText ExtractPageText(std::string_view page) {
     sax.comment = OnComment;
 
     Collector collector;
+    if (enough)
+        collector.enough = &enough;
     htmlParserCtxtPtr ctxt = htmlCreatePushParserCtxt(&sax, &collector, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
     if (!ctxt)
         return {};
     collector.ctxt = ctxt;
     htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                                  HTML_PARSE_IGNORE_ENC | HTML_PARSE_NODEFDTD);
-    for (std::size_t at = 0; at < utf8.size() && !collector.ended; at += kChunk) {
-        const std::size_t n = std::min(kChunk, utf8.size() - at);
+    // Smaller pieces when the caller may stop early: the parser goes through the rest of a piece
+    // after it is stopped.
+    const std::size_t chunk = enough ? kChunk / 8 : kChunk;
+    for (std::size_t at = 0; at < utf8.size() && !collector.ended; at += chunk) {
+        const std::size_t n = std::min(chunk, utf8.size() - at);
         htmlParseChunk(ctxt, utf8.data() + at, int(n), 0);
         if (ctxt->disableSAX || ctxt->instate == XML_PARSER_EOF)
             break;
     }
-    if (!collector.result.cutOff)
+    if (!collector.result.cutOff && !collector.enoughSaid)
         htmlParseChunk(ctxt, nullptr, 0, 1);
     htmlFreeParserCtxt(ctxt);
     if (tooLong)

@@ -693,7 +693,7 @@ TextIndex::Outcome TextIndex::Index(const TextSource& source, const std::atomic<
             if (progress)
                 progress(line.committed, pages.size());
         }
-        return Outcome::Stopped;
+        return line.committed == pages.size() ? Outcome::Indexed : Outcome::Stopped;
     }
     if (nothingToRead) {
         // Nothing was left to read: the reference is done all the same.
