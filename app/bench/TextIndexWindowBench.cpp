@@ -61,12 +61,19 @@ struct Run {
     double busiestMs = 0;   // the most CPU the GUI thread spent between two beats: its own work, which
                             // the machine's load does not lengthen
     long rssGrowthKb = 0;   // peak resident size while indexing over the size when it began
+    double cpuS = 0;        // CPU of all the process's threads while indexing
 };
 
 double ThreadCpuMs() {
     timespec t {};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double ProcessCpuS() {
+    timespec t {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
 void Wait(const std::function<bool()>& done, int timeoutMs) {
@@ -107,6 +114,7 @@ Run IndexShelf(const std::string& shelf, int controlMs) {
     indexing.start();
     ResetPeak();
     const long rssAtStart = StatusKb("VmRSS");
+    const double cpuAtStart = ProcessCpuS();
     qint64 lastBeat = 0;
     double lastCpu = ThreadCpuMs();
     QTimer beat;
@@ -134,6 +142,7 @@ Run IndexShelf(const std::string& shelf, int controlMs) {
     run.indexMs = double(indexing.nsecsElapsed()) / 1e6;
     beat.stop();
     run.rssGrowthKb = StatusKb("VmHWM") - rssAtStart;
+    run.cpuS = ProcessCpuS() - cpuAtStart;
     form->FormDestroy();
     form.reset();
     return run;
@@ -161,9 +170,9 @@ int main(int argc, char** argv) {
     std::vector<double> lists, index, stall, busiest, growth;
     for (int i = 0; i < runs; ++i) {
         const Run run = IndexShelf(shelf, argc > 3 ? std::atoi(argv[3]) * 1000 : 0);
-        std::printf("run %d: lists %.0f ms, text indexed in %.1f s, longest stall %.1f ms (at %.1f s, %.1f ms "
+        std::printf("run %d: lists %.0f ms, text indexed in %.1f s (%.1f s CPU), longest stall %.1f ms (at %.1f s, %.1f ms "
                     "of it on the CPU), %d over 50 ms, busiest gap %.1f ms of CPU, peak memory +%.0f MB\n",
-                    i + 1, run.listsMs, run.indexMs / 1000, run.stallMs, run.stallAtMs / 1000, run.stallCpuMs, run.over50,
+                    i + 1, run.listsMs, run.indexMs / 1000, run.cpuS, run.stallMs, run.stallAtMs / 1000, run.stallCpuMs, run.over50,
                     run.busiestMs,
                     double(run.rssGrowthKb) / 1024);
         std::fflush(stdout);
