@@ -62,6 +62,9 @@ struct Run {
                             // the machine's load does not lengthen
     long rssGrowthKb = 0;   // peak resident size while indexing over the size when it began
     double cpuS = 0;        // CPU of all the process's threads while indexing
+    double busiestAtMs = 0; // when the busiest gap ended
+    double noticeAtMs = -1; // when the status bar first named a page the index skipped or cut
+    int notices = 0;        // how often the status bar's text changed while indexing
 };
 
 double ThreadCpuMs() {
@@ -117,6 +120,7 @@ Run IndexShelf(const std::string& shelf, int controlMs) {
     const double cpuAtStart = ProcessCpuS();
     qint64 lastBeat = 0;
     double lastCpu = ThreadCpuMs();
+    QString lastStatus = form->StatusPanel->text();
     QTimer beat;
     beat.setTimerType(Qt::PreciseTimer);
     QObject::connect(&beat, &QTimer::timeout, [&] {
@@ -128,7 +132,17 @@ Run IndexShelf(const std::string& shelf, int controlMs) {
             run.stallAtMs = double(now) / 1e6;
             run.stallCpuMs = cpu - lastCpu;
         }
-        run.busiestMs = std::max(run.busiestMs, cpu - lastCpu);
+        if (cpu - lastCpu > run.busiestMs) {
+            run.busiestMs = cpu - lastCpu;
+            run.busiestAtMs = double(now) / 1e6;
+        }
+        const QString status = form->StatusPanel->text();
+        if (status != lastStatus) {
+            ++run.notices;
+            if (run.noticeAtMs < 0)
+                run.noticeAtMs = double(now) / 1e6;
+            lastStatus = status;
+        }
         lastCpu = cpu;
         if (gap > 50)
             ++run.over50;
@@ -171,9 +185,10 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         const Run run = IndexShelf(shelf, argc > 3 ? std::atoi(argv[3]) * 1000 : 0);
         std::printf("run %d: lists %.0f ms, text indexed in %.1f s (%.1f s CPU), longest stall %.1f ms (at %.1f s, %.1f ms "
-                    "of it on the CPU), %d over 50 ms, busiest gap %.1f ms of CPU, peak memory +%.0f MB\n",
+                    "of it on the CPU), %d over 50 ms, busiest gap %.1f ms of CPU (at %.1f s), status text changed %d times (first at %.1f s), "
+                    "peak memory +%.0f MB\n",
                     i + 1, run.listsMs, run.indexMs / 1000, run.cpuS, run.stallMs, run.stallAtMs / 1000, run.stallCpuMs, run.over50,
-                    run.busiestMs,
+                    run.busiestMs, run.busiestAtMs / 1000, run.notices, run.noticeAtMs / 1000,
                     double(run.rssGrowthKb) / 1024);
         std::fflush(stdout);
         lists.push_back(run.listsMs);
