@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 namespace javadoc::text {
@@ -570,8 +571,13 @@ TextIndex::Outcome TextIndex::Index(const TextSource& source, const std::atomic<
     };
     // Helper threads inherit this thread's scheduling: idle priority when it runs at idle.
     std::vector<std::thread> helpers;
-    for (unsigned i = 1; i < std::max(1u, threads); ++i)
-        helpers.emplace_back(helper);
+    for (unsigned i = 1; i < std::min(std::max(1u, threads), 8u); ++i) {
+        try {
+            helpers.emplace_back(helper);
+        } catch (const std::system_error&) {
+            break; // no thread to be had: fewer read
+        }
+    }
     auto joinHelpers = [&] {
         {
             const std::lock_guard<std::mutex> lock(line.mutex);
@@ -582,6 +588,11 @@ TextIndex::Outcome TextIndex::Index(const TextSource& source, const std::atomic<
             t.join();
         helpers.clear();
     };
+    // Whatever way this call ends, the helpers end first: they use its locals.
+    struct JoinAtEnd {
+        const std::function<void()> join;
+        ~JoinAtEnd() { join(); }
+    } joinAtEnd{joinHelpers};
 
     std::vector<Extracted> batch;
     // Writes batch, the pages from line.committed on; holding no lock.
