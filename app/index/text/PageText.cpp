@@ -16,7 +16,6 @@ namespace javadoc::text {
 namespace {
 
 constexpr std::size_t kSniffBytes = 4096;
-constexpr std::size_t kChunk = 64 * 1024;
 const char kReplacement[] = "\xEF\xBF\xBD";
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -226,7 +225,6 @@ struct Collector {
     bool settled = false;  // the content has begun: <main>, or the end of the top navigation bar
     const Enough* enough = nullptr;
     std::size_t nextAsk = 0; // body size at which enough is asked next
-    bool enoughSaid = false;
 
     // Asks enough every few KB of content; a yes stops the parser.
     void AskEnough() {
@@ -234,7 +232,6 @@ struct Collector {
             return;
         nextAsk = result.body.size() + 1024;
         if ((*enough)(result.body)) {
-            enoughSaid = true;
             ended = true;
             xmlStopParser(ctxt);
         }
@@ -381,9 +378,11 @@ void OnComment(void* data, const xmlChar* value) {
     const char* text = reinterpret_cast<const char*>(value);
     // Old pages (up to javadoc 9) frame their content with navigation bars marked by comments.
     if (std::strstr(text, "START OF TOP NAVBAR") || std::strstr(text, "START OF BOTTOM NAVBAR")) {
-        if (std::strstr(text, "BOTTOM"))
-            c.ended = true;
         c.inNavbar = true;
+        if (std::strstr(text, "BOTTOM")) {
+            c.ended = true;
+            xmlStopParser(c.ctxt); // nothing below it is content
+        }
     } else if (std::strstr(text, "END OF TOP NAVBAR")) {
         c.inNavbar = false;
         c.result.body.clear(); // the content starts below the top bar
@@ -528,23 +527,24 @@ PageText ExtractPageText(std::string_view page, const Enough& enough) {
     Collector collector;
     if (enough)
         collector.enough = &enough;
-    htmlParserCtxtPtr ctxt = htmlCreatePushParserCtxt(&sax, &collector, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+    // The whole page at once: libxml2's push parser, fed in pieces, costs about 6 % more. A stop
+    // (the text's bound, or enough) ends the parse where it is.
+    htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(utf8.data(), int(utf8.size()));
     if (!ctxt)
         return {};
+    xmlFree(ctxt->sax);
+    ctxt->sax = static_cast<xmlSAXHandler*>(xmlMalloc(sizeof(htmlSAXHandler)));
+    if (!ctxt->sax) {
+        htmlFreeParserCtxt(ctxt);
+        return {};
+    }
+    std::memcpy(ctxt->sax, &sax, sizeof sax);
+    ctxt->userData = &collector;
     collector.ctxt = ctxt;
+    xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
     htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                                  HTML_PARSE_IGNORE_ENC | HTML_PARSE_NODEFDTD);
-    // Smaller pieces when the caller may stop early: the parser goes through the rest of a piece
-    // after it is stopped.
-    const std::size_t chunk = enough ? kChunk / 8 : kChunk;
-    for (std::size_t at = 0; at < utf8.size() && !collector.ended; at += chunk) {
-        const std::size_t n = std::min(chunk, utf8.size() - at);
-        htmlParseChunk(ctxt, utf8.data() + at, int(n), 0);
-        if (ctxt->disableSAX || ctxt->instate == XML_PARSER_EOF)
-            break;
-    }
-    if (!collector.result.cutOff && !collector.enoughSaid)
-        htmlParseChunk(ctxt, nullptr, 0, 1);
+    htmlParseDocument(ctxt);
     htmlFreeParserCtxt(ctxt);
     if (tooLong)
         collector.result.cutOff = true;
