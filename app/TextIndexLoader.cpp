@@ -16,8 +16,7 @@ using javadoc::text::TextSource;
 TextIndexLoader::TextIndexLoader(std::shared_ptr<TextIndex> index, QObject* parent)
     : QObject(parent), index_(std::move(index)), pool_(new QThreadPool),
       mailbox_(std::make_shared<Mailbox>(this)), running_(std::make_shared<std::atomic<int>>(0)) {
-    // Two workers: one reads and parses pages while the other commits; more would only take cores
-    // from the window.
+    // Two workers, each on a reference of its own; more would only take cores from the window.
     pool_->setMaxThreadCount(2);
     pool_->setExpiryTimeout(2000);
 }
@@ -88,8 +87,11 @@ void TextIndexLoader::Start(std::vector<TextSource> sources) {
                 TextSource& source = run->sources[at];
                 if (source.stamp == javadoc::SourceStamp()) // not taken yet: a stat, here off the GUI thread
                     source.stamp = javadoc::StampOf(source.path);
+                // The last reference handed out (the only one, when one is open) has its pages read
+                // on two threads: the other worker has nothing more to take.
+                const unsigned threads = at + 1 >= run->sources.size() ? 2 : 1;
                 try {
-                    outcome = index->Index(run->sources[at], stop.get(), nullptr, &problems);
+                    outcome = index->Index(run->sources[at], stop.get(), nullptr, &problems, threads);
                 } catch (const std::exception& error) {
                     problems.push_back(run->sources[at].path + ": " + error.what());
                     outcome = TextIndex::Outcome::Indexed; // nothing more to do for it

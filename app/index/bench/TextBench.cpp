@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <memory>
@@ -73,27 +74,40 @@ void BM_TextExtractFloorSkipTags(benchmark::State& state) {
 }
 BENCHMARK(BM_TextExtractFloorSkipTags)->Unit(benchmark::kMillisecond);
 
+double ProcessCpuSeconds() {
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 std::int64_t FileSize(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? std::int64_t(st.st_size) : 0;
 }
 
-// The JDK API indexed from nothing, one thread.
+// The JDK API indexed from nothing, its pages read on one thread or on two.
 void BM_TextIndexJdk(benchmark::State& state) {
     if (!HaveJdk())
         return state.SkipWithError("the JDK 17 API is not installed (openjdk-17-doc)");
     const TextSource source = JdkSource();
     std::size_t pages = 0;
     std::int64_t size = 0;
+    double cpu = 0;
     for (auto _ : state) {
         testsupport::TempDir dir;
+        const double cpuBefore = ProcessCpuSeconds();
         const std::string file = dir.file("text.sqlite");
         {
             TextIndex index(file);
-            index.Index(source, nullptr, [&](std::size_t done, std::size_t) { pages = done; });
+            index.Index(source, nullptr, [&](std::size_t done, std::size_t) { pages = done; }, nullptr,
+                        unsigned(state.range(0)));
         }
+        cpu += ProcessCpuSeconds() - cpuBefore;
         size = FileSize(file) + FileSize(file + "-wal");
     }
+    // The CPU of every thread of the process: the benchmark's own CPU time counts only its thread.
+    state.counters["process_cpu_s"] = cpu / double(state.iterations());
     // The text the index holds, counted apart from the timing.
     std::size_t text = 0;
     for (const TextPage& page : TextPagesOf(*source.reference))
@@ -104,7 +118,7 @@ void BM_TextIndexJdk(benchmark::State& state) {
     state.counters["index_MB"] = double(size) / 1e6;
     state.counters["index_over_text"] = double(size) / double(text);
 }
-BENCHMARK(BM_TextIndexJdk)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_TextIndexJdk)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // An index of the JDK API made once for the queries; null without the JDK.
 TextIndex* JdkIndex() {

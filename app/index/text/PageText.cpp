@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <strings.h>
 #include <iconv.h>
@@ -15,7 +16,6 @@ namespace javadoc::text {
 namespace {
 
 constexpr std::size_t kSniffBytes = 4096;
-constexpr std::size_t kChunk = 64 * 1024;
 const char kReplacement[] = "\xEF\xBF\xBD";
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
@@ -54,21 +54,54 @@ std::size_t Utf8Length(const unsigned char* p, std::size_t left) {
     return 0;
 }
 
-// Valid UTF-8 of bytes that should be UTF-8: each invalid byte (and NUL) becomes U+FFFD.
+// Bytes up to the first one that is not ASCII, or NUL; eight at a time where it can.
+std::size_t AsciiRun(const unsigned char* p, std::size_t left) {
+    std::size_t i = 0;
+    for (; i + 8 <= left; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        // A byte with its high bit set, or a zero byte, ends the run.
+        if ((word & 0x8080808080808080ull) || ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull))
+            break;
+    }
+    while (i < left && p[i] != 0 && p[i] < 0x80)
+        ++i;
+    return i;
+}
+
+// Valid UTF-8 of bytes that should be UTF-8: each invalid byte (and NUL) becomes U+FFFD. Valid runs
+// are copied whole; the output stops at a whole character within maxBytes.
 std::string SanitizeUtf8(std::string_view in, std::size_t maxBytes) {
     std::string out;
     out.reserve(std::min(in.size(), maxBytes));
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     std::size_t i = 0;
-    while (i < in.size() && out.size() + 4 <= maxBytes) {
-        const std::size_t n = Utf8Length(p + i, in.size() - i);
-        if (n == 0) {
-            out += kReplacement;
-            ++i;
-        } else {
-            out.append(in.data() + i, n);
-            i += n;
+    while (i < in.size()) {
+        std::size_t run = i;
+        std::size_t n = 0;
+        for (;;) {
+            run += AsciiRun(p + run, in.size() - run);
+            if (run >= in.size() || (n = Utf8Length(p + run, in.size() - run)) == 0)
+                break;
+            run += n;
         }
+        // [i, run) is valid; p[run], if any, is not.
+        const std::size_t room = maxBytes - out.size();
+        if (run - i > room) {
+            std::size_t cut = i + room;
+            while (cut > i && (p[cut] & 0xC0) == 0x80)
+                --cut;
+            out.append(in.data() + i, cut - i);
+            return out;
+        }
+        out.append(in.data() + i, run - i);
+        i = run;
+        if (i >= in.size())
+            break;
+        if (maxBytes - out.size() < 3)
+            return out;
+        out += kReplacement;
+        ++i;
     }
     return out;
 }
@@ -140,26 +173,43 @@ bool Convert(std::string_view in, const std::string& from, std::size_t maxBytes,
 
 // ---- The parser's handlers ----
 
-bool NameIs(const xmlChar* name, const char* what) {
-    return name && ::strcasecmp(reinterpret_cast<const char*>(name), what) == 0;
-}
+// What an element means for the text. The parser hands over each start and end tag: this runs
+// millions of times for a big reference, so it looks a name up by its length first.
+enum class Role { Block, Inline, Skipped, Title, Main };
 
-// Elements whose text is no content: code, navigation, the page's head.
-bool IsSkipped(const xmlChar* name) {
-    for (const char* n : {"script", "style", "noscript", "nav", "header", "footer", "head", "template",
-                          "iframe", "object", "select", "button", "svg"})
-        if (NameIs(name, n))
-            return true;
-    return false;
-}
-
-// Elements that run on inside a line of text: no word break at their edges.
-bool IsInline(const xmlChar* name) {
-    for (const char* n : {"a", "b", "i", "u", "em", "strong", "code", "tt", "span", "font", "var", "sup", "sub",
-                          "small", "big", "abbr", "kbd", "samp", "cite", "dfn", "q", "s", "strike", "mark", "wbr"})
-        if (NameIs(name, n))
-            return true;
-    return false;
+Role RoleOf(const xmlChar* name) {
+    if (!name)
+        return Role::Block;
+    char lower[12];
+    std::size_t n = 0;
+    for (; name[n]; ++n) {
+        if (n == sizeof lower)
+            return Role::Block; // no name we look for is that long
+        lower[n] = Lower(char(name[n]));
+    }
+    const std::string_view v(lower, n);
+    struct Name {
+        std::string_view name;
+        Role role;
+    };
+    // Skipped: elements whose text is no content (code, navigation, the page's head). Inline:
+    // elements that run on inside a line of text, with no word break at their edges.
+    static const Name kNames[] = {
+        {"a", Role::Inline},        {"b", Role::Inline},        {"i", Role::Inline},       {"u", Role::Inline},
+        {"q", Role::Inline},        {"s", Role::Inline},        {"em", Role::Inline},      {"tt", Role::Inline},
+        {"code", Role::Inline},     {"span", Role::Inline},     {"font", Role::Inline},    {"var", Role::Inline},
+        {"sup", Role::Inline},      {"sub", Role::Inline},      {"big", Role::Inline},     {"kbd", Role::Inline},
+        {"dfn", Role::Inline},      {"wbr", Role::Inline},      {"abbr", Role::Inline},    {"samp", Role::Inline},
+        {"cite", Role::Inline},     {"mark", Role::Inline},     {"small", Role::Inline},   {"strong", Role::Inline},
+        {"strike", Role::Inline},   {"script", Role::Skipped},  {"style", Role::Skipped},  {"noscript", Role::Skipped},
+        {"nav", Role::Skipped},     {"header", Role::Skipped},  {"footer", Role::Skipped}, {"head", Role::Skipped},
+        {"template", Role::Skipped}, {"iframe", Role::Skipped}, {"object", Role::Skipped}, {"select", Role::Skipped},
+        {"button", Role::Skipped},  {"svg", Role::Skipped},     {"title", Role::Title},    {"main", Role::Main},
+    };
+    for (const Name& entry : kNames)
+        if (entry.name.size() == n && entry.name == v)
+            return entry.role;
+    return Role::Block;
 }
 
 struct Collector {
@@ -172,6 +222,20 @@ struct Collector {
     bool inNavbar = false; // between a navigation bar's start and end comments
     bool ended = false;    // past the bottom navigation bar of a page without <main>
     bool space = false;    // a word break is due before the next text
+    bool settled = false;  // the content has begun: <main>, or the end of the top navigation bar
+    const Enough* enough = nullptr;
+    std::size_t nextAsk = 0; // body size at which enough is asked next
+
+    // Asks enough every few KB of content; a yes stops the parser.
+    void AskEnough() {
+        if (!enough || !settled || result.body.size() < nextAsk)
+            return;
+        nextAsk = result.body.size() + 1024;
+        if ((*enough)(result.body)) {
+            ended = true;
+            xmlStopParser(ctxt);
+        }
+    }
 
     bool Keeping() const {
         if (skip > 0 || ended || inNavbar)
@@ -182,26 +246,38 @@ struct Collector {
     void Break() { space = true; }
 
     void Append(std::string& out, std::size_t limit, const char* text, std::size_t length, bool& pending) {
-        for (std::size_t i = 0; i < length; ++i) {
+        std::size_t i = 0;
+        while (i < length) {
             const auto c = static_cast<unsigned char>(text[i]);
             if (IsSpace(c)) {
                 pending = true;
+                ++i;
                 continue;
             }
             if (c == 0xC2 && i + 1 < length && static_cast<unsigned char>(text[i + 1]) == 0xA0) {
                 pending = true; // no-break space
-                ++i;
+                i += 2;
                 continue;
             }
+            // A run of characters up to the next space goes in at once.
+            std::size_t end = i + 1;
+            while (end < length && !IsSpace(static_cast<unsigned char>(text[end])) &&
+                   !(static_cast<unsigned char>(text[end]) == 0xC2 && end + 1 < length &&
+                     static_cast<unsigned char>(text[end + 1]) == 0xA0))
+                ++end;
             if (pending && !out.empty()) {
                 if (out.size() + 1 > limit)
                     return Full(out, limit);
                 out += ' ';
             }
             pending = false;
-            if (out.size() + 1 > limit)
+            const std::size_t room = limit - out.size();
+            if (end - i > room) {
+                out.append(text + i, room);
                 return Full(out, limit);
-            out += char(c);
+            }
+            out.append(text + i, end - i);
+            i = end;
         }
     }
 
@@ -241,39 +317,42 @@ Collector* Of(void* data) { return static_cast<Collector*>(data); }
 
 void OnStart(void* data, const xmlChar* name, const xmlChar**) {
     Collector& c = *Of(data);
-    if (NameIs(name, "title")) {
+    const Role role = RoleOf(name);
+    if (role == Role::Title) {
         ++c.title;
         return;
     }
-    if (IsSkipped(name)) {
+    if (role == Role::Skipped) {
         ++c.skip;
         return;
     }
-    if (NameIs(name, "main")) {
+    if (role == Role::Main) {
         if (!c.sawMain) {
             // Whatever came before the first <main> is the page's frame, not its content.
             c.sawMain = true;
+            c.settled = true;
             c.result.body.clear();
         }
         ++c.main;
     }
-    if (!IsInline(name))
+    if (role != Role::Inline)
         c.Break();
 }
 
 void OnEnd(void* data, const xmlChar* name) {
     Collector& c = *Of(data);
-    if (NameIs(name, "title")) {
+    const Role role = RoleOf(name);
+    if (role == Role::Title) {
         c.title = std::max(0, c.title - 1);
         return;
     }
-    if (IsSkipped(name)) {
+    if (role == Role::Skipped) {
         c.skip = std::max(0, c.skip - 1);
         return;
     }
-    if (NameIs(name, "main"))
+    if (role == Role::Main)
         c.main = std::max(0, c.main - 1);
-    if (!IsInline(name))
+    if (role != Role::Inline)
         c.Break();
 }
 
@@ -286,8 +365,10 @@ void OnText(void* data, const xmlChar* text, int length) {
         c.Append(c.result.title, kMaxTitleBytes, reinterpret_cast<const char*>(text), std::size_t(length), pending);
         return;
     }
-    if (c.Keeping())
+    if (c.Keeping()) {
         c.Append(c.result.body, kMaxTextBytes, reinterpret_cast<const char*>(text), std::size_t(length), c.space);
+        c.AskEnough();
+    }
 }
 
 void OnComment(void* data, const xmlChar* value) {
@@ -297,12 +378,15 @@ void OnComment(void* data, const xmlChar* value) {
     const char* text = reinterpret_cast<const char*>(value);
     // Old pages (up to javadoc 9) frame their content with navigation bars marked by comments.
     if (std::strstr(text, "START OF TOP NAVBAR") || std::strstr(text, "START OF BOTTOM NAVBAR")) {
-        if (std::strstr(text, "BOTTOM"))
-            c.ended = true;
         c.inNavbar = true;
+        if (std::strstr(text, "BOTTOM")) {
+            c.ended = true;
+            xmlStopParser(c.ctxt); // nothing below it is content
+        }
     } else if (std::strstr(text, "END OF TOP NAVBAR")) {
         c.inNavbar = false;
         c.result.body.clear(); // the content starts below the top bar
+        c.settled = true;
         c.space = false;
     } else if (std::strstr(text, "END OF BOTTOM NAVBAR")) {
         c.inNavbar = false;
@@ -316,6 +400,9 @@ void Ignore(void*, const xmlChar*, int) {}
 bool IsValidUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t i = 0; i < bytes.size();) {
+        i += AsciiRun(p + i, bytes.size() - i);
+        if (i >= bytes.size())
+            break;
         if (p[i] == 0) {
             ++i;
             continue;
@@ -389,11 +476,44 @@ std::string PageToUtf8(std::string_view page, std::size_t maxBytes) {
     return SanitizeUtf8(page, maxBytes);
 }
 
-PageText ExtractPageText(std::string_view page) {
+namespace {
+
+// True when the page's bytes can go to the parser as they are: UTF-8 by its declaration (or none),
+// valid and without NUL. Most pages are, and are then neither copied nor converted.
+bool ReadyForParser(std::string_view page) {
+    const std::string label = DeclaredEncoding(page);
+    if (!label.empty() && IconvName(label) != "UTF-8")
+        return false;
+    if (label.compare(0, 6, "utf-16") == 0)
+        return false; // a byte order mark of UTF-16
+    const auto* p = reinterpret_cast<const unsigned char*>(page.data());
+    for (std::size_t i = 0; i < page.size();) {
+        i += AsciiRun(p + i, page.size() - i);
+        if (i >= page.size())
+            break;
+        const std::size_t n = Utf8Length(p + i, page.size() - i);
+        if (n == 0)
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+} // namespace
+
+PageText ExtractPageText(std::string_view page, const Enough& enough) {
     const bool tooLong = page.size() > kMaxPageBytes;
     if (tooLong)
         page = page.substr(0, kMaxPageBytes);
-    const std::string utf8 = PageToUtf8(page);
+    std::string converted;
+    std::string_view utf8 = page;
+    if (ReadyForParser(page)) {
+        if (utf8.substr(0, 3) == "\xEF\xBB\xBF")
+            utf8.remove_prefix(3);
+    } else {
+        converted = PageToUtf8(page);
+        utf8 = converted;
+    }
 
     htmlSAXHandler sax;
     std::memset(&sax, 0, sizeof sax);
@@ -405,20 +525,26 @@ PageText ExtractPageText(std::string_view page) {
     sax.comment = OnComment;
 
     Collector collector;
-    htmlParserCtxtPtr ctxt = htmlCreatePushParserCtxt(&sax, &collector, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+    if (enough)
+        collector.enough = &enough;
+    // The whole page at once: libxml2's push parser, fed in pieces, costs about 6 % more. A stop
+    // (the text's bound, or enough) ends the parse where it is.
+    htmlParserCtxtPtr ctxt = htmlCreateMemoryParserCtxt(utf8.data(), int(utf8.size()));
     if (!ctxt)
         return {};
+    xmlFree(ctxt->sax);
+    ctxt->sax = static_cast<xmlSAXHandler*>(xmlMalloc(sizeof(htmlSAXHandler)));
+    if (!ctxt->sax) {
+        htmlFreeParserCtxt(ctxt);
+        return {};
+    }
+    std::memcpy(ctxt->sax, &sax, sizeof sax);
+    ctxt->userData = &collector;
     collector.ctxt = ctxt;
+    xmlSwitchEncoding(ctxt, XML_CHAR_ENCODING_UTF8);
     htmlCtxtUseOptions(ctxt, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                                  HTML_PARSE_IGNORE_ENC | HTML_PARSE_NODEFDTD);
-    for (std::size_t at = 0; at < utf8.size() && !collector.ended; at += kChunk) {
-        const std::size_t n = std::min(kChunk, utf8.size() - at);
-        htmlParseChunk(ctxt, utf8.data() + at, int(n), 0);
-        if (ctxt->disableSAX || ctxt->instate == XML_PARSER_EOF)
-            break;
-    }
-    if (!collector.result.cutOff)
-        htmlParseChunk(ctxt, nullptr, 0, 1);
+    htmlParseDocument(ctxt);
     htmlFreeParserCtxt(ctxt);
     if (tooLong)
         collector.result.cutOff = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,11 +30,16 @@ std::string DeclaredEncoding(std::string_view page);
 // windows-1252. Invalid bytes and NUL become U+FFFD. At most maxBytes of output.
 std::string PageToUtf8(std::string_view page, std::size_t maxBytes = 3 * kMaxPageBytes);
 
+// Asked with the page's text so far; true when it holds all the caller needs.
+using Enough = std::function<bool(const std::string& body)>;
+
 // The text of a page: where the page has <main> (javadoc 10 on), the text inside it; else the
 // body between the top and the bottom navigation bars (older pages mark them with comments); in both
 // script, style, noscript, nav, header, footer and the head left out. Entities decoded. Never
-// longer than kMaxTextBytes.
-PageText ExtractPageText(std::string_view page);
+// longer than kMaxTextBytes. With enough, the parse ends once it says yes (asked every KB or so of
+// text, and only once the page shows where its content starts, so that the text it sees is the
+// start of what the whole parse would give); that is no cut-off.
+PageText ExtractPageText(std::string_view page, const Enough& enough = nullptr);
 
 // The floor for the parser: every tag skipped, entities left as they are, no encoding handled.
 std::string SkipTags(std::string_view page);

@@ -8,6 +8,10 @@ namespace javadoc::text {
 
 namespace {
 
+constexpr std::size_t kSnippetWidth = 240;
+// Text read past a snippet's end: its last word is whole.
+constexpr std::size_t kSnippetSlack = 64;
+
 bool IsWordByte(unsigned char c) { return std::isalnum(c) || c >= 0x80; }
 
 // The pieces of a term found in text: its words (runs of letters and digits) and its CJK runs as
@@ -48,36 +52,70 @@ std::size_t CharStart(const std::string& text, std::size_t at) {
     return std::min(at, text.size());
 }
 
-} // namespace
-
-Snippet MakeSnippet(const std::string& pageText, const TextQuery& query, std::size_t width) {
-    std::string lower = pageText;
-    for (char& c : lower)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    // Every place a piece of the query stands in the text at the start of a word (CJK anywhere).
-    std::vector<std::pair<std::size_t, std::size_t>> found;
-    for (const QueryTerm& term : query.terms) {
-        const std::vector<std::string> needles = Needles(term.text);
-        for (std::size_t i = 0; i < needles.size(); ++i) {
-            const std::string& needle = needles[i];
-            const bool cjk = static_cast<unsigned char>(needle[0]) >= 0xE3;
-            const bool wholeWord = !cjk && !(term.prefix && i + 1 == needles.size());
-            for (std::size_t at = lower.find(needle); at != std::string::npos; at = lower.find(needle, at + 1)) {
-                const std::size_t end = at + needle.size();
-                if (!cjk && at > 0 && IsWordByte(static_cast<unsigned char>(lower[at - 1])))
-                    continue;
-                if (wholeWord && end < lower.size() && IsWordByte(static_cast<unsigned char>(lower[end])))
-                    continue;
-                std::size_t markEnd = end;
-                if (!cjk && !wholeWord) // a prefix: the whole word it begins
-                    while (markEnd < lower.size() && std::isalnum(static_cast<unsigned char>(lower[markEnd])))
-                        ++markEnd;
-                found.emplace_back(at, markEnd);
-                if (found.size() > 10000)
-                    break;
+// The pieces of a query to look for in a page's text, and where they stand in it.
+class Matcher {
+public:
+    explicit Matcher(const TextQuery& query) {
+        for (const QueryTerm& term : query.terms) {
+            const std::vector<std::string> needles = Needles(term.text);
+            for (std::size_t i = 0; i < needles.size(); ++i) {
+                const bool cjk = static_cast<unsigned char>(needles[i][0]) >= 0xE3;
+                needles_.push_back({needles[i], cjk, !cjk && !(term.prefix && i + 1 == needles.size())});
+                longest_ = std::max(longest_, needles[i].size());
             }
         }
     }
+
+    // Every place a piece of the query stands in lower (the text lower-cased) at the start of a word
+    // (CJK anywhere), from byte `from` on; at most `most` of them for each piece.
+    void Find(const std::string& lower, std::size_t from, std::size_t most,
+              std::vector<std::pair<std::size_t, std::size_t>>& found) const {
+        for (const Needle& n : needles_) {
+            std::size_t count = 0;
+            for (std::size_t at = lower.find(n.text, from); at != std::string::npos && count < most;
+                 at = lower.find(n.text, at + 1)) {
+                const std::size_t end = at + n.text.size();
+                if (!n.cjk && at > 0 && IsWordByte(static_cast<unsigned char>(lower[at - 1])))
+                    continue;
+                if (n.wholeWord && end < lower.size() && IsWordByte(static_cast<unsigned char>(lower[end])))
+                    continue;
+                std::size_t markEnd = end;
+                if (!n.cjk && !n.wholeWord) // a prefix: the whole word it begins
+                    while (markEnd < lower.size() && std::isalnum(static_cast<unsigned char>(lower[markEnd])))
+                        ++markEnd;
+                found.emplace_back(at, markEnd);
+                ++count;
+            }
+        }
+    }
+
+    std::size_t Longest() const { return longest_; }
+    bool Empty() const { return needles_.empty(); }
+
+private:
+    struct Needle {
+        std::string text;
+        bool cjk;
+        bool wholeWord;
+    };
+    std::vector<Needle> needles_;
+    std::size_t longest_ = 0;
+};
+
+void LowerInto(std::string& lower, const std::string& text) {
+    const std::size_t from = lower.size();
+    lower.append(text, from, std::string::npos);
+    for (std::size_t i = from; i < lower.size(); ++i)
+        lower[i] = char(std::tolower(static_cast<unsigned char>(lower[i])));
+}
+
+} // namespace
+
+Snippet MakeSnippet(const std::string& pageText, const TextQuery& query, std::size_t width) {
+    std::string lower;
+    LowerInto(lower, pageText);
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    Matcher(query).Find(lower, 0, 10000, found);
     std::sort(found.begin(), found.end());
     Snippet snippet;
     const std::size_t first = found.empty() ? 0 : found.front().first;
@@ -127,7 +165,28 @@ Snippet SnippetMaker::Make(const TextHit& hit, const TextQuery& query) {
         const std::optional<std::string> bytes = ReadPageBytes(*store, hit.page);
         if (!bytes)
             return {};
-        return MakeSnippet(ExtractPageText(*bytes).body, query);
+        // The page is parsed only as far as the first match and the text shown after it: the
+        // snippet of a big page comes from its first screens.
+        const Matcher matcher(query);
+        std::string lower;
+        std::size_t checked = 0;
+        std::size_t first = std::string::npos;
+        const Enough enough = [&](const std::string& body) {
+            if (matcher.Empty())
+                return false;
+            LowerInto(lower, body);
+            if (first == std::string::npos) {
+                std::vector<std::pair<std::size_t, std::size_t>> found;
+                // A match may lie across the last look's end.
+                matcher.Find(lower, checked > matcher.Longest() ? checked - matcher.Longest() : 0, 1, found);
+                checked = lower.size();
+                for (const auto& [begin, end] : found)
+                    if (end < lower.size()) // a word ending at the text's end may go on
+                        first = std::min(first, begin);
+            }
+            return first != std::string::npos && lower.size() > first + kSnippetWidth + kSnippetSlack;
+        };
+        return MakeSnippet(ExtractPageText(*bytes, enough).body, query, kSnippetWidth);
     } catch (const std::exception&) {
         return {};
     }

@@ -15,6 +15,9 @@
 #include <unistd.h>
 #include <unordered_map>
 #include <unordered_set>
+#include <chrono>
+#include <system_error>
+#include <thread>
 
 namespace javadoc::text {
 
@@ -25,7 +28,6 @@ constexpr int kBusyMs = 5;
 // A batch is committed once it holds this much text or this many pages: a stop loses at most one,
 // and the memory it holds stays small.
 constexpr std::size_t kBatchText = 4u << 20;
-constexpr std::size_t kBatchPages = 256;
 
 bool IsBroken(int rc) {
     rc &= 0xff;
@@ -423,7 +425,7 @@ bool TextIndex::Compact() {
 }
 
 TextIndex::Outcome TextIndex::Index(const TextSource& source, const std::atomic<bool>* stop, const Progress& progress,
-                                    std::vector<std::string>* problems) {
+                                    std::vector<std::string>* problems, unsigned threads) {
     if (!Usable())
         return Outcome::Off;
     {
@@ -508,9 +510,92 @@ TextIndex::Outcome TextIndex::Index(const TextSource& source, const std::atomic<
     if (progress)
         progress(next, pages.size());
     const FileStore& files = *source.reference->Files();
+
+    // Pages are read and parsed by `threads` threads (this one among them), each taking the next page
+    // not yet taken; this thread alone writes, committing the pages in their order, so that "next"
+    // stays the count of the pages in the index. Pages read ahead of the last commit are bounded (by
+    // count and text), which bounds the memory.
+    struct Pipeline {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::size_t taken = 0;     // pages handed out
+        std::size_t committed = 0; // pages in the index
+        std::size_t aheadText = 0; // text of the pages read but not committed
+        std::unordered_map<std::size_t, Extracted> ready;
+        std::vector<std::string> problems;
+        bool quit = false;
+    } line;
+    line.taken = line.committed = next;
+    const std::size_t maxAhead = 2 * kBatchPages;
+    const std::size_t maxAheadText = 2 * kBatchText;
+
+    auto extract = [&](std::size_t at, std::vector<std::string>& found) {
+        Extracted e{pages[at], {}};
+        try {
+            const std::optional<std::string> bytes = ReadPageBytes(files, pages[at].path);
+            if (bytes) {
+                PageText text = ExtractPageText(*bytes);
+                if (text.cutOff)
+                    found.push_back(files.Describe(pages[at].path) + ": cut off at its size limit");
+                e.body = CutCjk(text.body);
+            }
+        } catch (const std::exception& error) {
+            found.push_back(error.what());
+        }
+        return e;
+    };
+    // Takes a page to read when one is free and the read-ahead allows; holding the lock.
+    auto mayTake = [&] {
+        return !line.quit && line.taken < pages.size() && line.taken - line.committed < maxAhead &&
+               line.aheadText < maxAheadText;
+    };
+    auto readOne = [&](std::unique_lock<std::mutex>& lock) {
+        const std::size_t at = line.taken++;
+        lock.unlock();
+        std::vector<std::string> found;
+        Extracted e = extract(at, found);
+        lock.lock();
+        line.aheadText += e.body.size();
+        line.ready.emplace(at, std::move(e));
+        line.problems.insert(line.problems.end(), found.begin(), found.end());
+        line.changed.notify_all();
+    };
+    auto helper = [&] {
+        std::unique_lock<std::mutex> lock(line.mutex);
+        for (;;) {
+            line.changed.wait(lock, [&] { return line.quit || line.taken >= pages.size() || mayTake(); });
+            if (line.quit || line.taken >= pages.size())
+                return;
+            readOne(lock);
+        }
+    };
+    // Helper threads inherit this thread's scheduling: idle priority when it runs at idle.
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < std::min(std::max(1u, threads), 8u); ++i) {
+        try {
+            helpers.emplace_back(helper);
+        } catch (const std::system_error&) {
+            break; // no thread to be had: fewer read
+        }
+    }
+    auto joinHelpers = [&] {
+        {
+            const std::lock_guard<std::mutex> lock(line.mutex);
+            line.quit = true;
+        }
+        line.changed.notify_all();
+        for (std::thread& t : helpers)
+            t.join();
+        helpers.clear();
+    };
+    // Whatever way this call ends, the helpers end first: they use its locals.
+    struct JoinAtEnd {
+        const std::function<void()> join;
+        ~JoinAtEnd() { join(); }
+    } joinAtEnd{joinHelpers};
+
     std::vector<Extracted> batch;
-    std::size_t batchText = 0;
-    bool stopped = false;
+    // Writes batch, the pages from line.committed on; holding no lock.
     auto commit = [&](std::size_t upTo) -> bool {
         std::lock_guard w(write_);
         if (!db_)
@@ -541,44 +626,94 @@ TextIndex::Outcome TextIndex::Index(const TextSource& source, const std::atomic<
             return false;
         }
         batch.clear();
-        batchText = 0;
         return true;
     };
-    std::size_t at = next;
-    for (; at < pages.size(); ++at) {
-        if (stop && stop->load()) {
-            stopped = true;
-            break;
+    // Moves the pages ready in order from line.committed into batch: all of them when `all`, else
+    // only once they fill a batch. Holding the lock; the count moved.
+    auto gather = [&](bool all) -> std::size_t {
+        std::size_t count = 0, text = 0;
+        for (auto it = line.ready.find(line.committed); it != line.ready.end();
+             it = line.ready.find(line.committed + count)) {
+            text += it->second.body.size();
+            ++count;
         }
-        Extracted e{pages[at], {}};
-        try {
-            const std::optional<std::string> bytes = ReadPageBytes(files, pages[at].path);
-            if (bytes) {
-                PageText text = ExtractPageText(*bytes);
-                if (text.cutOff && problems)
-                    problems->push_back(files.Describe(pages[at].path) + ": cut off at its size limit");
-                e.body = CutCjk(text.body);
+        const bool last = line.committed + count == pages.size();
+        if (count == 0 || (!all && !last && count < kBatchPages && text < kBatchText))
+            return 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto it = line.ready.find(line.committed + i);
+            line.aheadText -= it->second.body.size();
+            batch.push_back(std::move(it->second));
+            line.ready.erase(it);
+        }
+        return count;
+    };
+
+    bool stopped = false;
+    bool failed = false;
+    const bool nothingToRead = next == pages.size();
+    {
+        std::unique_lock<std::mutex> lock(line.mutex);
+        while (line.committed < pages.size()) {
+            if (stop && stop->load()) {
+                stopped = true;
+                break;
             }
-        } catch (const std::exception& error) {
-            if (problems)
-                problems->push_back(error.what());
-        }
-        batchText += e.body.size();
-        batch.push_back(std::move(e));
-        if (batchText >= kBatchText || batch.size() >= kBatchPages) {
-            if (!commit(at + 1))
-                return Outcome::Off;
-            if (progress)
-                progress(at + 1, pages.size());
+            if (const std::size_t count = gather(false)) {
+                const std::size_t upTo = line.committed + count;
+                lock.unlock();
+                const bool ok = commit(upTo);
+                lock.lock();
+                if (!ok) {
+                    failed = true;
+                    break;
+                }
+                line.committed = upTo;
+                line.changed.notify_all();
+                if (progress) {
+                    lock.unlock();
+                    progress(upTo, pages.size());
+                    lock.lock();
+                }
+                continue;
+            }
+            if (mayTake()) {
+                readOne(lock);
+                continue;
+            }
+            // Wait for a helper's page (or a stop, seen at the latest after its page).
+            line.changed.wait_for(lock, std::chrono::milliseconds(50));
         }
     }
-    if (!batch.empty() || at == pages.size()) {
-        if (!commit(at))
+    joinHelpers();
+    if (problems)
+        problems->insert(problems->end(), line.problems.begin(), line.problems.end());
+    if (failed)
+        return Outcome::Off;
+    if (stopped) {
+        // What was read goes in, so that the next start need not read it again.
+        std::size_t count = 0;
+        {
+            const std::lock_guard<std::mutex> lock(line.mutex);
+            count = gather(true);
+        }
+        if (count > 0) {
+            if (!commit(line.committed + count))
+                return Outcome::Off;
+            line.committed += count;
+            if (progress)
+                progress(line.committed, pages.size());
+        }
+        return line.committed == pages.size() ? Outcome::Indexed : Outcome::Stopped;
+    }
+    if (nothingToRead) {
+        // Nothing was left to read: the reference is done all the same.
+        if (!commit(pages.size()))
             return Outcome::Off;
         if (progress)
-            progress(at, pages.size());
+            progress(pages.size(), pages.size());
     }
-    return stopped ? Outcome::Stopped : Outcome::Indexed;
+    return Outcome::Indexed;
 }
 
 void TextIndex::Forget(const std::string& folder, const std::vector<std::string>& kept) {

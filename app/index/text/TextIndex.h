@@ -95,8 +95,16 @@ public:
     // replaced. Pages that cannot be read, or are cut at the bounds, are named in problems
     // ("path: reason") and indexed as far as they could be read. Throws platform::FileError when the
     // reference's lists cannot be read.
+    //
+    // threads read and parse pages side by side (the caller's thread among them, and the only one
+    // that writes); pages go into the index in their order whatever the thread that read them.
     Outcome Index(const TextSource& source, const std::atomic<bool>* stop = nullptr,
-                  const Progress& progress = nullptr, std::vector<std::string>* problems = nullptr);
+                  const Progress& progress = nullptr, std::vector<std::string>* problems = nullptr,
+                  unsigned threads = 1);
+
+    // Pages committed at once (fewer when their text passes a few MB): a stop loses at most what is
+    // read and not yet committed.
+    static constexpr std::size_t kBatchPages = 256;
 
     // True when the reference is fully indexed for this stamp.
     bool Indexed(const std::string& path, const SourceStamp& stamp);

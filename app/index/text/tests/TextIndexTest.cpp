@@ -229,6 +229,66 @@ TEST_F(TextIndexTest, SnippetFromThePageWithMatchesMarked) {
     EXPECT_LE(far.text.size(), 260u);
 }
 
+// The snippet maker stops parsing a page once it holds the first match and the text after it: its
+// snippets are those of the whole page's text, wherever the match lies.
+TEST_F(TextIndexTest, SnippetOfAPartlyReadPageIsThatOfTheWholePage) {
+    std::string filler;
+    for (int i = 0; i < 3000; ++i)
+        filler += "filler" + std::to_string(i % 10) + " words ";
+    auto modern = [](const std::string& content) {
+        return "<!DOCTYPE html><html><head><title>T</title></head><body><header><nav>needle valuable value</nav>"
+               "</header><main><div class=\"block\">" + content + "</div></main><footer>needle</footer></body></html>";
+    };
+    auto framed = [](const std::string& content) {
+        return "<HTML><BODY>needle value before the bar<!-- START OF TOP NAVBAR -->needle value<!-- END OF TOP NAVBAR -->"
+               "<P>" + content + "</P><!-- START OF BOTTOM NAVBAR -->needle<!-- END OF BOTTOM NAVBAR --></BODY></HTML>";
+    };
+    struct Case {
+        const char* what;
+        std::string page;
+        const char* typed;
+    };
+    const std::vector<Case> cases{
+        {"match at the start of a long page", modern("the needle first. " + filler), "needle"},
+        {"match past the middle", modern(filler + " the needle here. " + filler), "needle"},
+        {"match in the last words", modern(filler + " needle"), "needle"},
+        {"no whole-word match until late", modern(std::string(4000, 'v') + " valuable " + filler + " value end"),
+         "value"},
+        {"longer words first, then the word", modern(filler.substr(0, 1021) + "valuex valuey " + filler + " value"),
+         "value"},
+        {"longer words where the parser hands its text over in pieces", modern([] {
+             std::string words;
+             for (int i = 0; i < 3000; ++i)
+                 words += i % 2 ? "valuex " : "valuey. ";
+             return words;
+         }() + " value " + filler), "value"},
+        {"prefix", modern(filler + " thread-safe threadlike " + filler), "thread*"},
+        {"two words, the second far on", modern("alpha " + filler + " omega " + filler), "omega alpha"},
+        {"framed page: text before the bar is not content", framed(filler + " needle value " + filler),
+         "\"needle value\""},
+        {"a page with no mark of its content", "<html><body>" + filler + " needle " + filler + "</body></html>",
+         "needle"},
+        {"Japanese", modern(filler + " 文字列の前後の空白を取り除く " + filler), "空白"},
+    };
+    const std::string manual = dir.file("snippets/");
+    ::mkdir(manual.c_str(), 0755);
+    SnippetMaker maker;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string name = "p" + std::to_string(i) + ".html";
+        testsupport::WriteFile(manual + name, c.page);
+        TextHit hit;
+        hit.reference = manual;
+        hit.page = name;
+        const TextQuery query = ParseTextQuery(c.typed);
+        const Snippet whole = MakeSnippet(ExtractPageText(c.page).body, query);
+        const Snippet made = maker.Make(hit, query);
+        ASSERT_FALSE(whole.marks.empty()) << c.what;
+        EXPECT_EQ(made.text, whole.text) << c.what;
+        EXPECT_EQ(made.marks, whole.marks) << c.what;
+    }
+}
+
 TEST_F(TextIndexTest, ChangedReferenceReplacedAndVanishedOnePruned) {
     const std::string manual = dir.file("ref/");
     testsupport::CopyTree(kFixtures + "text-search/ja-utf8", manual);
@@ -273,39 +333,87 @@ TEST_F(TextIndexTest, OneReferenceIndexedByTwoWorkersAtOnceIsIndexedOnce) {
     EXPECT_EQ(index.Count().references, 1);
 }
 
-TEST_F(TextIndexTest, StoppedIndexingGoesOnWhereItStopped) {
+// Each page of the reference once in the index: found by its own word and by the shared ones.
+void ExpectEachPageOnce(TextIndex& index, int count) {
+    std::vector<std::string> found = Pages(index.Search(ParseTextQuery("shared words"), {}, std::size_t(count) * 2));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(std::adjacent_find(found.begin(), found.end()), found.end()) << "a page indexed twice";
+    EXPECT_EQ(found.size(), std::size_t(count));
+    for (int i : {0, 1, count / 2, count - 2, count - 1})
+        EXPECT_EQ(Find(index, "unique" + std::to_string(i)),
+                  std::vector<std::string>{"api/p/C" + std::to_string(i) + ".html"});
+}
+
+// By one thread or by pages read on two at once, one writing: a stop keeps what was read, and the
+// next run goes on from there, every page in the index once.
+class StoppedIndexing : public TextIndexTest, public testing::WithParamInterface<unsigned> {};
+
+TEST_P(StoppedIndexing, GoesOnWhereItStopped) {
+    const unsigned threads = GetParam();
     const std::string manual = dir.file("many/");
     ::mkdir(manual.c_str(), 0755);
-    WriteManyPages(manual, 700);
+    // More pages than are read ahead of the first commit, so that the stop comes mid-reference.
+    WriteManyPages(manual, 1500);
     const TextSource source = SourceOf(manual, "many");
     {
         TextIndex index(file);
         std::atomic<bool> stop{false};
         std::size_t lastDone = 0;
-        const auto outcome = index.Index(source, &stop, [&](std::size_t done, std::size_t total) {
-            EXPECT_EQ(total, 701u); // and the package page, which is missing
-            lastDone = done;
-            if (done > 0)
-                stop = true; // the program closes after the first batch
-        });
+        std::vector<std::size_t> counts;
+        const auto outcome = index.Index(
+            source, &stop,
+            [&](std::size_t done, std::size_t total) {
+                EXPECT_EQ(total, 1501u); // and the package page, which is missing
+                counts.push_back(done);
+                lastDone = done;
+                if (done > 0)
+                    stop = true; // the program closes after the first batch
+            },
+            nullptr, threads);
         EXPECT_EQ(outcome, TextIndex::Outcome::Stopped);
+        EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
         EXPECT_GT(lastDone, 0u);
-        EXPECT_LT(lastDone, 701u);
+        EXPECT_LT(lastDone, 1501u);
         EXPECT_EQ(index.Count().pages, std::int64_t(lastDone));
         EXPECT_FALSE(index.Indexed(source.path, source.stamp));
     }
     TextIndex index(file);
-    std::size_t firstDone = 701;
-    EXPECT_EQ(index.Index(source, nullptr,
-                          [&](std::size_t done, std::size_t) { firstDone = std::min(firstDone, done); }),
+    std::size_t firstDone = 1501;
+    EXPECT_EQ(index.Index(
+                  source, nullptr, [&](std::size_t done, std::size_t) { firstDone = std::min(firstDone, done); },
+                  nullptr, threads),
               TextIndex::Outcome::Indexed);
     EXPECT_GT(firstDone, 0u); // went on, did not start over
-    EXPECT_EQ(index.Count().pages, 700);
+    EXPECT_EQ(index.Count().pages, 1500);
     EXPECT_TRUE(index.Indexed(source.path, source.stamp));
-    EXPECT_EQ(Find(index, "unique0"), std::vector<std::string>{"api/p/C0.html"});
-    EXPECT_EQ(Find(index, "unique699"), std::vector<std::string>{"api/p/C699.html"});
-    EXPECT_EQ(index.Search(ParseTextQuery("shared"), {}, 1000).size(), 700u);
+    ExpectEachPageOnce(index, 1500);
 }
+
+// Pages read on two threads all go in once, in their order, over several batches.
+TEST_P(StoppedIndexing, AllPagesOnceWithoutStop) {
+    const unsigned threads = GetParam();
+    const std::string manual = dir.file("many/");
+    ::mkdir(manual.c_str(), 0755);
+    WriteManyPages(manual, 1100);
+    const TextSource source = SourceOf(manual, "many");
+    TextIndex index(file);
+    std::vector<std::size_t> counts;
+    std::vector<std::string> problems;
+    EXPECT_EQ(index.Index(source, nullptr, [&](std::size_t done, std::size_t) { counts.push_back(done); },
+                          &problems, threads),
+              TextIndex::Outcome::Indexed);
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    ASSERT_FALSE(counts.empty());
+    EXPECT_EQ(counts.back(), 1101u);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_TRUE(index.Indexed(source.path, source.stamp));
+    ExpectEachPageOnce(index, 1100);
+    // Indexed again unchanged: nothing read twice.
+    EXPECT_EQ(index.Index(source, nullptr, nullptr, nullptr, threads), TextIndex::Outcome::Unchanged);
+    ExpectEachPageOnce(index, 1100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, StoppedIndexing, testing::Values(1u, 2u, 3u));
 
 TEST_F(TextIndexTest, BrokenOrForeignFileMadeAnew) {
     for (const std::string& bytes : {std::string("not a database at all, just text"),
