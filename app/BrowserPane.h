@@ -78,6 +78,16 @@ public:
 
     // Places the view (and the find bar when it shows) in the panel below the tool bar.
     void Layout();
+    // The view's top in the panel (the tool bar's height, more while the tab bar shows).
+    void SetTop(int top) { FToolBarHeight = top; }
+    // A pane of a tab not shown hides its view and find bar; shown again, they come back as left.
+    void SetShown(bool shown);
+    QWebEngineView* View() const { return FView; }
+    // The page's title as last reported (the caption's), and its address as the address box has it.
+    QString Title() const { return FTitle; }
+    QUrl ShownAddress() const;
+    // The folder of the reference whose page is shown, or asked for.
+    QString ReferenceFolder() const;
     // The pane's keys (find, back and forward, zoom); true when the key was the pane's.
     bool BrowsingKey(const QKeyEvent& event);
     // The mouse's side buttons anywhere in the window and Ctrl+wheel over the page; true when taken.
@@ -97,6 +107,8 @@ signals:
     void reloadAsked();
     // A page was made and set up (the first one or a fresh one in place of another).
     void pageMade(BrowserPage* page);
+    // The user asked for a link of the page in a tab of its own: in front, or behind this one.
+    void newTabAsked(const QString& folder, const QUrl& url, bool front);
 
 private:
     void SetUpPage(const QString& referenceFolder);
@@ -134,4 +146,7 @@ private:
     QString FFindWhenLoaded;     // what the find bar looks for once the page asked for is loaded
     int FZoom = 100;
     int FWheelZoom = 0; // Ctrl+wheel turns not yet a whole step
+    bool FShown = true;     // the pane's tab is the one shown
+    bool FFindOpen = false; // the find bar is open (shown while the tab is)
+    QString FTitle;
 };

@@ -19,6 +19,7 @@
 #include "settings/SettingsLocation.h"
 #include "TextSearch.h"
 #include "StartupMode.h"
+#include "TabStrip.h"
 #include "WaitDialog.h"
 #include "WindowSettings.h"
 #include "app/browser/BrowserPage.h"
@@ -112,8 +113,8 @@ TLanterraMainForm::~TLanterraMainForm() {
     qApp->removeEventFilter(this);
     // Going, the page answers its pending script calls and reports its last changes: they must
     // find this window whole, not a widget half taken down.
-    FBrowserPane->TearDown();
-    delete Browser;
+    FTabs->TearDown(); // the views too
+    Browser = nullptr;
 }
 
 void TLanterraMainForm::CreateControls() {
@@ -209,7 +210,8 @@ void TLanterraMainForm::CreateControls() {
     FTextSearch = new TextSearch(javadoc::text::TextIndexFileBeside(ShelfCacheFile(CurrentSettingsEnvironment())), this);
     FSearchPane = new SearchPane(PackageList, QuickSearch, ClassesList, FPackageModel, FClassesModel, *FReferences,
                                  FTextSearch, this);
-    FBrowserPane = new BrowserPane(this, BrowsingPanel, Browser, StatusBar, kToolBarHeight);
+    FTabs = new TabStrip(this, BrowsingPanel, Browser, StatusBar, kToolBarHeight);
+    FBrowserPane = FTabs->Current();
     FFramePlacement = new FramePlacement(this);
     ConnectParts();
 
@@ -248,7 +250,7 @@ void TLanterraMainForm::ConnectParts() {
     connect(FSearchPane, &SearchPane::entryChosen, this, &TLanterraMainForm::ClassesListDblClick);
     connect(FSearchPane, &SearchPane::refillAsked, this, &TLanterraMainForm::QuickSearchChange);
     connect(FSearchPane, &SearchPane::notFound, this, [this] { ToTopPage->click(); });
-    connect(FSearchPane, &SearchPane::findInPage, FBrowserPane, &BrowserPane::FindWhenLoaded);
+    connect(FSearchPane, &SearchPane::findInPage, this, [this](const QString& text) { FBrowserPane->FindWhenLoaded(text); });
     connect(FTextSearch, &TextSearch::progressText, this, [this](const QString& text) {
         TextProgress->setText(text);
         TextProgress->setVisible(!text.isEmpty());
@@ -260,20 +262,22 @@ void TLanterraMainForm::ConnectParts() {
         FBrowserPane->ShowNotice(QStringLiteral("本文索引: %1").arg(text));
     });
 
-    connect(FBrowserPane, &BrowserPane::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
-    connect(FBrowserPane, &BrowserPane::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
-    connect(FBrowserPane, &BrowserPane::titleChange, this, &TLanterraMainForm::BrowserTitleChange);
-    connect(FBrowserPane, &BrowserPane::statusTextChange, this, &TLanterraMainForm::BrowserStatusTextChange);
+    connect(FTabs, &TabStrip::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
+    connect(FTabs, &TabStrip::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
+    connect(FTabs, &TabStrip::titleChange, this, &TLanterraMainForm::BrowserTitleChange);
+    connect(FTabs, &TabStrip::statusTextChange, this, &TLanterraMainForm::BrowserStatusTextChange);
     // A page opened while an archive is still read at start is the one to show: the start's own
     // first page no longer comes after it.
-    connect(FBrowserPane, &BrowserPane::navigationAsked, this, [this] { FReferences->DropStartPending(); });
-    connect(FBrowserPane, &BrowserPane::placeChosen, this, &TLanterraMainForm::OpenReferenceAt);
-    connect(FBrowserPane, &BrowserPane::reloadAsked, this, [this] { RunHandler([this] { ReloadPageClick(); }); });
-    connect(FBrowserPane, &BrowserPane::pageMade, this, [this](BrowserPage* page) {
+    connect(FTabs, &TabStrip::navigationAsked, this, [this] { FReferences->DropStartPending(); });
+    connect(FTabs, &TabStrip::placeChosen, this, &TLanterraMainForm::OpenReferenceAt);
+    connect(FTabs, &TabStrip::reloadAsked, this, [this] { RunHandler([this] { ReloadPageClick(); }); });
+    connect(FTabs, &TabStrip::pageMade, this, [this](BrowserPage* page) {
         if (Reference().Files()->IsArchive()) // its pages are served from the open archive
             page->ShareArchive(FromAnsi(FManualPath), Reference().Files());
     });
 
+    connect(FTabs, &TabStrip::currentChanged, this, &TLanterraMainForm::TabShown);
+    FTabs->SetStartPageShower([this] { ShowStartPage(); });
     connect(FFramePlacement, &FramePlacement::frameMatched, this, &TLanterraMainForm::KeepCurrentEntryInSight);
 }
 
@@ -348,7 +352,7 @@ void TLanterraMainForm::LayoutSearchPane() {
 void TLanterraMainForm::LayoutBrowsingPanel() {
     TBPanel->setGeometry(0, 0, BrowsingPanel->width(), kToolBarHeight);
     URLCombo->setGeometry(76, 5, std::max(0, BrowsingPanel->width() - 76 - 3), 20);
-    FBrowserPane->Layout(); // the browser below the tool bar, and the find bar
+    FTabs->Layout(); // the tab bar while it shows, the browser below, and the find bar
 }
 
 QRect TLanterraMainForm::FrameBounds() const {
@@ -425,6 +429,16 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     if (watched == ClassesList->viewport()) {
+        // A middle click opens the entry under the pointer in a new tab in front.
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
+            const QModelIndex index = ClassesList->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (event->type() == QEvent::MouseButtonRelease && index.isValid()) {
+                ClassesList->setCurrentIndex(index);
+                OpenInNewTab([this] { ClassesListDblClick(); });
+            }
+            return true;
+        }
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -455,6 +469,14 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
     if (widget && IsOwnControl(widget) && FormShortCut(key))
         return true;
+    // Ctrl+Enter opens the entry in a new tab in front.
+    const bool ctrlEnter = IsEnter(key) && static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier;
+    if (ctrlEnter && (watched == QuickSearch || watched == ClassesList)) {
+        OpenInNewTab([this, watched, key] {
+            watched == QuickSearch ? QuickSearchKeyDown(key) : ClassesListKeyDown(key);
+        });
+        return true;
+    }
     if (watched == QuickSearch) {
         QuickSearchKeyDown(key);
     } else if (watched == ClassesList) {
@@ -481,7 +503,7 @@ bool TLanterraMainForm::IsOwnControl(const QWidget* widget) const {
 bool TLanterraMainForm::BrowsingShortCut(QWidget* watched, const QKeyEvent& event) {
     if (watched->window() != this) // a drop-down list keeps its keys (Esc there ends the program)
         return false;
-    if (FBrowserPane->BrowsingKey(event))
+    if (FBrowserPane->BrowsingKey(event) || FTabs->Key(event))
         return true;
     const int key = event.key();
     const Qt::KeyboardModifiers modifiers =
@@ -573,8 +595,9 @@ void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
     const QScopedValueRollback<bool> startingUp(FStartingUp, starting);
     if (Result.reference) {
         FReferences->SetCurrent(Result.reference);
-        if (FBrowserPane->HasPage()) // its pages are served from this open archive
-            FBrowserPane->Page()->ShareArchive(FromAnsi(FManualPath), Reference().Files());
+        for (int i = 0; i < FTabs->Count(); ++i) // its pages are served from this open archive
+            if (FTabs->Pane(i)->HasPage())
+                FTabs->Pane(i)->Page()->ShareArchive(FromAnsi(FManualPath), Reference().Files());
         if (!Result.problems.empty())
             BrowserStatusTextChange(FromAnsi(Result.problems));
         if (Result.hasPackages) {
@@ -751,7 +774,28 @@ void TLanterraMainForm::OpenPage(const std::string& RelPath, const std::string& 
 }
 
 void TLanterraMainForm::ShowPage(const QString& folder, const QUrl& url) {
-    FBrowserPane->ShowPage(folder, url, FStartingUp);
+    FTabs->ShowPage(folder, url, FStartingUp);
+}
+
+void TLanterraMainForm::OpenInNewTab(const std::function<void()>& open) {
+    FTabs->OpenNextInNewTab(true);
+    RunHandler(open);
+    FTabs->OpenNextInNewTab(false);
+}
+
+void TLanterraMainForm::TabShown(BrowserPane* pane) {
+    QWidget* const focused = QApplication::focusWidget();
+    const bool focusInPage = focused && (focused == Browser || Browser->isAncestorOf(focused));
+    FBrowserPane = pane;
+    Browser = pane->View();
+    if (focusInPage)
+        Browser->setFocus(Qt::OtherFocusReason);
+    URLCombo->setEditText(FromAnsi(ToAnsi(pane->ShownAddress().toString())));
+    if (pane->Title().isEmpty())
+        setWindowTitle(QApplication::applicationName());
+    else
+        BrowserTitleChange(pane->Title());
+    BrowserStatusTextChange(QString());
 }
 
 void TLanterraMainForm::ToTopPageClick() {

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ class ReferenceRegistry;
 class SearchPane;
 class TextSearch;
 class SearchSplitter;
+class TabStrip;
 
 // The one main window: search pane, splitter, browsing panel with tool bar and browser, status bar.
 // It owns its controls, the reference's path FManualPath and the class entries FClassEntries, lays
@@ -78,7 +80,7 @@ public:
     QToolButton* ToTopPage;
     QToolButton* SetHelpPath;
     QComboBox* URLCombo;
-    QWebEngineView* Browser;
+    QWebEngineView* Browser; // the view of the tab shown
 
     const std::string& ManualPath() const { return FManualPath; }
     const ClassEntries& Entries() const { return *FClassEntries; }
@@ -127,6 +129,7 @@ public:
     int Zoom() const { return FBrowserPane->Zoom(); } // in percent, for every page
     void SetZoom(int percent) { FBrowserPane->SetZoom(percent); }
     void StepZoom(int steps) { FBrowserPane->StepZoom(steps); } // up (positive) or down the usual steps
+    TabStrip* Tabs() const { return FTabs; }
     // The fully qualified name of the class list's selected entry ("Type#member(...)" for a member).
     QString SelectedQualifiedName() const;
     void CopySelectedName();
@@ -184,6 +187,11 @@ private:
     ReferenceRegistry* FReferences = nullptr;
     SearchPane* FSearchPane = nullptr;
     TextSearch* FTextSearch;
-    BrowserPane* FBrowserPane = nullptr;
+    BrowserPane* FBrowserPane = nullptr; // the pane of the tab shown
     FramePlacement* FFramePlacement = nullptr;
+    TabStrip* FTabs = nullptr;
+    // The tab shown is now pane: the address box, caption and status bar follow it.
+    void TabShown(BrowserPane* pane);
+    // Runs an opening handler so that the page it shows opens in a new tab in front.
+    void OpenInNewTab(const std::function<void()>& open);
 };
