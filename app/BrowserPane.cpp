@@ -217,7 +217,7 @@ void BrowserPane::ShowNotice(const QString& text) {
 
 // ---- Start page ---------------------------------------------------------------------------------
 
-QUrl BrowserPane::MakeStartPage(const QString& notFound) {
+QUrl BrowserPane::MakeStartPage(const QString& notFound, bool dark) {
     if (!FStartFolder)
         FStartFolder =
             std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lanterra-start-XXXXXX"));
@@ -228,7 +228,7 @@ QUrl BrowserPane::MakeStartPage(const QString& notFound) {
         FStartPlaces.push_back(QFile::decodeName(place.path.c_str()));
     QSaveFile file(FStartFolder->filePath(QStringLiteral("index.html")));
     if (!FStartFolder->isValid() || !file.open(QIODevice::WriteOnly) ||
-        file.write(startpage::Html(places, notFound).toUtf8()) < 0 || !file.commit()) {
+        file.write(startpage::Html(places, notFound, dark).toUtf8()) < 0 || !file.commit()) {
         const QString reason = FStartFolder->isValid() ? file.errorString() : FStartFolder->errorString();
         ShowNotice(QStringLiteral("最初のページを作れません: %1 (%2)").arg(file.fileName(), reason));
         return QUrl();

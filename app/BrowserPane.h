@@ -58,7 +58,7 @@ public:
 
     // Writes the start page; notFound, when not empty, is a folder or archive that holds no reference.
     // Returns its address, or an empty one when it could not be written (said on the status bar).
-    QUrl MakeStartPage(const QString& notFound);
+    QUrl MakeStartPage(const QString& notFound, bool dark = false);
     QString StartFolder() const;
     // Whether the start page is the page the user asked for last.
     bool AsksStartPage() const;

@@ -20,6 +20,7 @@
 #include "TextSearch.h"
 #include "StartupMode.h"
 #include "TabStrip.h"
+#include "BookmarkMenu.h"
 #include "WaitDialog.h"
 #include "WindowSettings.h"
 #include "app/browser/BrowserPage.h"
@@ -213,6 +214,7 @@ void TLanterraMainForm::CreateControls() {
     FTabs = new TabStrip(this, BrowsingPanel, Browser, StatusBar, kToolBarHeight);
     FBrowserPane = FTabs->Current();
     FFramePlacement = new FramePlacement(this);
+    FBookmarks = new BookmarkMenu(this, BookmarksFile(CurrentSettingsEnvironment()));
     ConnectParts();
 
     // One filter for the whole application sees every key before the focused control does.
@@ -278,6 +280,14 @@ void TLanterraMainForm::ConnectParts() {
 
     connect(FTabs, &TabStrip::currentChanged, this, &TLanterraMainForm::TabShown);
     FTabs->SetStartPageShower([this] { ShowStartPage(); });
+    connect(FBookmarks, &BookmarkMenu::openAsked, this, [this](const Bookmark& b) { RunHandler([&] { OpenBookmark(b); }); });
+    connect(FBookmarks, &BookmarkMenu::markAsked, this, [this] { RunHandler([this] { MarkPage(); }); });
+    connect(FBookmarks, &BookmarkMenu::darkToggled, this, &TLanterraMainForm::SetDarkNextStart);
+    connect(FBookmarks, &BookmarkMenu::notice, this, [this](const QString& text) { FBrowserPane->ShowNotice(text); });
+    // The tool bar's context menu is the bookmark list.
+    TBPanel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TBPanel, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { FBookmarks->Popup(TBPanel->mapToGlobal(pos), FDarkNext); });
     connect(FFramePlacement, &FramePlacement::frameMatched, this, &TLanterraMainForm::KeepCurrentEntryInSight);
 }
 
@@ -381,6 +391,13 @@ void TLanterraMainForm::FormCreate() {
     SetFrameBounds(settings.frame);
     SetSearchPaneWidth(settings.searchPaneWidth);
     SetZoom(settings.zoom);
+    FDark = FDarkNext = settings.dark;
+    if (FDark) { // the blank before the first page is dark too
+        QPalette blank = BrowsingPanel->palette();
+        blank.setColor(QPalette::Base, QColor(0x1e, 0x1f, 0x22));
+        BrowsingPanel->setPalette(blank);
+    }
+    FBookmarks->Load();
     setWindowTitle(QApplication::applicationName());
     SetClassEntries(std::make_shared<ClassEntries>());
     // The first page is asked for here, before the engine runs; the engine takes it once it starts.
@@ -406,7 +423,8 @@ bool TLanterraMainForm::TextIndexing() const {
 
 void TLanterraMainForm::FormDestroy() {
     FTextSearch->Stop(); // what was indexed is kept; the next start goes on from there
-    WindowSettings{FManualPath, FrameBounds(), SearchPaneWidth(), Zoom()}.Write();
+    FBookmarks->Flush();
+    WindowSettings{FManualPath, FrameBounds(), SearchPaneWidth(), Zoom(), FDarkNext}.Write();
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------
@@ -517,6 +535,12 @@ bool TLanterraMainForm::BrowsingShortCut(QWidget* watched, const QKeyEvent& even
     } else if ((ctrl && key == Qt::Key_L) || (plain && key == Qt::Key_F6)) {
         URLCombo->setFocus(Qt::ShortcutFocusReason);
         URLCombo->lineEdit()->selectAll();
+    } else if (ctrl && key == Qt::Key_D) {
+        RunHandler([this] { MarkPage(); });
+    } else if (ctrl && key == Qt::Key_B) {
+        ShowBookmarkMenu();
+    } else if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_D) {
+        SetDarkNextStart(!FDarkNext);
     } else if (ctrl && key == Qt::Key_C && watched == ClassesList) {
         CopySelectedName(); // the list's own copy would take the short name of the focused entry
     } else {
@@ -783,6 +807,43 @@ void TLanterraMainForm::OpenInNewTab(const std::function<void()>& open) {
     FTabs->OpenNextInNewTab(false);
 }
 
+void TLanterraMainForm::MarkPage() {
+    const QString folder = FBrowserPane->ReferenceFolder();
+    const QUrl address = FBrowserPane->ShownAddress();
+    if (address.isEmpty() || folder.isEmpty() || folder == FBrowserPane->StartFolder()) {
+        FBrowserPane->ShowNotice(QStringLiteral("このページはブックマークできません"));
+        return;
+    }
+    // A member's place is named after its class page's title, with the member.
+    QString title = FBrowserPane->Title();
+    if (address.hasFragment())
+        title += QLatin1Char('#') + QUrl::fromPercentEncoding(address.fragment(QUrl::FullyEncoded).toUtf8());
+    FBookmarks->Add({title.toStdString(), TabStrip::ReferenceLabel(folder).toStdString(), folder.toStdString(),
+                     address.toString().toStdString()});
+    FBrowserPane->ShowNotice(QStringLiteral("ブックマークしました: %1").arg(title));
+}
+
+void TLanterraMainForm::OpenBookmark(const Bookmark& bookmark) {
+    const QString folder = QString::fromStdString(bookmark.reference);
+    if (!QFileInfo::exists(folder)) {
+        FBrowserPane->ShowNotice(QStringLiteral("ブックマークのリファレンスがありません: %1").arg(folder));
+        return;
+    }
+    ShowPage(folder, QUrl(QString::fromStdString(bookmark.address)));
+}
+
+void TLanterraMainForm::ShowBookmarkMenu() {
+    FBookmarks->Popup(URLCombo->mapToGlobal(QPoint(0, URLCombo->height())), FDarkNext);
+}
+
+void TLanterraMainForm::SetDarkNextStart(bool on) {
+    FDarkNext = on;
+    FBrowserPane->ShowNotice(on == FDark ? (on ? QStringLiteral("ダークモードで表示しています")
+                                               : QStringLiteral("ダークモードは使っていません"))
+                             : on ? QStringLiteral("ダークモードは次回の起動から有効になります")
+                                  : QStringLiteral("ダークモードは次回の起動から無効になります"));
+}
+
 void TLanterraMainForm::TabShown(BrowserPane* pane) {
     QWidget* const focused = QApplication::focusWidget();
     const bool focusInPage = focused && (focused == Browser || Browser->isAncestorOf(focused));
@@ -825,7 +886,7 @@ void TLanterraMainForm::ShowStartPage() {
     const QString notFound = !FReferences->HoldsNoReference(FManualPath) ? QString()
                              : FReferenceFailure.isEmpty()                ? FromAnsi(FManualPath)
                                                                           : FReferenceFailure;
-    const QUrl url = FBrowserPane->MakeStartPage(notFound);
+    const QUrl url = FBrowserPane->MakeStartPage(notFound, FDark);
     if (!url.isEmpty())
         ShowPage(FBrowserPane->StartFolder(), url);
 }

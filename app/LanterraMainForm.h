@@ -36,6 +36,8 @@ class SearchPane;
 class TextSearch;
 class SearchSplitter;
 class TabStrip;
+class BookmarkMenu;
+struct Bookmark;
 
 // The one main window: search pane, splitter, browsing panel with tool bar and browser, status bar.
 // It owns its controls, the reference's path FManualPath and the class entries FClassEntries, lays
@@ -130,6 +132,15 @@ public:
     void SetZoom(int percent) { FBrowserPane->SetZoom(percent); }
     void StepZoom(int steps) { FBrowserPane->StepZoom(steps); } // up (positive) or down the usual steps
     TabStrip* Tabs() const { return FTabs; }
+    BookmarkMenu* Bookmarks() const { return FBookmarks; }
+    // Marks the page shown (Ctrl+D); opens a bookmark in the tab shown.
+    void MarkPage();
+    void OpenBookmark(const Bookmark& bookmark);
+    // The bookmark list drops down below the address box (Ctrl+B).
+    void ShowBookmarkMenu();
+    // Dark mode as the settings have it: on from the next start when switched now.
+    bool DarkNextStart() const { return FDarkNext; }
+    void SetDarkNextStart(bool on);
     // The fully qualified name of the class list's selected entry ("Type#member(...)" for a member).
     QString SelectedQualifiedName() const;
     void CopySelectedName();
@@ -190,6 +201,9 @@ private:
     BrowserPane* FBrowserPane = nullptr; // the pane of the tab shown
     FramePlacement* FFramePlacement = nullptr;
     TabStrip* FTabs = nullptr;
+    BookmarkMenu* FBookmarks = nullptr;
+    bool FDark = false;     // pages are shown dark in this run
+    bool FDarkNext = false; // and will be from the next start
     // The tab shown is now pane: the address box, caption and status bar follow it.
     void TabShown(BrowserPane* pane);
     // Runs an opening handler so that the page it shows opens in a new tab in front.

@@ -20,6 +20,10 @@ const char* const kKeys[][2] = {
     {"Alt+Home", "トップページを表示します"},
     {"Alt+←／Alt+→", "前のページ／次のページ"},
     {"Ctrl+F", "ページ内を検索します"},
+    {"Ctrl+Enter／中クリック", "クラスを新しいタブで開きます（ページのリンクは Ctrl+クリック）"},
+    {"Ctrl+T／Ctrl+W", "新しいタブ／タブを閉じる（Ctrl+Shift+T で閉じたタブを戻します）"},
+    {"Ctrl+Tab／Ctrl+1～9", "タブを切り替えます"},
+    {"Ctrl+D／Ctrl+B", "ページをブックマーク／ブックマークの一覧"},
     {"Ctrl+L、F6", "アドレス欄を選びます"},
     {"Ctrl+＋／Ctrl+－／Ctrl+0", "拡大／縮小／元の大きさ"},
     {"Esc", "検索バーを閉じます。開いていなければ Lanterra を終了します"},
@@ -31,7 +35,7 @@ QString PlaceLink(std::size_t index) {
     return QStringLiteral("open/%1").arg(index);
 }
 
-QString Html(const std::vector<platform::ReferencePlace>& places, const QString& notFound) {
+QString Html(const std::vector<platform::ReferencePlace>& places, const QString& notFound, bool dark) {
     QString html = QStringLiteral(R"(<!DOCTYPE html>
 <html lang="ja"><head><meta charset="utf-8"><title>はじめに</title>
 <style>
@@ -44,10 +48,21 @@ table { border-collapse: collapse; }
 th, td { text-align: left; vertical-align: top; padding: 0.15em 1em 0.15em 0; }
 th { white-space: nowrap; font-weight: normal; }
 code { font-family: monospace; }
-</style></head>
+</style>
+%DARK%</head>
 <body>
 <h1>Lanterra へようこそ</h1>
 )");
+    // Dark by its own design: the engine's forced dark leaves a page alone that says it is dark.
+    html.replace(QStringLiteral("%DARK%"),
+                 dark ? QStringLiteral("<meta name=\"color-scheme\" content=\"dark\">\n<style>\n"
+                                       ":root { color-scheme: dark; }\n"
+                                       "body { background: #1e1f22; color: #dcdcdc; }\n"
+                                       "a { color: #8ab4f8; } a:visited { color: #c58af9; }\n"
+                                       "h2 { border-bottom-color: #4a4a4a; }\n"
+                                       ".notice { background: #3b3320; border-color: #8a7335; }\n"
+                                       ".path { color: #a0a0a0; }\n</style>\n")
+                      : QString());
     if (!notFound.isEmpty())
         html +=
             QStringLiteral(

@@ -14,6 +14,7 @@ namespace startpage {
 QString PlaceLink(std::size_t index);
 
 // The page. notFound, when not empty, is a folder or archive chosen that holds no reference.
-QString Html(const std::vector<platform::ReferencePlace>& places, const QString& notFound);
+// dark: the page in dark colours, as the window shows pages in dark mode.
+QString Html(const std::vector<platform::ReferencePlace>& places, const QString& notFound, bool dark = false);
 
 } // namespace startpage

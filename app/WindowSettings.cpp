@@ -21,7 +21,14 @@ WindowSettings WindowSettings::Read(const WindowSettings& defaults) {
     settings.frame = ToQRect(ini.ReadRect("Size", ToTRect(defaults.frame)));
     settings.searchPaneWidth = ini.ReadInt("LeftWidth", defaults.searchPaneWidth);
     settings.zoom = ini.ReadInt("Zoom", defaults.zoom);
+    settings.dark = ini.ReadInt("Dark", defaults.dark ? 1 : 0) != 0;
     return settings;
+}
+
+bool WindowSettings::ReadDark() {
+    TMemIniFileEx ini;
+    ini.Section = "General";
+    return ini.ReadInt("Dark", 0) != 0;
 }
 
 void WindowSettings::Write() const {
@@ -34,5 +41,9 @@ void WindowSettings::Write() const {
         ini.WriteInt("Zoom", zoom);
     else
         ini.DeleteKey(ini.Section, "Zoom");
+    if (dark)
+        ini.WriteInt("Dark", 1);
+    else
+        ini.DeleteKey(ini.Section, "Dark");
     ini.Flush();
 }

@@ -15,8 +15,11 @@ struct WindowSettings {
     QRect frame;
     int searchPaneWidth = 0;
     int zoom = 100;
+    bool dark = false; // pages shown dark ("Dark", written only when on)
 
     // The settings in the file; a key it lacks keeps the value of defaults.
     static WindowSettings Read(const WindowSettings& defaults);
     void Write() const;
+    // Only whether pages are shown dark: read before the page engine starts, which takes it then.
+    static bool ReadDark();
 };
