@@ -306,6 +306,8 @@ void TLanterraMainForm::showEvent(QShowEvent* event) {
         // The first frame starts the browser engine; a window shown but not drawn (minimized) gets
         // it a little later all the same.
         FBrowserPane->StartLatest();
+        // Read once the window is there: a broken file's message comes over it, not before it.
+        FBookmarks->Load();
     }
 }
 
@@ -397,7 +399,6 @@ void TLanterraMainForm::FormCreate() {
         blank.setColor(QPalette::Base, QColor(0x1e, 0x1f, 0x22));
         BrowsingPanel->setPalette(blank);
     }
-    FBookmarks->Load();
     setWindowTitle(QApplication::applicationName());
     SetClassEntries(std::make_shared<ClassEntries>());
     // The first page is asked for here, before the engine runs; the engine takes it once it starts.

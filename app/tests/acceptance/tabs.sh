@@ -237,6 +237,119 @@ scenario_hung_tab() {
     ends_on_esc
 }
 
+bookmarks_file="$XDG_DATA_HOME/lanterra/bookmarks.txt"
+
+# The settings file's keys, one a line, CRs dropped: what tabs and bookmarks must leave alone.
+settings_keys() { tr -d '\r' <"$1/lanterra.ini" | grep -v '^$' | sed 's/=.*//' | tr '\n' ' '; }
+
+scenario_bookmarks() {
+    echo "bookmarks: marked with Ctrl+D, kept across a restart, opened newest first with Ctrl+B, Down and Enter"
+    local folder
+    rm -rf "$XDG_DATA_HOME"
+    folder=$(new_copy bookmarks)
+    start_and_wait "$folder" || return
+    check_caption "$window" "Lanterra(Top page)" 30
+    type_class darkstar
+    xdotool key Down Down Return
+    check_caption "$window" "Lanterra(DarkStar)" 20
+    xdotool key ctrl+d
+    xdotool key ctrl+t
+    check_caption "$window" "Lanterra(はじめに)" 20
+    xdotool key ctrl+d # the start page is not marked
+    type_class skyblue
+    xdotool key Down Down Return
+    check_caption "$window" "Lanterra(SkyBlue)" 20
+    xdotool key ctrl+d
+    sleep 0.5
+    ends_on_esc
+    check_eq "bookmarks file" "Lanterra bookmarks 1|SkyBlue	ref	$folder/ref/	file://$folder/ref/$skyblue|DarkStar	ref	$folder/ref/	file://$folder/ref/$darkstar|" \
+        "$(tr '\n' '|' <"$bookmarks_file")"
+    # Nothing of tabs or bookmarks in the settings: the keys the window always wrote.
+    check_eq "settings keys" "[General] Manual LeftWidth Size " "$(settings_keys "$folder")"
+
+    start_and_wait "$folder" || return
+    check_caption "$window" "Lanterra(Top page)" 30
+    xdotool key --delay 100 ctrl+b Down Return
+    check_caption "$window" "Lanterra(SkyBlue)" 20 "of the newest bookmark"
+    xdotool key --delay 100 ctrl+b Down Down Return
+    check_caption "$window" "Lanterra(DarkStar)" 20 "of the bookmark before"
+    ends_on_esc
+}
+
+scenario_broken_bookmarks() {
+    echo "a broken bookmarks file: set aside whole with a message, a new file begins"
+    local folder shown
+    folder=$(new_copy broken)
+    mkdir -p "$(dirname "$bookmarks_file")"
+    printf 'not bookmarks\n\x01\x02' >"$bookmarks_file"
+    start_and_wait "$folder" || return
+    if wait_for 20 test -n "$(windows_of "$app_pid" DIALOG)"; then
+        shown=$(windows_of "$app_pid" DIALOG | head -n 1)
+        pass "a message box showed"
+        activate "$shown"
+        xdotool key Return
+    else
+        fail "no message about the broken file"
+    fi
+    check_eq "the file set aside" "not bookmarks|$(printf '\x01\x02')" "$(tr '\n' '|' <"$bookmarks_file.broken")"
+    [[ -e $bookmarks_file ]] && fail "the broken file is still in place" || pass "the broken file is no longer in place"
+    activate "$window"
+    type_class darkstar
+    xdotool key Down Down Return
+    check_caption "$window" "Lanterra(DarkStar)" 20
+    xdotool key ctrl+d
+    sleep 0.5
+    ends_on_esc
+    check_eq "the new file's first line" "Lanterra bookmarks 1" "$(head -n 1 "$bookmarks_file")"
+    rm -rf "$XDG_DATA_HOME"
+}
+
+# luma <window> <x> <y> <width> <height>: "<the most common colour's luma> <the lightest pixel's luma>".
+luma() {
+    "$probe" pixels "$@" | awk '
+        {for (i = 1; i <= NF; i += 3) {l = int(0.299 * $i + 0.587 * $(i + 1) + 0.114 * $(i + 2)); n[l]++
+                                        if (l > top) top = l}}
+        END {best = 0; for (l in n) if (n[l] > best) {best = n[l]; common = l}; print common, top}'
+}
+
+scenario_dark() {
+    echo "dark mode: switched by Ctrl+Shift+D for the next start (Dark= written only when on); a class page dark with light text"
+    local folder bg_text
+    folder=$(new_copy dark)
+    start_and_wait "$folder" || return
+    check_caption "$window" "Lanterra(Top page)" 30
+    xdotool key ctrl+shift+d
+    ends_on_esc
+    check_eq "settings keys with dark mode" "[General] Manual LeftWidth Size Dark " "$(settings_keys "$folder")"
+    start_and_wait "$folder" || return
+    type_class darkstar
+    xdotool key Down Down Return
+    check_caption "$window" "Lanterra(DarkStar)" 20
+    xdotool mousemove 1590 1190
+    sleep 1
+    bg_text=$(luma "$window" 200 40 400 300)
+    if ((${bg_text% *} < 80 && ${bg_text#* } > 170)); then
+        pass "the class page is dark with light text (lumas: $bg_text)"
+    else
+        fail "the class page is not dark with light text (background and lightest luma: $bg_text)"
+    fi
+    [[ -n ${LANTERRA_SHOTS:-} ]] && "$probe" shot "$window" "$LANTERRA_SHOTS/dark-class-page.png"
+    # Three tabs, for the picture.
+    xdotool key ctrl+t
+    check_caption "$window" "Lanterra(はじめに)" 20
+    bg_text=$(luma "$window" 200 60 400 300)
+    if ((${bg_text% *} < 80)); then pass "the start page is dark (lumas: $bg_text)"; else fail "the start page is not dark (lumas: $bg_text)"; fi
+    type_class skyblue
+    xdotool key Down Down ctrl+Return
+    check_caption "$window" "Lanterra(SkyBlue)" 20
+    sleep 1
+    [[ -n ${LANTERRA_SHOTS:-} ]] && "$probe" shot "$window" "$LANTERRA_SHOTS/three-tabs.png"
+    # Switched off: the key goes from the file again.
+    xdotool key ctrl+shift+d
+    ends_on_esc
+    check_eq "settings keys without dark mode" "[General] Manual LeftWidth Size " "$(settings_keys "$folder")"
+}
+
 if ! desktop_start "$work"; then
     echo "FAIL: could not start the X server and window manager"
     exit 1
@@ -244,7 +357,8 @@ fi
 echo "X server $DISPLAY with openbox; program $program"
 
 started=$(now_ms)
-scenarios=(scenario_each_way scenario_history_per_tab scenario_hung_tab)
+scenarios=(scenario_each_way scenario_history_per_tab scenario_hung_tab scenario_bookmarks
+    scenario_broken_bookmarks scenario_dark)
 (($# > 4)) && scenarios=("${@:5}")
 for scenario in "${scenarios[@]}"; do
     before=$failures
