@@ -809,9 +809,18 @@ void TLanterraMainForm::OpenInNewTab(const std::function<void()>& open) {
 }
 
 void TLanterraMainForm::MarkPage() {
-    const QString folder = FBrowserPane->ReferenceFolder();
+    QString folder = FBrowserPane->ReferenceFolder();
     const QUrl address = FBrowserPane->ShownAddress();
-    if (address.isEmpty() || folder.isEmpty() || folder == FBrowserPane->StartFolder()) {
+    // An address typed in a tab of another reference (or of the start page) is a page of the
+    // reference it lies in, or of its own folder, as it was shown.
+    const QString file = address.isLocalFile() ? address.toLocalFile() : QString();
+    if (!file.isEmpty() && !file.startsWith(folder)) {
+        const QString manual = FromAnsi(FManualPath);
+        folder = !manual.isEmpty() && file.startsWith(manual) ? manual : QFileInfo(file).path() + QLatin1Char('/');
+    }
+    const bool startPage = address.adjusted(QUrl::RemoveFragment) ==
+                           QUrl::fromLocalFile(FBrowserPane->StartFolder() + QStringLiteral("index.html"));
+    if (address.isEmpty() || folder.isEmpty() || startPage) {
         FBrowserPane->ShowNotice(QStringLiteral("このページはブックマークできません"));
         return;
     }
