@@ -84,7 +84,7 @@ void BookmarkMenu::Flush() {
     FWorker.waitForDone();
 }
 
-void BookmarkMenu::Popup(const QPoint& globalPos, bool dark) {
+void BookmarkMenu::Popup(const QPoint& globalPos, bool dark, bool keepTabs) {
     delete FMenu;
     FMenu = new QMenu(FWindow);
     FMenu->setAttribute(Qt::WA_DeleteOnClose);
@@ -103,6 +103,10 @@ void BookmarkMenu::Popup(const QPoint& globalPos, bool dark) {
     darkItem->setCheckable(true);
     darkItem->setChecked(dark);
     connect(darkItem, &QAction::toggled, this, &BookmarkMenu::darkToggled);
+    QAction* keepItem = FMenu->addAction(QStringLiteral("終了時のタブを次回も開く"));
+    keepItem->setCheckable(true);
+    keepItem->setChecked(keepTabs);
+    connect(keepItem, &QAction::toggled, this, &BookmarkMenu::keepTabsToggled);
     // The newest bookmark first, reached with Down and opened with Enter.
     FMenu->popup(globalPos);
 }

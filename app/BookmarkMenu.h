@@ -31,7 +31,7 @@ public:
     void Add(const Bookmark& bookmark);
 
     // Drops the menu down at a point of the screen, its first entry ready for Down and Enter.
-    void Popup(const QPoint& globalPos, bool dark);
+    void Popup(const QPoint& globalPos, bool dark, bool keepTabs);
     QMenu* Menu() const { return FMenu; } // while it shows, or null
     // Waits for the file's last write (at exit).
     void Flush();
@@ -40,6 +40,7 @@ signals:
     void openAsked(const Bookmark& bookmark);
     void markAsked();
     void darkToggled(bool on);
+    void keepTabsToggled(bool on);
     // A line for the status bar.
     void notice(const QString& text);
 

@@ -287,7 +287,8 @@ void TLanterraMainForm::ConnectParts() {
     // The tool bar's context menu is the bookmark list.
     TBPanel->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TBPanel, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { FBookmarks->Popup(TBPanel->mapToGlobal(pos), FDarkNext); });
+            [this](const QPoint& pos) { FBookmarks->Popup(TBPanel->mapToGlobal(pos), FDarkNext, FKeepTabs); });
+    connect(FBookmarks, &BookmarkMenu::keepTabsToggled, this, [this](bool on) { FKeepTabs = on; });
     connect(FFramePlacement, &FramePlacement::frameMatched, this, &TLanterraMainForm::KeepCurrentEntryInSight);
 }
 
@@ -381,7 +382,10 @@ void TLanterraMainForm::SetFrameBounds(const QRect& frame) {
 // ---- Start-up and shut-down ---------------------------------------------------------------------
 
 void TLanterraMainForm::FormCreate() {
-    const WindowSettings settings = WindowSettings::Read({"", FrameBounds(), SearchPaneWidth(), 100});
+    WindowSettings defaults;
+    defaults.frame = FrameBounds();
+    defaults.searchPaneWidth = SearchPaneWidth();
+    const WindowSettings settings = WindowSettings::Read(defaults);
     FManualPath = settings.reference;
     if (!FReferenceOption.isEmpty()) {
         const QString reference = ReferencePathOf(FReferenceOption);
@@ -394,6 +398,8 @@ void TLanterraMainForm::FormCreate() {
     SetSearchPaneWidth(settings.searchPaneWidth);
     SetZoom(settings.zoom);
     FDark = FDarkNext = settings.dark;
+    FKeepTabs = settings.keepTabs;
+    FSavedTabs = settings;
     if (FDark) { // the blank before the first page is dark too
         QPalette blank = BrowsingPanel->palette();
         blank.setColor(QPalette::Base, QColor(0x1e, 0x1f, 0x22));
@@ -414,8 +420,36 @@ void TLanterraMainForm::FormCreate() {
 void TLanterraMainForm::FinishStart() {
     if (FArguments.size() == 1)
         OpenClassByName(FArguments[0]);
+    else if (!FSavedTabs.tabs.empty())
+        RestoreTabs();
     else
         ToTopPage->click();
+}
+
+void TLanterraMainForm::RestoreTabs() {
+    const WindowSettings saved = std::exchange(FSavedTabs, WindowSettings());
+    // The first tab's page waits for the engine as any first page; the others follow once it runs.
+    const auto show = [this](const WindowSettings::Tab& tab) {
+        if (tab.page.empty())
+            ShowStartPage();
+        else
+            ShowPage(FromAnsi(tab.folder), QUrl(FromAnsi(tab.page)));
+    };
+    show(saved.tabs[0]);
+    if (saved.tabs.size() < 2)
+        return;
+    auto* once = new QObject(this);
+    connect(FTabs, &TabStrip::pageMade, once, [this, once, saved, show] {
+        once->deleteLater();
+        QMetaObject::invokeMethod(this, [this, saved, show] {
+            for (std::size_t i = 1; i < saved.tabs.size(); ++i) {
+                FTabs->NewTab(false);
+                FTabs->Select(int(i));
+                show(saved.tabs[i]);
+            }
+            FTabs->Select(saved.currentTab);
+        }, Qt::QueuedConnection);
+    });
 }
 
 bool TLanterraMainForm::TextIndexing() const {
@@ -425,7 +459,21 @@ bool TLanterraMainForm::TextIndexing() const {
 void TLanterraMainForm::FormDestroy() {
     FTextSearch->Stop(); // what was indexed is kept; the next start goes on from there
     FBookmarks->Flush();
-    WindowSettings{FManualPath, FrameBounds(), SearchPaneWidth(), Zoom(), FDarkNext}.Write();
+    WindowSettings settings;
+    settings.reference = FManualPath;
+    settings.frame = FrameBounds();
+    settings.searchPaneWidth = SearchPaneWidth();
+    settings.zoom = Zoom();
+    settings.dark = FDarkNext;
+    settings.keepTabs = FKeepTabs;
+    for (int i = 0; FKeepTabs && i < FTabs->Count(); ++i) {
+        const BrowserPane* pane = FTabs->Pane(i);
+        const bool start = pane->ReferenceFolder() == pane->StartFolder();
+        settings.tabs.push_back({start ? std::string() : ToAnsi(pane->ReferenceFolder()),
+                                 start ? std::string() : ToAnsi(pane->ShownAddress().toString())});
+    }
+    settings.currentTab = FTabs->CurrentIndex();
+    settings.Write();
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------
@@ -843,7 +891,7 @@ void TLanterraMainForm::OpenBookmark(const Bookmark& bookmark) {
 }
 
 void TLanterraMainForm::ShowBookmarkMenu() {
-    FBookmarks->Popup(URLCombo->mapToGlobal(QPoint(0, URLCombo->height())), FDarkNext);
+    FBookmarks->Popup(URLCombo->mapToGlobal(QPoint(0, URLCombo->height())), FDarkNext, FKeepTabs);
 }
 
 void TLanterraMainForm::SetDarkNextStart(bool on) {

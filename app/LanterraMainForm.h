@@ -2,6 +2,7 @@
 
 #include "BrowserPane.h"
 #include "ReferenceLoader.h"
+#include "WindowSettings.h"
 
 #include <QPixmap>
 #include <QRect>
@@ -204,6 +205,9 @@ private:
     BookmarkMenu* FBookmarks = nullptr;
     bool FDark = false;     // pages are shown dark in this run
     bool FDarkNext = false; // and will be from the next start
+    bool FKeepTabs = false; // the tabs open at exit open again at the next start
+    WindowSettings FSavedTabs; // those of the last exit, until they are open
+    void RestoreTabs();
     // The tab shown is now pane: the address box, caption and status bar follow it.
     void TabShown(BrowserPane* pane);
     // Runs an opening handler so that the page it shows opens in a new tab in front.

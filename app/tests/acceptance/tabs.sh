@@ -276,6 +276,8 @@ scenario_bookmarks() {
     ends_on_esc
 }
 
+has_dialog() { [[ -n $(windows_of "$app_pid" DIALOG) ]]; }
+
 scenario_broken_bookmarks() {
     echo "a broken bookmarks file: set aside whole with a message, a new file begins"
     local folder shown
@@ -283,7 +285,7 @@ scenario_broken_bookmarks() {
     mkdir -p "$(dirname "$bookmarks_file")"
     printf 'not bookmarks\n\x01\x02' >"$bookmarks_file"
     start_and_wait "$folder" || return
-    if wait_for 20 test -n "$(windows_of "$app_pid" DIALOG)"; then
+    if wait_for 20 has_dialog; then
         shown=$(windows_of "$app_pid" DIALOG | head -n 1)
         pass "a message box showed"
         activate "$shown"
@@ -350,6 +352,35 @@ scenario_dark() {
     check_eq "settings keys without dark mode" "[General] Manual LeftWidth Size " "$(settings_keys "$folder")"
 }
 
+scenario_kept_tabs() {
+    echo "tabs kept at exit where the settings say so (KeepTabs=1), and opened again at the next start"
+    local folder
+    folder=$(new_copy kept)
+    printf '[General]\r\nManual=%s/ref/\r\nLeftWidth=177\r\nKeepTabs=1\r\n' "$folder" >"$folder/lanterra.ini"
+    start_and_wait "$folder" || return
+    check_caption "$window" "Lanterra(Top page)" 30
+    type_class darkstar
+    xdotool key Down Down ctrl+Return
+    check_caption "$window" "Lanterra(DarkStar)" 20
+    xdotool key ctrl+t
+    check_caption "$window" "Lanterra(はじめに)" 20
+    xdotool key ctrl+2
+    check_caption "$window" "Lanterra(DarkStar)" 20
+    ends_on_esc
+    start_and_wait "$folder" || return
+    check_caption "$window" "Lanterra(DarkStar)" 30 "of the tab shown at exit"
+    local expected=("Top page" DarkStar はじめに) i
+    for i in 1 2 3; do
+        xdotool key "ctrl+$i"
+        check_caption "$window" "Lanterra(${expected[i - 1]})" 20 "of kept tab $i"
+    done
+    # Switched off by the menu's last item, the exit keeps none and writes the settings as before.
+    xdotool key --delay 150 ctrl+b Up Return
+    sleep 0.5
+    ends_on_esc
+    check_eq "settings keys once tabs are not kept" "[General] Manual LeftWidth Size [Tabs] " "$(settings_keys "$folder")"
+}
+
 if ! desktop_start "$work"; then
     echo "FAIL: could not start the X server and window manager"
     exit 1
@@ -358,7 +389,7 @@ echo "X server $DISPLAY with openbox; program $program"
 
 started=$(now_ms)
 scenarios=(scenario_each_way scenario_history_per_tab scenario_hung_tab scenario_bookmarks
-    scenario_broken_bookmarks scenario_dark)
+    scenario_broken_bookmarks scenario_dark scenario_kept_tabs)
 (($# > 4)) && scenarios=("${@:5}")
 for scenario in "${scenarios[@]}"; do
     before=$failures
