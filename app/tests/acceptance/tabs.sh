@@ -284,7 +284,13 @@ scenario_broken_bookmarks() {
     folder=$(new_copy broken)
     mkdir -p "$(dirname "$bookmarks_file")"
     printf 'not bookmarks\n\x01\x02' >"$bookmarks_file"
-    start_and_wait "$folder" || return
+    # The message box may take the focus before the window has it: no activation yet.
+    app_start "$folder"
+    if ! window=$(wait_main_window "$app_pid" 30); then
+        fail "no main window within 30 s (see $folder/out.log)"
+        app_kill "$app_pid"
+        return 1
+    fi
     if wait_for 20 has_dialog; then
         shown=$(windows_of "$app_pid" DIALOG | head -n 1)
         pass "a message box showed"
