@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QListView>
 #include <QTabBar>
 #include <QTest>
@@ -211,6 +212,27 @@ private slots:
             QCOMPARE(form->Tabs()->Count(), 1);
         }
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), caption, kLoadTimeout);
+    }
+
+    // A bookmark opens its page in the tab shown; one whose reference is gone says so and the page stays.
+    void bookmarkOpensItsPageOrSaysItsReferenceIsGone() {
+        TempDir dir;
+        WriteFile(dir.file("index.html"), Page("Top"));
+        WriteFile(dir.file("b.html"), Page("B", "<p id=\"m\" style=\"margin-top: 3000px\">m</p>"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        QVERIFY(ShowActive(form.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), Caption("Top"), kLoadTimeout);
+        const QString b = QUrl::fromLocalFile(QString::fromStdString(dir.file("b.html"))).toString();
+        form->OpenBookmark({"B#m", "x", dir.path(), (b + "#m").toStdString()});
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), Caption("B"), kLoadTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(Script(*form, QStringLiteral("window.scrollY > 2000")).toBool(), kLoadTimeout);
+        QCOMPARE(form->URLCombo->currentText(), b + "#m");
+
+        form->OpenBookmark({"Gone", "gone", dir.file("gone/"), "file://" + dir.file("gone/Gone.html")});
+        QTRY_VERIFY(form->StatusPanel->text().contains(QString::fromStdString(dir.file("gone/"))));
+        QVERIFY(form->StatusPanel->text().startsWith(QStringLiteral("ブックマークのリファレンスがありません")));
+        QTest::qWait(500);
+        QCOMPARE(form->windowTitle(), Caption("B"));
     }
 
     // Tabs and bookmarks used, dark mode not: the settings file is byte for byte what it was, and the
