@@ -49,6 +49,7 @@ void BrowserPane::TearDown() {
     // Going, the page answers its pending script calls and reports its last changes.
     delete std::exchange(FPage, nullptr);
     qDeleteAll(findChildren<BrowserPage*>(Qt::FindDirectChildrenOnly)); // pages replaced just now
+    delete std::exchange(FFindBar, nullptr);
 }
 
 // ---- Page life ----------------------------------------------------------------------------------
@@ -70,7 +71,7 @@ void BrowserPane::StartBrowser() {
         return;
     FPage = new BrowserPage(FView);
     SetUpPage(FFirstFolder);
-    FView->show();
+    FView->setVisible(FShown);
     connect(FView, &QWebEngineView::titleChanged, this, &BrowserPane::TitleChanged);
     if (FFirstPage.isEmpty())
         return;
@@ -102,6 +103,9 @@ void BrowserPane::SetUpPage(const QString& referenceFolder) {
         ShowNotice(QStringLiteral("ページのダイアログ（%1）を表示しませんでした").arg(kind));
     });
     connect(FPage, &BrowserPage::stoppedAnswering, this, &BrowserPane::StoppedAnswering);
+    connect(FPage, &BrowserPage::newTabAsked, this, [this](const QUrl& url, bool front) {
+        emit newTabAsked(FPage->ReferenceFolder(), url, front);
+    });
     connect(FPage, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus status) {
                 if (status != QWebEnginePage::NormalTerminationStatus) // crashed, killed, out of memory
@@ -201,6 +205,7 @@ void BrowserPane::TitleChanged() {
         const QUrl address(text, QUrl::StrictMode);
         if (address.isValid() && address.scheme() == QLatin1String(ReferenceScheme::kScheme))
             text = self->FPage->ShownUrl(address).toString();
+        self->FTitle = text;
         emit self->titleChange(text);
     });
 }
@@ -212,7 +217,7 @@ void BrowserPane::ShowNotice(const QString& text) {
 
 // ---- Start page ---------------------------------------------------------------------------------
 
-QUrl BrowserPane::MakeStartPage(const QString& notFound, const StartPageHtml& html) {
+QUrl BrowserPane::MakeStartPage(const QString& notFound, bool dark, const StartPageHtml& html) {
     if (!FStartFolder)
         FStartFolder =
             std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/lanterra-start-XXXXXX"));
@@ -223,7 +228,7 @@ QUrl BrowserPane::MakeStartPage(const QString& notFound, const StartPageHtml& ht
         FStartPlaces.push_back(QFile::decodeName(place.path.c_str()));
     QSaveFile file(FStartFolder->filePath(QStringLiteral("index.html")));
     if (!FStartFolder->isValid() || !file.open(QIODevice::WriteOnly) ||
-        file.write((html ? html(places) : startpage::Html(places, notFound)).toUtf8()) < 0 || !file.commit()) {
+        file.write((html ? html(places) : startpage::Html(places, notFound, dark)).toUtf8()) < 0 || !file.commit()) {
         const QString reason = FStartFolder->isValid() ? file.errorString() : FStartFolder->errorString();
         ShowNotice(QStringLiteral("最初のページを作れません: %1 (%2)").arg(file.fileName(), reason));
         return QUrl();
@@ -337,6 +342,7 @@ void BrowserPane::ShowFindBar() {
         FFindBar = new FindBar(FPanel);
         FFindBar->SetPage(Page());
         connect(FFindBar, &FindBar::closed, this, [this] {
+            FFindOpen = false;
             Layout();
             FView->setFocus(Qt::OtherFocusReason);
         });
@@ -345,9 +351,31 @@ void BrowserPane::ShowFindBar() {
     QString selected = FPage ? FPage->selectedText().trimmed() : QString();
     if (selected.contains(QLatin1Char('\n')) || selected.size() > 100)
         selected.clear();
+    FFindOpen = true;
     FFindBar->show();
     Layout();
     FFindBar->Open(selected);
+}
+
+void BrowserPane::SetShown(bool shown) {
+    FShown = shown;
+    if (FPage)
+        FView->setVisible(shown);
+    if (FFindBar)
+        FFindBar->setVisible(shown && FFindOpen);
+    if (shown)
+        Layout();
+}
+
+QUrl BrowserPane::ShownAddress() const {
+    if (!FPage)
+        return FFirstPage;
+    const QUrl shown = FPage->ShownUrl(FPage->url());
+    return shown.isEmpty() ? FUserNavigation : shown;
+}
+
+QString BrowserPane::ReferenceFolder() const {
+    return FPage ? FPage->ReferenceFolder() : FFirstFolder;
 }
 
 void BrowserPane::Layout() {

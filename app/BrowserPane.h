@@ -62,7 +62,7 @@ public:
     // Returns its address, or an empty one when it could not be written (said on the status bar).
     // With html, the page is what it makes of this machine's places (a project's page).
     using StartPageHtml = std::function<QString(const std::vector<platform::ReferencePlace>& places)>;
-    QUrl MakeStartPage(const QString& notFound, const StartPageHtml& html = {});
+    QUrl MakeStartPage(const QString& notFound, bool dark = false, const StartPageHtml& html = {});
     QString StartFolder() const;
     // Whether the start page is the page the user asked for last.
     bool AsksStartPage() const;
@@ -85,6 +85,16 @@ public:
 
     // Places the view (and the find bar when it shows) in the panel below the tool bar.
     void Layout();
+    // The view's top in the panel (the tool bar's height, more while the tab bar shows).
+    void SetTop(int top) { FToolBarHeight = top; }
+    // A pane of a tab not shown hides its view and find bar; shown again, they come back as left.
+    void SetShown(bool shown);
+    QWebEngineView* View() const { return FView; }
+    // The page's title as last reported (the caption's), and its address as the address box has it.
+    QString Title() const { return FTitle; }
+    QUrl ShownAddress() const;
+    // The folder of the reference whose page is shown, or asked for.
+    QString ReferenceFolder() const;
     // The pane's keys (find, back and forward, zoom); true when the key was the pane's.
     bool BrowsingKey(const QKeyEvent& event);
     // The mouse's side buttons anywhere in the window and Ctrl+wheel over the page; true when taken.
@@ -104,6 +114,8 @@ signals:
     void reloadAsked();
     // A page was made and set up (the first one or a fresh one in place of another).
     void pageMade(BrowserPage* page);
+    // The user asked for a link of the page in a tab of its own: in front, or behind this one.
+    void newTabAsked(const QString& folder, const QUrl& url, bool front);
 
 private:
     void SetUpPage(const QString& referenceFolder);
@@ -142,4 +154,7 @@ private:
     QString FFindWhenLoaded;     // what the find bar looks for once the page asked for is loaded
     int FZoom = 100;
     int FWheelZoom = 0; // Ctrl+wheel turns not yet a whole step
+    bool FShown = true;     // the pane's tab is the one shown
+    bool FFindOpen = false; // the find bar is open (shown while the tab is)
+    QString FTitle;
 };

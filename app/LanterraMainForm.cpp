@@ -19,6 +19,8 @@
 #include "settings/SettingsLocation.h"
 #include "TextSearch.h"
 #include "StartupMode.h"
+#include "TabStrip.h"
+#include "BookmarkMenu.h"
 #include "WaitDialog.h"
 #include "VersionSwitch.h"
 #include "WindowSettings.h"
@@ -115,8 +117,8 @@ TLanterraMainForm::~TLanterraMainForm() {
     qApp->removeEventFilter(this);
     // Going, the page answers its pending script calls and reports its last changes: they must
     // find this window whole, not a widget half taken down.
-    FBrowserPane->TearDown();
-    delete Browser;
+    FTabs->TearDown(); // the views too
+    Browser = nullptr;
 }
 
 void TLanterraMainForm::CreateControls() {
@@ -214,8 +216,10 @@ void TLanterraMainForm::CreateControls() {
     FTextSearch = new TextSearch(javadoc::text::TextIndexFileBeside(ShelfCacheFile(CurrentSettingsEnvironment())), this);
     FSearchPane = new SearchPane(PackageList, QuickSearch, ClassesList, FPackageModel, FClassesModel, *FReferences,
                                  FTextSearch, this);
-    FBrowserPane = new BrowserPane(this, BrowsingPanel, Browser, StatusBar, kToolBarHeight);
+    FTabs = new TabStrip(this, BrowsingPanel, Browser, StatusBar, kToolBarHeight);
+    FBrowserPane = FTabs->Current();
     FFramePlacement = new FramePlacement(this);
+    FBookmarks = new BookmarkMenu(this, BookmarksFile(CurrentSettingsEnvironment()));
     ConnectParts();
 
     // One filter for the whole application sees every key before the focused control does.
@@ -254,7 +258,7 @@ void TLanterraMainForm::ConnectParts() {
     connect(FSearchPane, &SearchPane::entryChosen, this, &TLanterraMainForm::ClassesListDblClick);
     connect(FSearchPane, &SearchPane::refillAsked, this, &TLanterraMainForm::QuickSearchChange);
     connect(FSearchPane, &SearchPane::notFound, this, [this] { ToTopPage->click(); });
-    connect(FSearchPane, &SearchPane::findInPage, FBrowserPane, &BrowserPane::FindWhenLoaded);
+    connect(FSearchPane, &SearchPane::findInPage, this, [this](const QString& text) { FBrowserPane->FindWhenLoaded(text); });
     connect(FTextSearch, &TextSearch::progressText, this, [this](const QString& text) {
         TextProgress->setText(text);
         TextProgress->setVisible(!text.isEmpty());
@@ -266,20 +270,20 @@ void TLanterraMainForm::ConnectParts() {
         FBrowserPane->ShowNotice(QStringLiteral("本文索引: %1").arg(text));
     });
 
-    connect(FBrowserPane, &BrowserPane::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
-    connect(FBrowserPane, &BrowserPane::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
-    connect(FBrowserPane, &BrowserPane::titleChange, this, &TLanterraMainForm::BrowserTitleChange);
-    connect(FBrowserPane, &BrowserPane::statusTextChange, this, &TLanterraMainForm::BrowserStatusTextChange);
+    connect(FTabs, &TabStrip::beforeNavigate, this, &TLanterraMainForm::BrowserBeforeNavigate2);
+    connect(FTabs, &TabStrip::navigateComplete, this, &TLanterraMainForm::BrowserNavigateComplete2);
+    connect(FTabs, &TabStrip::titleChange, this, &TLanterraMainForm::BrowserTitleChange);
+    connect(FTabs, &TabStrip::statusTextChange, this, &TLanterraMainForm::BrowserStatusTextChange);
     // A page opened while an archive is still read at start is the one to show: the start's own
     // first page no longer comes after it.
-    connect(FBrowserPane, &BrowserPane::navigationAsked, this, [this] { FReferences->DropStartPending(); });
-    connect(FBrowserPane, &BrowserPane::placeChosen, this, &TLanterraMainForm::OpenReferenceAt);
-    connect(FBrowserPane, &BrowserPane::navigateComplete, FVersionSwitch, &VersionSwitch::PageShown);
-    FBrowserPane->SetOwnLinks([this](const QUrl& url) { return FVersionSwitch->TakeLink(url); });
+    connect(FTabs, &TabStrip::navigationAsked, this, [this] { FReferences->DropStartPending(); });
+    connect(FTabs, &TabStrip::placeChosen, this, &TLanterraMainForm::OpenReferenceAt);
+    connect(FTabs, &TabStrip::shownPageComplete, FVersionSwitch, &VersionSwitch::PageShown);
+    FTabs->SetOwnLinks([this](const QUrl& url) { return FVersionSwitch->TakeLink(url); });
     connect(FVersionSwitch, &VersionSwitch::openPage, this,
             [this](const std::string& path, const std::string& anchor) { OpenPage(path, anchor); });
     connect(FVersionSwitch, &VersionSwitch::showOwnPage, this, &TLanterraMainForm::ShowPage);
-    connect(FVersionSwitch, &VersionSwitch::notice, FBrowserPane, &BrowserPane::ShowNotice);
+    connect(FVersionSwitch, &VersionSwitch::notice, this, [this](const QString& text) { FBrowserPane->ShowNotice(text); });
     connect(FVersionSwitch, &VersionSwitch::layoutChanged, this, &TLanterraMainForm::LayoutBrowsingPanel);
     connect(FVersionSwitch, &VersionSwitch::newClassesKnown, this, [this] {
         FClassesModel->SetNewClasses(FVersionSwitch->NewClasses());
@@ -288,12 +292,23 @@ void TLanterraMainForm::ConnectParts() {
         FClassesModel->SetNewMembers(FVersionSwitch->NewMembers());
     });
     connect(FSearchPane, &SearchPane::membersLoaded, FVersionSwitch, &VersionSwitch::MembersLoaded);
-    connect(FBrowserPane, &BrowserPane::reloadAsked, this, [this] { RunHandler([this] { ReloadPageClick(); }); });
-    connect(FBrowserPane, &BrowserPane::pageMade, this, [this](BrowserPage* page) {
+    connect(FTabs, &TabStrip::reloadAsked, this, [this] { RunHandler([this] { ReloadPageClick(); }); });
+    connect(FTabs, &TabStrip::pageMade, this, [this](BrowserPage* page) {
         if (Reference().Files()->IsArchive()) // its pages are served from the open archive
             page->ShareArchive(FromAnsi(FManualPath), Reference().Files());
     });
 
+    connect(FTabs, &TabStrip::currentChanged, this, &TLanterraMainForm::TabShown);
+    FTabs->SetStartPageShower([this] { ShowStartPage(); });
+    connect(FBookmarks, &BookmarkMenu::openAsked, this, [this](const Bookmark& b) { RunHandler([&] { OpenBookmark(b); }); });
+    connect(FBookmarks, &BookmarkMenu::markAsked, this, [this] { RunHandler([this] { MarkPage(); }); });
+    connect(FBookmarks, &BookmarkMenu::darkToggled, this, &TLanterraMainForm::SetDarkNextStart);
+    connect(FBookmarks, &BookmarkMenu::notice, this, [this](const QString& text) { FBrowserPane->ShowNotice(text); });
+    // The tool bar's context menu is the bookmark list.
+    TBPanel->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TBPanel, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { FBookmarks->Popup(TBPanel->mapToGlobal(pos), FDarkNext, FKeepTabs); });
+    connect(FBookmarks, &BookmarkMenu::keepTabsToggled, this, [this](bool on) { FKeepTabs = on; });
     connect(FFramePlacement, &FramePlacement::frameMatched, this, &TLanterraMainForm::KeepCurrentEntryInSight);
 }
 
@@ -312,6 +327,8 @@ void TLanterraMainForm::showEvent(QShowEvent* event) {
         // The first frame starts the browser engine; a window shown but not drawn (minimized) gets
         // it a little later all the same.
         FBrowserPane->StartLatest();
+        // Read once the window is there: a broken file's message comes over it, not before it.
+        FBookmarks->Load();
     }
 }
 
@@ -370,7 +387,7 @@ void TLanterraMainForm::LayoutBrowsingPanel() {
     const int right = BrowsingPanel->width() - 3;
     const int versions = FVersionSwitch->Layout(right, 5, 20);
     URLCombo->setGeometry(76, 5, std::max(0, versions - (versions < right ? 2 : 0) - 76), 20);
-    FBrowserPane->Layout(); // the browser below the tool bar, and the find bar
+    FTabs->Layout(); // the tab bar while it shows, the browser below, and the find bar
 }
 
 QRect TLanterraMainForm::FrameBounds() const {
@@ -387,7 +404,10 @@ void TLanterraMainForm::SetFrameBounds(const QRect& frame) {
 // ---- Start-up and shut-down ---------------------------------------------------------------------
 
 void TLanterraMainForm::FormCreate() {
-    const WindowSettings settings = WindowSettings::Read({"", FrameBounds(), SearchPaneWidth(), 100});
+    WindowSettings defaults;
+    defaults.frame = FrameBounds();
+    defaults.searchPaneWidth = SearchPaneWidth();
+    const WindowSettings settings = WindowSettings::Read(defaults);
     FManualPath = settings.reference;
     if (!FReferenceOption.isEmpty()) {
         const QString reference = ReferencePathOf(FReferenceOption);
@@ -399,6 +419,14 @@ void TLanterraMainForm::FormCreate() {
     SetFrameBounds(settings.frame);
     SetSearchPaneWidth(settings.searchPaneWidth);
     SetZoom(settings.zoom);
+    FDark = FDarkNext = settings.dark;
+    FKeepTabs = settings.keepTabs;
+    FSavedTabs = settings;
+    if (FDark) { // the blank before the first page is dark too
+        QPalette blank = BrowsingPanel->palette();
+        blank.setColor(QPalette::Base, QColor(0x1e, 0x1f, 0x22));
+        BrowsingPanel->setPalette(blank);
+    }
     setWindowTitle(QApplication::applicationName());
     SetClassEntries(std::make_shared<ClassEntries>());
     // The first page is asked for here, before the engine runs; the engine takes it once it starts.
@@ -414,8 +442,36 @@ void TLanterraMainForm::FormCreate() {
 void TLanterraMainForm::FinishStart() {
     if (FArguments.size() == 1)
         OpenClassByName(FArguments[0]);
+    else if (!FSavedTabs.tabs.empty())
+        RestoreTabs();
     else
         ToTopPage->click();
+}
+
+void TLanterraMainForm::RestoreTabs() {
+    const WindowSettings saved = std::exchange(FSavedTabs, WindowSettings());
+    // The first tab's page waits for the engine as any first page; the others follow once it runs.
+    const auto show = [this](const WindowSettings::Tab& tab) {
+        if (tab.page.empty())
+            ShowStartPage();
+        else
+            ShowPage(FromAnsi(tab.folder), QUrl(FromAnsi(tab.page)));
+    };
+    show(saved.tabs[0]);
+    if (saved.tabs.size() < 2)
+        return;
+    auto* once = new QObject(this);
+    connect(FTabs, &TabStrip::pageMade, once, [this, once, saved, show] {
+        once->deleteLater();
+        QMetaObject::invokeMethod(this, [this, saved, show] {
+            for (std::size_t i = 1; i < saved.tabs.size(); ++i) {
+                FTabs->NewTab(false);
+                FTabs->Select(int(i));
+                show(saved.tabs[i]);
+            }
+            FTabs->Select(saved.currentTab);
+        }, Qt::QueuedConnection);
+    });
 }
 
 bool TLanterraMainForm::TextIndexing() const {
@@ -424,7 +480,22 @@ bool TLanterraMainForm::TextIndexing() const {
 
 void TLanterraMainForm::FormDestroy() {
     FTextSearch->Stop(); // what was indexed is kept; the next start goes on from there
-    WindowSettings{FManualPath, FrameBounds(), SearchPaneWidth(), Zoom()}.Write();
+    FBookmarks->Flush();
+    WindowSettings settings;
+    settings.reference = FManualPath;
+    settings.frame = FrameBounds();
+    settings.searchPaneWidth = SearchPaneWidth();
+    settings.zoom = Zoom();
+    settings.dark = FDarkNext;
+    settings.keepTabs = FKeepTabs;
+    for (int i = 0; FKeepTabs && i < FTabs->Count(); ++i) {
+        const BrowserPane* pane = FTabs->Pane(i);
+        const bool start = pane->ReferenceFolder() == pane->StartFolder();
+        settings.tabs.push_back({start ? std::string() : ToAnsi(pane->ReferenceFolder()),
+                                 start ? std::string() : ToAnsi(pane->ShownAddress().toString())});
+    }
+    settings.currentTab = FTabs->CurrentIndex();
+    settings.Write();
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------
@@ -447,6 +518,16 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     if (watched == ClassesList->viewport()) {
+        // A middle click opens the entry under the pointer in a new tab in front.
+        if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton) {
+            const QModelIndex index = ClassesList->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (event->type() == QEvent::MouseButtonRelease && index.isValid()) {
+                ClassesList->setCurrentIndex(index);
+                OpenInNewTab([this] { ClassesListDblClick(); });
+            }
+            return true;
+        }
         switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonRelease:
@@ -477,6 +558,14 @@ bool TLanterraMainForm::eventFilter(QObject* watched, QEvent* event) {
         return true;
     if (widget && IsOwnControl(widget) && FormShortCut(key))
         return true;
+    // Ctrl+Enter opens the entry in a new tab in front.
+    const bool ctrlEnter = IsEnter(key) && static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier;
+    if (ctrlEnter && (watched == QuickSearch || watched == ClassesList)) {
+        OpenInNewTab([this, watched, key] {
+            watched == QuickSearch ? QuickSearchKeyDown(key) : ClassesListKeyDown(key);
+        });
+        return true;
+    }
     if (watched == QuickSearch) {
         QuickSearchKeyDown(key);
     } else if (watched == ClassesList) {
@@ -503,7 +592,7 @@ bool TLanterraMainForm::IsOwnControl(const QWidget* widget) const {
 bool TLanterraMainForm::BrowsingShortCut(QWidget* watched, const QKeyEvent& event) {
     if (watched->window() != this) // a drop-down list keeps its keys (Esc there ends the program)
         return false;
-    if (FBrowserPane->BrowsingKey(event))
+    if (FBrowserPane->BrowsingKey(event) || FTabs->Key(event))
         return true;
     const int key = event.key();
     const Qt::KeyboardModifiers modifiers =
@@ -521,6 +610,12 @@ bool TLanterraMainForm::BrowsingShortCut(QWidget* watched, const QKeyEvent& even
     } else if ((ctrl && key == Qt::Key_L) || (plain && key == Qt::Key_F6)) {
         URLCombo->setFocus(Qt::ShortcutFocusReason);
         URLCombo->lineEdit()->selectAll();
+    } else if (ctrl && key == Qt::Key_D) {
+        RunHandler([this] { MarkPage(); });
+    } else if (ctrl && key == Qt::Key_B) {
+        ShowBookmarkMenu();
+    } else if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_D) {
+        SetDarkNextStart(!FDarkNext);
     } else if (ctrl && key == Qt::Key_C && watched == ClassesList) {
         CopySelectedName(); // the list's own copy would take the short name of the focused entry
     } else {
@@ -604,8 +699,9 @@ void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
     const QScopedValueRollback<bool> startingUp(FStartingUp, starting);
     if (Result.reference) {
         FReferences->SetCurrent(Result.reference);
-        if (FBrowserPane->HasPage()) // its pages are served from this open archive
-            FBrowserPane->Page()->ShareArchive(FromAnsi(FManualPath), Reference().Files());
+        for (int i = 0; i < FTabs->Count(); ++i) // its pages are served from this open archive
+            if (FTabs->Pane(i)->HasPage())
+                FTabs->Pane(i)->Page()->ShareArchive(FromAnsi(FManualPath), Reference().Files());
         if (!Result.problems.empty())
             BrowserStatusTextChange(FromAnsi(Result.problems));
         if (Result.hasPackages) {
@@ -796,7 +892,75 @@ void TLanterraMainForm::OpenPage(const std::string& RelPath, const std::string& 
 }
 
 void TLanterraMainForm::ShowPage(const QString& folder, const QUrl& url) {
-    FBrowserPane->ShowPage(folder, url, FStartingUp);
+    FTabs->ShowPage(folder, url, FStartingUp);
+}
+
+void TLanterraMainForm::OpenInNewTab(const std::function<void()>& open) {
+    FTabs->OpenNextInNewTab(true);
+    RunHandler(open);
+    FTabs->OpenNextInNewTab(false);
+}
+
+void TLanterraMainForm::MarkPage() {
+    QString folder = FBrowserPane->ReferenceFolder();
+    const QUrl address = FBrowserPane->ShownAddress();
+    // An address typed in a tab of another reference (or of the start page) is a page of the
+    // reference it lies in, or of its own folder, as it was shown.
+    const QString file = address.isLocalFile() ? address.toLocalFile() : QString();
+    if (!file.isEmpty() && !file.startsWith(folder)) {
+        const QString manual = FromAnsi(FManualPath);
+        folder = !manual.isEmpty() && file.startsWith(manual) ? manual : QFileInfo(file).path() + QLatin1Char('/');
+    }
+    const bool startPage = address.adjusted(QUrl::RemoveFragment) ==
+                           QUrl::fromLocalFile(FBrowserPane->StartFolder() + QStringLiteral("index.html"));
+    if (address.isEmpty() || folder.isEmpty() || startPage) {
+        FBrowserPane->ShowNotice(QStringLiteral("このページはブックマークできません"));
+        return;
+    }
+    // A member's place is named after its class page's title, with the member.
+    QString title = FBrowserPane->Title();
+    if (address.hasFragment())
+        title += QLatin1Char('#') + QUrl::fromPercentEncoding(address.fragment(QUrl::FullyEncoded).toUtf8());
+    FBookmarks->Add({title.toStdString(), TabStrip::ReferenceLabel(folder).toStdString(), folder.toStdString(),
+                     address.toString().toStdString()});
+    FBrowserPane->ShowNotice(QStringLiteral("ブックマークしました: %1").arg(title));
+}
+
+void TLanterraMainForm::OpenBookmark(const Bookmark& bookmark) {
+    const QString folder = QString::fromStdString(bookmark.reference);
+    if (!QFileInfo::exists(folder)) {
+        FBrowserPane->ShowNotice(QStringLiteral("ブックマークのリファレンスがありません: %1").arg(folder));
+        return;
+    }
+    ShowPage(folder, QUrl(QString::fromStdString(bookmark.address)));
+}
+
+void TLanterraMainForm::ShowBookmarkMenu() {
+    FBookmarks->Popup(URLCombo->mapToGlobal(QPoint(0, URLCombo->height())), FDarkNext, FKeepTabs);
+}
+
+void TLanterraMainForm::SetDarkNextStart(bool on) {
+    FDarkNext = on;
+    FBrowserPane->ShowNotice(on == FDark ? (on ? QStringLiteral("ダークモードで表示しています")
+                                               : QStringLiteral("ダークモードは使っていません"))
+                             : on ? QStringLiteral("ダークモードは次回の起動から有効になります")
+                                  : QStringLiteral("ダークモードは次回の起動から無効になります"));
+}
+
+void TLanterraMainForm::TabShown(BrowserPane* pane) {
+    QWidget* const focused = QApplication::focusWidget();
+    const bool focusInPage = focused && (focused == Browser || Browser->isAncestorOf(focused));
+    FBrowserPane = pane;
+    Browser = pane->View();
+    if (focusInPage)
+        Browser->setFocus(Qt::OtherFocusReason);
+    URLCombo->setEditText(FromAnsi(ToAnsi(pane->ShownAddress().toString())));
+    if (pane->Title().isEmpty())
+        setWindowTitle(QApplication::applicationName());
+    else
+        BrowserTitleChange(pane->Title());
+    BrowserStatusTextChange(QString());
+    FVersionSwitch->PageShown(pane->View()->url());
 }
 
 void TLanterraMainForm::ToTopPageClick() {
@@ -824,8 +988,8 @@ void TLanterraMainForm::ShowReferencePage() {
 
 void TLanterraMainForm::ShowStartPage() {
     if (FReferences->ProjectOpen()) {
-        const QUrl url = FBrowserPane->MakeStartPage({}, [this](const std::vector<platform::ReferencePlace>& places) {
-            return startpage::ProjectHtml(places, FromAnsi(FManualPath), FReferences->CurrentProject());
+        const QUrl url = FBrowserPane->MakeStartPage({}, FDark, [this](const std::vector<platform::ReferencePlace>& places) {
+            return startpage::ProjectHtml(places, FromAnsi(FManualPath), FReferences->CurrentProject(), FDark);
         });
         if (!url.isEmpty())
             ShowPage(FBrowserPane->StartFolder(), url);
@@ -834,7 +998,7 @@ void TLanterraMainForm::ShowStartPage() {
     const QString notFound = !FReferences->HoldsNoReference(FManualPath) ? QString()
                              : FReferenceFailure.isEmpty()                ? FromAnsi(FManualPath)
                                                                           : FReferenceFailure;
-    const QUrl url = FBrowserPane->MakeStartPage(notFound);
+    const QUrl url = FBrowserPane->MakeStartPage(notFound, FDark);
     if (!url.isEmpty())
         ShowPage(FBrowserPane->StartFolder(), url);
 }

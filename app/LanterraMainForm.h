@@ -2,12 +2,14 @@
 
 #include "BrowserPane.h"
 #include "ReferenceLoader.h"
+#include "WindowSettings.h"
 
 #include <QPixmap>
 #include <QRect>
 #include <QUrl>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +37,9 @@ class SearchPane;
 class TextSearch;
 class VersionSwitch;
 class SearchSplitter;
+class TabStrip;
+class BookmarkMenu;
+struct Bookmark;
 
 // The one main window: search pane, splitter, browsing panel with tool bar and browser, status bar.
 // It owns its controls, the reference's path FManualPath and the class entries FClassEntries, lays
@@ -79,7 +84,7 @@ public:
     QToolButton* ToTopPage;
     QToolButton* SetHelpPath;
     QComboBox* URLCombo;
-    QWebEngineView* Browser;
+    QWebEngineView* Browser; // the view of the tab shown
     VersionSwitch* Versions() const { return FVersionSwitch; }
 
     const std::string& ManualPath() const { return FManualPath; }
@@ -129,6 +134,16 @@ public:
     int Zoom() const { return FBrowserPane->Zoom(); } // in percent, for every page
     void SetZoom(int percent) { FBrowserPane->SetZoom(percent); }
     void StepZoom(int steps) { FBrowserPane->StepZoom(steps); } // up (positive) or down the usual steps
+    TabStrip* Tabs() const { return FTabs; }
+    BookmarkMenu* Bookmarks() const { return FBookmarks; }
+    // Marks the page shown (Ctrl+D); opens a bookmark in the tab shown.
+    void MarkPage();
+    void OpenBookmark(const Bookmark& bookmark);
+    // The bookmark list drops down below the address box (Ctrl+B).
+    void ShowBookmarkMenu();
+    // Dark mode as the settings have it: on from the next start when switched now.
+    bool DarkNextStart() const { return FDarkNext; }
+    void SetDarkNextStart(bool on);
     // The fully qualified name of the class list's selected entry ("Type#member(...)" for a member).
     QString SelectedQualifiedName() const;
     void CopySelectedName();
@@ -188,7 +203,18 @@ private:
     ReferenceRegistry* FReferences = nullptr;
     SearchPane* FSearchPane = nullptr;
     TextSearch* FTextSearch;
-    BrowserPane* FBrowserPane = nullptr;
+    BrowserPane* FBrowserPane = nullptr; // the pane of the tab shown
     FramePlacement* FFramePlacement = nullptr;
     VersionSwitch* FVersionSwitch = nullptr; // the versions of the library whose page is shown
+    TabStrip* FTabs = nullptr;
+    BookmarkMenu* FBookmarks = nullptr;
+    bool FDark = false;     // pages are shown dark in this run
+    bool FDarkNext = false; // and will be from the next start
+    bool FKeepTabs = false; // the tabs open at exit open again at the next start
+    WindowSettings FSavedTabs; // those of the last exit, until they are open
+    void RestoreTabs();
+    // The tab shown is now pane: the address box, caption and status bar follow it.
+    void TabShown(BrowserPane* pane);
+    // Runs an opening handler so that the page it shows opens in a new tab in front.
+    void OpenInNewTab(const std::function<void()>& open);
 };

@@ -24,6 +24,10 @@ const char* const kKeys[][2] = {
     {"Alt+PageDown／Alt+PageUp", "同じページを一つ古い／新しいバージョンで表示します（同じライブラリの"
                                  "バージョンが複数あるとき）"},
     {"Ctrl+F", "ページ内を検索します"},
+    {"Ctrl+Enter／中クリック", "クラスを新しいタブで開きます（ページのリンクは Ctrl+クリック）"},
+    {"Ctrl+T／Ctrl+W", "新しいタブ／タブを閉じる（Ctrl+Shift+T で閉じたタブを戻します）"},
+    {"Ctrl+Tab／Ctrl+1～9", "タブを切り替えます"},
+    {"Ctrl+D／Ctrl+B", "ページをブックマーク／ブックマークの一覧"},
     {"Ctrl+L、F6", "アドレス欄を選びます"},
     {"Ctrl+＋／Ctrl+－／Ctrl+0", "拡大／縮小／元の大きさ"},
     {"Esc", "検索バーを閉じます。開いていなければ Lanterra を終了します"},
@@ -37,8 +41,8 @@ QString PlaceLink(std::size_t index) {
 
 namespace {
 
-QString Head(const QString& title) {
-    return QStringLiteral(R"(<!DOCTYPE html>
+QString Head(const QString& title, bool dark) {
+    QString head = QStringLiteral(R"(<!DOCTYPE html>
 <html lang="ja"><head><meta charset="utf-8"><title>%1</title>
 <style>
 body { font-family: sans-serif; margin: 1.5em 2em; line-height: 1.6; color: #222; max-width: 48em; }
@@ -52,17 +56,31 @@ th { white-space: nowrap; font-weight: normal; }
 code { font-family: monospace; }
 pre.command { background: #f4f4f4; border: 1px solid #ccc; padding: 0.5em 0.8em; user-select: all; white-space: pre-wrap; }
 .problems li { color: #7a3a00; }
-</style></head>
+</style>
+%DARK%</head>
 <body>
 )").arg(title.toHtmlEscaped());
+    // Dark by its own design: the engine's forced dark leaves a page alone that says it is dark.
+    head.replace(QStringLiteral("%DARK%"),
+                 dark ? QStringLiteral("<meta name=\"color-scheme\" content=\"dark\">\n<style>\n"
+                                       ":root { color-scheme: dark; }\n"
+                                       "body { background: #1e1f22; color: #dcdcdc; }\n"
+                                       "a { color: #8ab4f8; } a:visited { color: #c58af9; }\n"
+                                       "h2 { border-bottom-color: #4a4a4a; }\n"
+                                       ".notice { background: #3b3320; border-color: #8a7335; }\n"
+                                       "pre.command { background: #2b2d31; border-color: #4a4a4a; }\n"
+                                       ".problems li { color: #e0a060; }\n"
+                                       ".path { color: #a0a0a0; }\n</style>\n")
+                      : QString());
+    return head;
 }
 
 QString Body(const std::vector<platform::ReferencePlace>& places, const QString& notFound);
 
 } // namespace
 
-QString Html(const std::vector<platform::ReferencePlace>& places, const QString& notFound) {
-    return Head(QStringLiteral("はじめに")) + QStringLiteral("<h1>Lanterra へようこそ</h1>\n") + Body(places, notFound);
+QString Html(const std::vector<platform::ReferencePlace>& places, const QString& notFound, bool dark) {
+    return Head(QStringLiteral("はじめに"), dark) + QStringLiteral("<h1>Lanterra へようこそ</h1>\n") + Body(places, notFound);
 }
 
 namespace {
@@ -173,9 +191,9 @@ QString ProjectSection(const javadoc::project::Project& project) {
 } // namespace
 
 QString ProjectHtml(const std::vector<platform::ReferencePlace>& places, const QString& folder,
-                    const javadoc::project::Project* project) {
+                    const javadoc::project::Project* project, bool dark) {
     const QString name = project ? QString::fromStdString(project->name) : QString();
-    QString html = Head(QStringLiteral("依存ライブラリ"));
+    QString html = Head(QStringLiteral("依存ライブラリ"), dark);
     html += QStringLiteral("<h1>%1</h1>\n<p class=\"path\">%2</p>\n")
                 .arg(name.isEmpty() ? QStringLiteral("プロジェクト") : name.toHtmlEscaped(), folder.toHtmlEscaped());
     if (project)

@@ -6,6 +6,7 @@
 #include "QuietStart.h"
 #include "StartEnvironment.h"
 #include "StartupMode.h"
+#include "WindowSettings.h"
 #include "platform/CodePage.h"
 
 #include <cstdio>
@@ -26,7 +27,7 @@ int main(int argc, char* argv[]) {
     PrepareEnvironment();
     ChooseStartupMode();
     platform::InitCodePageFromLocale();
-    PrepareBrowserEngine();
+    PrepareBrowserEngine(WindowSettings::ReadDark());
     QuietenDiagnostics();
     LanterraApplication app(argc, argv);
 

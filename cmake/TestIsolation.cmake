@@ -1,5 +1,5 @@
 # Tests leave the user's files alone. Every test of a ctest run gets a home of its own: HOME,
-# XDG_CONFIG_HOME and XDG_CACHE_HOME point into a folder of the build tree that is made afresh at
+# XDG_CONFIG_HOME, XDG_CACHE_HOME and XDG_DATA_HOME point into a folder of the build tree that is made afresh at
 # the start of each run (ctest reads the script below before any test). The user's own folders are
 # watched: a check stamps them before the first test and fails after the last one if any file in
 # them is newer than the stamp.
@@ -24,10 +24,12 @@ if(NOT DEFINED ENV{LANTERRA_USER_HOME})
     endif()
 endif()
 file(REMOVE_RECURSE "@LANTERRA_TEST_HOME@")
-file(MAKE_DIRECTORY "@LANTERRA_TEST_HOME@/home" "@LANTERRA_TEST_HOME@/config" "@LANTERRA_TEST_HOME@/cache")
+file(MAKE_DIRECTORY "@LANTERRA_TEST_HOME@/home" "@LANTERRA_TEST_HOME@/config" "@LANTERRA_TEST_HOME@/cache"
+     "@LANTERRA_TEST_HOME@/data")
 set(ENV{HOME} "@LANTERRA_TEST_HOME@/home")
 set(ENV{XDG_CONFIG_HOME} "@LANTERRA_TEST_HOME@/config")
 set(ENV{XDG_CACHE_HOME} "@LANTERRA_TEST_HOME@/cache")
+set(ENV{XDG_DATA_HOME} "@LANTERRA_TEST_HOME@/data")
 ]=] @ONLY)
 set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY TEST_INCLUDE_FILES
     ${CMAKE_BINARY_DIR}/TestIsolation-ctest.cmake)

@@ -46,6 +46,7 @@ SettingsEnvironment CurrentSettingsEnvironment() {
     env.configHome = AbsoluteOrEmpty(std::getenv("XDG_CONFIG_HOME"));
     env.cacheHome = AbsoluteOrEmpty(std::getenv("XDG_CACHE_HOME"));
     env.home = AbsoluteOrEmpty(std::getenv("HOME"));
+    env.dataHome = AbsoluteOrEmpty(std::getenv("XDG_DATA_HOME"));
     if (env.home.empty())
         env.home = AccountHome();
     return env;
@@ -75,6 +76,14 @@ std::string ShelfCacheFile(const SettingsEnvironment& env) {
         return WithSlash(env.cacheHome) + "lanterra/shelf.sqlite";
     if (!env.home.empty())
         return WithSlash(env.home) + ".cache/lanterra/shelf.sqlite";
+    return std::string();
+}
+
+std::string BookmarksFile(const SettingsEnvironment& env) {
+    if (!env.dataHome.empty())
+        return WithSlash(env.dataHome) + "lanterra/bookmarks.txt";
+    if (!env.home.empty())
+        return WithSlash(env.home) + ".local/share/lanterra/bookmarks.txt";
     return std::string();
 }
 

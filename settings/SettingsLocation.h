@@ -10,6 +10,8 @@ struct SettingsEnvironment {
     std::string cacheHome;
     // $HOME when it holds an absolute path, else the account's home folder; empty when neither is known.
     std::string home;
+    // $XDG_DATA_HOME when it holds an absolute path; empty otherwise.
+    std::string dataHome;
 };
 
 // Where the settings file is read and written.
@@ -37,6 +39,10 @@ SettingsLocation ChooseSettingsLocation(const std::string& executablePath, const
 // The shelf's cache: cacheHome/lanterra/shelf.sqlite, or home/.cache/lanterra/shelf.sqlite; empty
 // when the environment names neither (the shelf then keeps no cache).
 std::string ShelfCacheFile(const SettingsEnvironment& env);
+
+// The bookmarks: dataHome/lanterra/bookmarks.txt, or home/.local/share/lanterra/bookmarks.txt; empty
+// when the environment names neither (bookmarks then last as long as the program).
+std::string BookmarksFile(const SettingsEnvironment& env);
 
 // Makes the missing folders on the way to the file, each with mode 0700 (only the user reads them).
 // Throws platform::FileError naming the file when one cannot be made.

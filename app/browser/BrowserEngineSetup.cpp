@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
-void PrepareBrowserEngine() {
+void PrepareBrowserEngine(bool dark) {
     ReferenceScheme::Register();
     // The viewer shows local files only, and some of the engine's traffic passes no request policy:
     // WebRTC opens sockets of its own. So UDP is off for WebRTC unless it goes through a proxy, and
@@ -18,5 +18,9 @@ void PrepareBrowserEngine() {
         if (!flags.contains(own))
             flags += (flags.isEmpty() ? "" : " ") + QByteArray(own);
     }
+    // Qt WebEngine 6.4 has no switch for a running engine: forced dark is one of its start's settings.
+    const QByteArray forceDark = "--blink-settings=forceDarkModeEnabled=true";
+    if (dark && !flags.contains(forceDark))
+        flags += (flags.isEmpty() ? "" : " ") + forceDark;
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }

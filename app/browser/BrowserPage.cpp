@@ -176,19 +176,31 @@ void BrowserPage::LinkUnderClickKnown(const QString& link) {
 }
 
 void BrowserPage::NewWindowRequested(QWebEngineNewWindowRequest& request) {
-    // A link meant for another window (target="_blank", a middle click): only the web is opened, by
-    // the desktop; window.open without the user's click opens nothing.
-    if (request.isUserInitiated() && IsWebAddress(request.requestedUrl()))
-        OpenWebAddress(request.requestedUrl());
+    // A link meant for another window (target="_blank", Ctrl+click, a middle click): the web is
+    // opened by the desktop, a page of this reference in a tab; window.open without the user's click
+    // opens nothing, nor does a page of any other origin.
+    if (!request.isUserInitiated())
+        return;
+    const QUrl url = request.requestedUrl();
+    if (IsWebAddress(url)) {
+        OpenWebAddress(url);
+        return;
+    }
+    if (url.scheme() != QLatin1String(ReferenceScheme::kScheme) || url.host() != this->url().host())
+        return;
+    OpenWebAddress(url, request.destination() == QWebEngineNewWindowRequest::InNewBackgroundTab
+                            ? PendingKind::TabBehind
+                            : PendingKind::TabInFront);
 }
 
-void BrowserPage::OpenWebAddress(const QUrl& url) {
+void BrowserPage::OpenWebAddress(const QUrl& url, PendingKind kind) {
     // Judged by the navigation the click causes: it must come from the user's own press and release
     // on the view, and lead where the link under the press leads (a script that sends the click
     // elsewhere opens nothing). The page may tell the link only after the engine asks.
     if (!url.isValid() || url.isEmpty())
         return;
     FPendingWebAddress = url;
+    FPendingKind = kind;
     OpenPendingIfClicked();
 }
 
@@ -208,6 +220,10 @@ void BrowserPage::OpenPendingIfClicked() {
     FPendingWebAddress.clear();
     FClickedLink.clear();
     FClickTime.invalidate();
+    if (FPendingKind != PendingKind::Web) {
+        emit newTabAsked(ShownUrl(url), FPendingKind == PendingKind::TabInFront);
+        return;
+    }
     QDesktopServices::openUrl(url);
     emit webAddressOpened(url);
 }

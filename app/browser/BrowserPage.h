@@ -62,6 +62,9 @@ signals:
     void serveFailed(const QString& message);
     // A web address that the user's click handed to the desktop's browser.
     void webAddressOpened(const QUrl& url);
+    // The user's click asked for a page of this reference in a tab of its own (Ctrl+click, a middle
+    // click, a link meant for another window): its file address, and whether it comes to the front.
+    void newTabAsked(const QUrl& url, bool front);
 
     // A JavaScript dialog the page asked for was answered without being shown.
     void dialogSuppressed(const QString& kind);
@@ -78,11 +81,12 @@ protected:
                           QString* result) override;
 
 private:
+    enum class PendingKind { Web, TabInFront, TabBehind };
     void ReportCompleted(const QUrl& url);
     void NewWindowRequested(QWebEngineNewWindowRequest& request);
     // Opens a web address in the desktop's browser when it is the link the user has just clicked;
-    // a click opens one address at most.
-    void OpenWebAddress(const QUrl& url);
+    // a click opens one address at most. A page of this reference asked for in a tab opens there.
+    void OpenWebAddress(const QUrl& url, PendingKind kind = PendingKind::Web);
     // Asks the page which link lies under a point of the view (the user's press), in a world of
     // its own; the answer may come before or after the navigation the click causes.
     void AskLinkAt(const QPoint& viewPos);
@@ -102,6 +106,7 @@ private:
     int FClickQuestion = 0;      // which press the page's answer belongs to
     QElapsedTimer FClickTime;    // since the user's last release on the view
     QUrl FPendingWebAddress;     // a clicked web link whose click is not yet told by the page
+    PendingKind FPendingKind = PendingKind::Web; // where the pending address opens
 
     std::function<bool(const QUrl&)> FLinkTaker;
 

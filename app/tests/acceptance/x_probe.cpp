@@ -5,6 +5,8 @@
 //       one line per pixel row, three numbers (red, green, blue: 0 to 255) per pixel
 //   x_probe clipboard
 //       the text on the clipboard (what Ctrl+C in the program put there)
+//   x_probe shot <window id> <file.png>
+//       the whole window as the screen shows it, as a picture (for the README's pictures)
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -19,7 +21,8 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr, "usage: x_probe pixels <window id> <x> <y> <width> <height>\n"
-                         "       x_probe clipboard\n");
+                         "       x_probe clipboard\n"
+                         "       x_probe shot <window id> <file.png>\n");
     return 2;
 }
 
@@ -51,12 +54,27 @@ int Pixels(char** args) {
     return 0;
 }
 
+int Shot(char** args) {
+    const WId window = std::strtoul(args[0], nullptr, 0);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return Usage();
+    const QPixmap shot = screen->grabWindow(window);
+    if (shot.isNull() || !shot.save(QString::fromLocal8Bit(args[1]), "PNG")) {
+        std::fprintf(stderr, "x_probe: could not save window %s as %s\n", args[0], args[1]);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     if (argc == 7 && std::strcmp(argv[1], "pixels") == 0)
         return Pixels(argv + 2);
+    if (argc == 4 && std::strcmp(argv[1], "shot") == 0)
+        return Shot(argv + 2);
     if (argc == 2 && std::strcmp(argv[1], "clipboard") == 0) {
         std::printf("%s\n", QGuiApplication::clipboard()->text().toUtf8().constData());
         return 0;
