@@ -29,6 +29,7 @@ ReferenceLoader::Result ReferenceLoader::Load(const std::string& manualPath, jav
                 result.packageList = std::move(book->packageList);
                 result.allEntries = std::make_shared<const std::vector<std::string>>(std::move(book->entries));
                 result.fromCache = true;
+                result.problems = result.reference->Problems(); // the archive's own, read again
                 return result;
             }
         }
@@ -49,7 +50,10 @@ ReferenceLoader::Result ReferenceLoader::Load(const std::string& manualPath, jav
 }
 
 void ReferenceLoader::Keep(const std::string& manualPath, const Result& result, javadoc::ShelfBookCache& cache) {
-    if (result.fromCache || !result.reference || !result.hasPackages || !result.problems.empty() ||
+    // Problems of the archive itself (entries left out) are found again by the next load; those
+    // of its index pages would not be.
+    if (result.fromCache || !result.reference || !result.hasPackages ||
+        result.problems != result.reference->Files()->Problems() ||
         !Keepable(manualPath) || result.stamp == javadoc::SourceStamp{})
         return;
     try {

@@ -66,6 +66,32 @@ INSTANTIATE_TEST_SUITE_P(Generations, ReferenceLoaderCache,
                                            Case{"javadoc-21-csveed-0.8.3-modules", "", "index.html"},
                                            Case{"javadoc-1.5-junit-4.11", "", "index.html"}));
 
+TEST(ReferenceLoaderCache, EntriesTheArchiveCannotGiveAreNamedOnEveryLoad) {
+    // A name that climbs out of the archive is left out when the archive is opened: the index read
+    // is whole, so it is kept, and the load from the cache still says what was left out.
+    testsupport::TempDir dir;
+    auto cache = javadoc::OpenShelfCache(dir.file("cache/shelf.sqlite"));
+    const std::string withEscape = dir.file("escape-javadoc.jar");
+    const std::filesystem::path tree = kFixtures + "/javadoc-17-dalesbred-1.3.5/api";
+    std::vector<testsupport::ZipItem> items;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(tree)) {
+        if (file.is_regular_file())
+            items.push_back({std::filesystem::relative(file.path(), tree).string(),
+                             testsupport::ReadFile(file.path().string())});
+    }
+    items.push_back({"../../outside.js", "x"});
+    testsupport::MakeZip(withEscape, items);
+
+    const ReferenceLoader::Result first = ReferenceLoader::Load(withEscape, cache.get());
+    ASSERT_TRUE(first.reference) << first.error;
+    ASSERT_NE(first.problems.find("outside.js"), std::string::npos) << first.problems;
+    ReferenceLoader::Keep(withEscape, first, *cache);
+    const ReferenceLoader::Result second = ReferenceLoader::Load(withEscape, cache.get());
+    EXPECT_TRUE(second.fromCache);
+    EXPECT_EQ(second.problems, first.problems);
+    EXPECT_EQ(*second.allEntries, *first.allEntries);
+}
+
 TEST(ReferenceLoaderCache, WhatWasReadOnlyInPartOrByARelativePathIsNotKept) {
     testsupport::TempDir dir;
     auto cache = javadoc::OpenShelfCache(dir.file("cache/shelf.sqlite"));

@@ -7,6 +7,10 @@
 #include "platform/Files.h"
 #include "testsupport/TestSupport.h"
 #include "testsupport/ZipMaker.h"
+#ifdef LANTERRA_BENCH_GUI
+#include "app/ReferenceLoader.h"
+#include "app/index/shelf/ShelfCache.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +101,30 @@ void BM_JdkArchiveClassList(benchmark::State& state) {
     }
     state.counters["entries"] = static_cast<double>(entries);
 }
+
+#ifdef LANTERRA_BENCH_GUI
+// The worker's read on the next start, the archive's book in the shelves' cache: the lists from
+// the cache and the archive's directory.
+void BM_JdkArchiveClassListFromCache(benchmark::State& state) {
+    const std::string& jar = JdkJar(state);
+    if (jar.empty())
+        return;
+    testsupport::TempDir dir;
+    const auto cache = javadoc::OpenShelfCache(dir.file("shelf.sqlite"));
+    ReferenceLoader::Keep(jar, ReferenceLoader::Load(jar, cache.get()), *cache);
+    std::size_t entries = 0;
+    for (auto _ : state) {
+        const ReferenceLoader::Result result = ReferenceLoader::Load(jar, cache.get());
+        if (!result.fromCache) {
+            state.SkipWithError("not kept in the cache");
+            return;
+        }
+        entries = result.allEntries->size();
+    }
+    state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_JdkArchiveClassListFromCache)->Unit(benchmark::kMillisecond);
+#endif
 
 // The same from the folder, for comparison.
 void BM_JdkFolderClassList(benchmark::State& state) {
