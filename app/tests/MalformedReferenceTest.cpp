@@ -168,10 +168,16 @@ private:
     void (*previousHandler_)(int) = SIG_DFL;
 };
 
-std::set<std::string> FolderNames(const std::string& folder) {
+// The names in folder that hold part: the settings file and any temporary file made beside it
+// (".name.ini.<pid>-<n>.tmp"). Other test programs write their own files in the same folder
+// while this one runs.
+std::set<std::string> FolderNames(const std::string& folder, const std::string& part) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(part) != std::string::npos)
+            names.insert(name);
+    }
     return names;
 }
 
@@ -385,7 +391,8 @@ private slots:
         {
             // The settings file lives beside the test program: its folder is closed for this step alone.
             const std::string folder = fs::path(IniPath()).parent_path().string();
-            const std::set<std::string> names = FolderNames(folder);
+            const std::string ini = fs::path(IniPath()).filename().string();
+            const std::set<std::string> names = FolderNames(folder, ini);
             FolderMode folderMode(folder);
             if (folderClosed)
                 folderMode.Set(0555);
@@ -399,7 +406,7 @@ private slots:
                 });
             }
             messages = boxes.texts;
-            QCOMPARE(FolderNames(folder), names); // no temporary file left behind
+            QCOMPARE(FolderNames(folder, ini), names); // no temporary file left behind
         }
 
         struct stat after {};
