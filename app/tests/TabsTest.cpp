@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QTabBar>
+#include <QLineEdit>
 #include <QTest>
 #include <QWebEngineView>
 #include <filesystem>
@@ -42,7 +43,15 @@ std::string Link(const std::string& href, const std::string& attributes = "") {
 }
 
 void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    QWidget* target = QApplication::focusWidget();
+    // Another test's window on the same display may hold the focus for a moment: the key then
+    // goes to what has the focus within the program's window.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!target && qobject_cast<TLanterraMainForm*>(top) && top->isVisible())
+            target = top->focusWidget() ? top->focusWidget() : top;
+    }
+    QVERIFY(target);
+    QTest::keyClick(target, key, modifiers);
 }
 
 QString Caption(const char* title) {
@@ -120,7 +129,12 @@ private slots:
         Key(Qt::Key_Plus, Qt::ControlModifier);
         QCOMPARE(form->Zoom(), 110);
         Key(Qt::Key_F, Qt::ControlModifier);
-        QTest::keyClicks(QApplication::focusWidget(), "hashCode");
+        QTRY_VERIFY(form->FindBarIfOpen());
+        // Typed into the bar's own box: another test's window on the same display may hold the
+        // focus for a moment.
+        auto* findText = form->FindBarIfOpen()->findChild<QLineEdit*>();
+        QVERIFY(findText);
+        QTest::keyClicks(findText, "hashCode");
         QTRY_COMPARE_WITH_TIMEOUT(form->FindBarIfOpen()->CountText(), QStringLiteral("1/2"), kLoadTimeout);
 
         Key(Qt::Key_T, Qt::ControlModifier);
