@@ -57,7 +57,10 @@ void ReferenceLoader::Keep(const std::string& manualPath, const Result& result, 
         !Keepable(manualPath) || result.stamp == javadoc::SourceStamp{})
         return;
     try {
-        javadoc::ShelfBook book = javadoc::BookOf(manualPath, result.stamp, *result.reference);
+        // The lists as the load read them: not read from the archive again.
+        javadoc::ShelfBook book =
+            javadoc::BookOf(manualPath, result.stamp, *result.reference, result.packageList,
+                            result.allEntries ? *result.allEntries : std::vector<std::string>());
         if (!book.entries.empty())
             cache.StoreBook(book);
     } catch (const std::exception&) {

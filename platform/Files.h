@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -29,6 +30,9 @@ bool FileExists(const std::string& path);
 
 // True for a folder (links followed).
 bool FolderExists(const std::string& path);
+
+// The names of a folder's entries ("." and ".." aside), sorted; none when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
 
 // True when this process may create a file in the folder (write and search rights on it, by the
 // effective user and capabilities, on a file system mounted writable).

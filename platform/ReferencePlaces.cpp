@@ -36,21 +36,6 @@ std::string RealPath(const std::string& path) {
     return ::realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
 }
 
-// The names of the entries of a folder, sorted; none when it cannot be read.
-std::vector<std::string> EntriesOf(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 bool IsLink(const std::string& path) {
     struct stat info;
@@ -149,13 +134,13 @@ std::vector<ReferencePlace> FindReferencePlaces(const PlaceSearch& search) {
     places.Add("インストール済みのドキュメント", root + "usr/share/doc");
 
     const std::string doc = root + "usr/share/doc/";
-    for (const std::string& name : EntriesOf(doc)) {
+    for (const std::string& name : FolderEntries(doc)) {
         if (name.rfind("openjdk-", 0) == 0 && name.size() > 4 &&
             name.compare(name.size() - 4, 4, "-doc") == 0)
             places.Add("JDK " + VersionIn(name) + " の API ドキュメント", doc + name + "/api");
     }
     const std::string jvm = root + "usr/lib/jvm/";
-    for (const std::string& name : EntriesOf(jvm)) {
+    for (const std::string& name : FolderEntries(jvm)) {
         // Debian's aliases (java-1.17.0-openjdk-amd64) link to a JDK listed under its own name.
         if (IsLink(jvm + name))
             continue;

@@ -16,20 +16,6 @@ std::string WithSlash(std::string path) {
     return path;
 }
 
-std::vector<std::string> FoldersIn(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string GroupPath(std::string group) {
     std::replace(group.begin(), group.end(), '.', '/');
@@ -75,7 +61,7 @@ std::string LocalRepository::Find(const std::string& group, const std::string& a
     if (!gradle_.empty() && group.find('/') == std::string::npos) {
         // files-2.1/<group>/<artifact>/<version>/<hash of the file>/<file>
         const std::string folder = gradle_ + group + "/" + artifact + "/" + version + "/";
-        for (const std::string& hash : FoldersIn(folder))
+        for (const std::string& hash : platform::FolderEntries(folder))
             if (platform::FileExists(folder + hash + "/" + file))
                 return folder + hash + "/" + file;
     }
@@ -99,10 +85,10 @@ std::vector<std::pair<std::string, std::string>> LocalRepository::JavadocVersion
         return found;
     std::vector<std::string> versions;
     if (!maven_.empty())
-        for (const std::string& v : FoldersIn(maven_ + GroupPath(group) + "/" + artifact + "/"))
+        for (const std::string& v : platform::FolderEntries(maven_ + GroupPath(group) + "/" + artifact + "/"))
             versions.push_back(v);
     if (!gradle_.empty())
-        for (const std::string& v : FoldersIn(gradle_ + group + "/" + artifact + "/"))
+        for (const std::string& v : platform::FolderEntries(gradle_ + group + "/" + artifact + "/"))
             versions.push_back(v);
     std::sort(versions.begin(), versions.end());
     versions.erase(std::unique(versions.begin(), versions.end()), versions.end());

@@ -31,21 +31,13 @@ bool Exists(const std::string& path) {
 
 std::vector<std::string> EntriesOf(const std::string& folder, bool folders) {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
+    for (std::string& name : platform::FolderEntries(folder)) {
         struct stat info;
         if (::lstat((folder + name).c_str(), &info) != 0) // links are not followed: no loops
             continue;
         if (folders ? S_ISDIR(info.st_mode) : S_ISREG(info.st_mode))
-            names.push_back(name);
+            names.push_back(std::move(name));
     }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
     return names;
 }
 

@@ -553,7 +553,9 @@ ShelfPart ReadShelfPart(const std::string& path, ShelfBookCache* cache) {
     const bool archive = path.empty() || path.back() != '/';
     std::shared_ptr<const Reference> reference =
         OpenReference(archive ? OpenArchiveStore(path) : OpenFolderStore(path));
-    part.book = BookOf(path, stamp, *reference);
+    const bool listed = reference->HasPackages();
+    part.book = BookOf(path, stamp, *reference, listed ? reference->PackageListBytes() : std::string(),
+                       listed ? *reference->ClassEntries(true, {}) : std::vector<std::string>());
     if (part.book.entries.empty())
         throw platform::FileError(path, "read", "Javadoc が見つかりません");
     part.reference = std::move(reference);
@@ -562,14 +564,13 @@ ShelfPart ReadShelfPart(const std::string& path, ShelfBookCache* cache) {
     return part;
 }
 
-ShelfBook BookOf(const std::string& path, const SourceStamp& stamp, const Reference& reference) {
+ShelfBook BookOf(const std::string& path, const SourceStamp& stamp, const Reference& reference,
+                 std::string packageList, std::vector<std::string> entries) {
     ShelfBook book;
     book.path = path;
     book.stamp = stamp;
-    if (reference.HasPackages()) {
-        book.packageList = reference.PackageListBytes();
-        book.entries = *reference.ClassEntries(true, {});
-    }
+    book.packageList = std::move(packageList);
+    book.entries = std::move(entries);
     book.hasPackages = true;
     book.kind = reference.Kind();
     book.root = reference.Root();

@@ -74,7 +74,9 @@ struct ShelfPart {
 // when it holds no Javadoc at all.
 ShelfPart ReadShelfPart(const std::string& path, ShelfBookCache* cache);
 
-// The book of a reference read from path, as a shelf keeps it (entries empty where it lists none).
-ShelfBook BookOf(const std::string& path, const SourceStamp& stamp, const Reference& reference);
+// The book of a reference read from path, as a shelf keeps it, with the package list and class
+// entries already read from it (empty where it lists none).
+ShelfBook BookOf(const std::string& path, const SourceStamp& stamp, const Reference& reference,
+                 std::string packageList, std::vector<std::string> entries);
 
 } // namespace javadoc
