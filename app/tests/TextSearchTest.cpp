@@ -14,6 +14,7 @@
 #include "testsupport/TestSupport.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -143,17 +144,25 @@ private slots:
         testsupport::WriteFile(dir.file("shelf/bulk/api/element-list"), "p\n");
         testsupport::WriteFile(dir.file("shelf/bulk/api/allclasses-index.html"), index);
         testsupport::CopyTree(kFixtures + "text-search/ja-utf8", dir.file("shelf/b/"));
-        auto form = CreateForm(IniWithManual(dir.file("shelf/")));
+        testsupport::CopyTree(kFixtures + "text-search/ja-utf8", dir.file("first/"));
+        // The window starts on a small reference: the browser engine's start takes the GUI thread
+        // for a while, and the shelf's indexing must not be over before the typing begins.
+        auto form = CreateForm(IniWithManual(dir.file("first/")));
         QVERIFY(ShowActive(form.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!ShownUrl(*form).isEmpty() && form->PackageList->count() > 0, kLoadTimeout);
+        form->OpenReferenceAt(QString::fromStdString(dir.file("shelf/")));
         QTRY_VERIFY_WITH_TIMEOUT(!form->ShelfProgress->isVisibleTo(form.get()) && form->PackageList->count() > 0,
                                  kLoadTimeout);
-        // Class searches answer each keystroke at once, whatever the indexing does meanwhile.
-        QTest::qWait(TextSearch::kStartDelayMs + 100); // the indexing has begun
+        QElapsedTimer sinceFilled;
+        sinceFilled.start();
+        // Class searches answer each keystroke at once, whatever the indexing does meanwhile: typed
+        // from the lists' filling until the index is made, counting the keystrokes met by the pages'
+        // reading itself (the start delay over).
         int whileIndexing = 0;
         const QStringList typed = {"B", "Bu", "Bul", "Bulk", "Bulk1", "Bulk12", "T", "Tr", "Trim"};
-        for (int round = 0; round < 3 || (form->TextIndexing() && round < 200); ++round) {
+        while (form->TextIndexing() && sinceFilled.elapsed() < kLoadTimeout) {
             for (const QString& text : typed) {
-                if (form->TextIndexing())
+                if (form->TextIndexing() && sinceFilled.elapsed() > TextSearch::kStartDelayMs + 50)
                     ++whileIndexing;
                 form->QuickSearch->setText(text);
                 QVERIFY(!form->ClassesModel()->ShowsTextRows());
