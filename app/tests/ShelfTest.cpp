@@ -5,6 +5,7 @@
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
 #include "app/PackageListModel.h"
+#include "app/BookmarkMenu.h"
 #include "app/ShelfLoader.h"
 #include "app/StartupMode.h"
 #include "app/browser/BrowserEngineSetup.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -213,6 +215,45 @@ private slots:
         for (std::size_t i = 0; i < choices.size(); ++i)
             QVERIFY2(!cache->FindBook(choices[i].jar, stamps[i]), choices[i].jar.c_str());
         QVERIFY(cache->FindBook(older, javadoc::StampOf(older)));
+    }
+
+    // A bookmark into a jar of the shelf leads to its page when the shelf is read again with another
+    // version before it in the lists, at the next start.
+    void bookmarkIntoAJarOfTheShelfAfterItIsReadAgain() {
+        TempDir data;
+        const auto restore = qScopeGuard([dataHome = qgetenv("XDG_DATA_HOME")] { qputenv("XDG_DATA_HOME", dataHome); });
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.path()));
+        const std::string shelf = FDir.file("marked/");
+        testsupport::MakeMavenShelf(shelf + "m2/");
+        const std::string folder = shelf + "m2/org/dalesbred/dalesbred/";
+        const std::string jar = folder + "1.3.5/dalesbred-1.3.5-javadoc.jar";
+        const QUrl page = JarUrl(jar, "org/dalesbred/query/FetchDirection.html");
+        const QString caption = QStringLiteral("Lanterra(FetchDirection (dalesbred 1.3.5 API))");
+        {
+            auto form = CreateForm(IniWithManual(shelf), {"FetchDirection"});
+            form->show();
+            QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), page, kLoadTimeout);
+            QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), caption, kLoadTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(form->Bookmarks()->Loaded(), kLoadTimeout);
+            form->MarkPage();
+            QCOMPARE(form->Bookmarks()->Items().size(), std::size_t(1));
+            form->FormDestroy();
+        }
+        std::filesystem::create_directories(folder + "1.3.6");
+        std::filesystem::copy_file(jar, folder + "1.3.6/dalesbred-1.3.6-javadoc.jar");
+
+        auto form = CreateForm(IniWithManual(shelf));
+        form->show();
+        QVERIFY(WaitForShelf(*form));
+        QCOMPARE(LabelsOf(*form, QStringLiteral("FetchDirection")),
+                 QStringList({QStringLiteral("dalesbred 1.3.6"), QStringLiteral("dalesbred 1.3.5"),
+                              QStringLiteral("dalesbred 1.3.4")}));
+        QTRY_VERIFY_WITH_TIMEOUT(form->Bookmarks()->Loaded(), kLoadTimeout);
+        QCOMPARE(form->Bookmarks()->Items().size(), std::size_t(1));
+        form->OpenBookmark(form->Bookmarks()->Items()[0]);
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), page, kLoadTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), caption, kLoadTimeout);
+        form->FormDestroy();
     }
 
     // "#" finds a member in a jar of the shelf and Enter opens it there: a jar: address in the box.
