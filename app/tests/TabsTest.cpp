@@ -22,6 +22,8 @@
 #include <QWebEngineView>
 #include <filesystem>
 
+#include <csignal>
+
 using namespace formtest;
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -226,6 +228,44 @@ private slots:
             QCOMPARE(form->Tabs()->Count(), 1);
         }
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), caption, kLoadTimeout);
+    }
+
+    // The renderer of a tab behind ends: that tab gets a fresh page of its own while the tab shown
+    // goes on with its page and renderer, and a reload in the other tab brings its page back.
+    void endedRendererReplacedInItsOwnTab() {
+        TempDir dir;
+        WriteFile(dir.file("index.html"), Page("Top"));
+        WriteFile(dir.file("b.html"), Page("B"));
+        auto form = CreateForm(IniWithManual(dir.path()));
+        QVERIFY(ShowActive(form.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), Caption("Top"), kLoadTimeout);
+        form->ClassesList->setFocus();
+        Key(Qt::Key_T, Qt::ControlModifier);
+        QCOMPARE(form->Tabs()->Count(), 2);
+        form->URLCombo->setEditText(QUrl::fromLocalFile(QString::fromStdString(dir.file("b.html"))).toString());
+        form->URLComboClick();
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), Caption("B"), kLoadTimeout);
+
+        BrowserPane* behind = form->Tabs()->Pane(0);
+        BrowserPane* shown = form->Tabs()->Pane(1);
+        QPointer<BrowserPage> ended = behind->Page();
+        QPointer<BrowserPage> going = shown->Page();
+        QTRY_VERIFY_WITH_TIMEOUT(ended->renderProcessPid() > 0 && going->renderProcessPid() > 0, kLoadTimeout);
+        QVERIFY(ended->renderProcessPid() != going->renderProcessPid());
+        QCOMPARE(::kill(static_cast<pid_t>(ended->renderProcessPid()), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!behind->HasPage() || behind->Page() != ended, kLoadTimeout);
+        QCOMPARE(form->Tabs()->Count(), 2);
+        QVERIFY(going && shown->Page() == going);
+        QCOMPARE(Script(*form, QStringLiteral("document.title")).toString(), QStringLiteral("B"));
+        QCOMPARE(form->windowTitle(), Caption("B"));
+
+        Key(Qt::Key_1, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(form->Browser, behind->View(), kLoadTimeout);
+        form->ReloadPageClick();
+        QTRY_COMPARE_WITH_TIMEOUT(Script(*form, QStringLiteral("document.title")).toString(), QStringLiteral("Top"),
+                                  kLoadTimeout);
+        QCOMPARE(ShownUrl(*form), QUrl::fromLocalFile(QString::fromStdString(dir.file("index.html"))));
+        QCOMPARE(form->windowTitle(), Caption("Top"));
     }
 
     // A bookmark opens its page in the tab shown; one whose reference is gone says so and the page stays.
