@@ -81,5 +81,7 @@ void WindowSettings::Write() const {
             ini.WriteStr("Page" + std::to_string(i), tabs[std::size_t(i - 1)].page);
         }
     }
+    // Tabs no longer kept leave no header behind.
+    ini.EraseSectionIfEmpty("Tabs");
     ini.Flush();
 }

@@ -145,6 +145,19 @@ void TMemIniFile::DeleteKey(const std::string& section, const std::string& key) 
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(k));
 }
 
+void TMemIniFile::EraseSectionIfEmpty(const std::string& section) {
+    std::vector<size_t> found;
+    for (size_t s = 0; s < sections_.size(); ++s) {
+        if (!SameName(sections_[s].name, section))
+            continue;
+        if (!sections_[s].lines.empty())
+            return;
+        found.push_back(s);
+    }
+    for (auto s = found.rbegin(); s != found.rend(); ++s)
+        sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(*s));
+}
+
 void TMemIniFile::Flush() const {
     platform::ReplaceFileContents(fileName_, Text());
 }

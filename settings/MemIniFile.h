@@ -43,6 +43,9 @@ public:
     // Takes the key out of the section, every occurrence of it, so that a read gives the default
     // again; nothing when it is absent.
     void DeleteKey(const std::string& section, const std::string& key);
+    // Takes the section out, every occurrence of it, when none holds a line any more; nothing
+    // otherwise.
+    void EraseSectionIfEmpty(const std::string& section);
 
     // Writes the whole store to the file, creating or replacing it; a failure leaves the old file as
     // it was. Throws platform::FileError naming the file.

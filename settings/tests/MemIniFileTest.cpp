@@ -217,6 +217,35 @@ TEST(MemIniFileWriteTest, DeleteKeyTakesEveryOccurrenceOutOfTheSectionRead) {
                               "[GENERAL]\r\nManual=/m/\r\n\r\n");
 }
 
+// A section goes only when no occurrence of it holds a line: a key, or a line without "=".
+TEST(MemIniFileWriteTest, EraseSectionIfEmptyKeepsASectionThatHoldsAnything) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"empty, between others", "[General]\r\nA=1\r\n[Tabs]\r\n[Last]\r\nB=2\r\n",
+         "[General]\r\nA=1\r\n\r\n[Last]\r\nB=2\r\n\r\n"},
+        {"empty twice, in another case", "[tabs]\r\n[General]\r\nA=1\r\n[TABS]\r\n",
+         "[General]\r\nA=1\r\n\r\n"},
+        {"a key", "[Tabs]\r\nCount=1\r\n", "[Tabs]\r\nCount=1\r\n\r\n"},
+        {"a line without =", "[Tabs]\r\nplain\r\n", "[Tabs]\r\nplain\r\n\r\n"},
+        {"one empty, one not", "[Tabs]\r\n[General]\r\nA=1\r\n[Tabs]\r\nCount=1\r\n",
+         "[Tabs]\r\n\r\n[General]\r\nA=1\r\n\r\n[Tabs]\r\nCount=1\r\n\r\n"},
+        {"absent", "[General]\r\nA=1\r\n", "[General]\r\nA=1\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const std::string path = dir.file("x.ini");
+        WriteFile(path, c.file);
+        TMemIniFile ini(path);
+        ini.EraseSectionIfEmpty("Tabs");
+        ini.Flush();
+        EXPECT_EQ(ReadFile(path), c.written) << c.what;
+    }
+}
+
 TEST(MemIniFileIntegerTest, ConvertsOrFallsBack) {
     TempDir dir;
     TMemIniFile ini(dir.file("x.ini"));

@@ -384,7 +384,7 @@ scenario_kept_tabs() {
     xdotool key --delay 150 ctrl+b Up Return
     sleep 0.5
     ends_on_esc
-    check_eq "settings keys once tabs are not kept" "[General] Manual LeftWidth Size [Tabs] " "$(settings_keys "$folder")"
+    check_eq "settings keys once tabs are not kept" "[General] Manual LeftWidth Size " "$(settings_keys "$folder")"
 }
 
 if ! desktop_start "$work"; then
