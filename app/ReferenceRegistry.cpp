@@ -32,8 +32,8 @@ ReferenceRegistry::ReferenceRegistry(QWidget* window)
     connect(FArchiveLoader, &ReferenceLoader::loaded, this, [this](const ReferenceLoader::Result& result) {
         RunHandler([this, &result] { ArchiveLoaded(result); });
     });
-    connect(FShelfLoader, &ShelfLoader::partsRead, this, [this](std::vector<javadoc::ShelfPart> parts) {
-        RunHandler([this, &parts] { ShelfPartsRead(std::move(parts)); });
+    connect(FShelfLoader, &ShelfLoader::grew, this, [this](std::shared_ptr<const javadoc::Shelf> shelf) {
+        RunHandler([this, &shelf] { ShelfGrown(std::move(shelf)); });
     });
     connect(FShelfLoader, &ShelfLoader::progress, this, &ReferenceRegistry::shelfProgress);
     connect(FShelfLoader, &ShelfLoader::finished, this, [this](const QStringList& problems) {
@@ -144,10 +144,10 @@ void ReferenceRegistry::ArchiveLoaded(const ReferenceLoader::Result& result) {
     emit archiveRead(result);
 }
 
-void ReferenceRegistry::ShelfPartsRead(std::vector<javadoc::ShelfPart> parts) {
+void ReferenceRegistry::ShelfGrown(std::shared_ptr<const javadoc::Shelf> shelf) {
     if (!FShelf)
         return;
-    FShelf = FShelf->With(std::move(parts));
+    FShelf = std::move(shelf);
     SetCurrent(FShelf);
     emit shelfGrew();
 }

@@ -89,7 +89,7 @@ private:
     // The cache of books that shelves and archives opened alone share.
     const std::shared_ptr<javadoc::ShelfBookCache>& ShelfCache();
     void ArchiveLoaded(const ReferenceLoader::Result& result);
-    void ShelfPartsRead(std::vector<javadoc::ShelfPart> parts);
+    void ShelfGrown(std::shared_ptr<const javadoc::Shelf> shelf);
     void StartProject(const std::string& path);
 
     QWidget* FWindow;

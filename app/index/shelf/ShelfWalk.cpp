@@ -547,6 +547,7 @@ ShelfPart ReadShelfPart(const std::string& path, ShelfBookCache* cache) {
             part.book = std::move(*kept);
             part.reference = MakeReference(part.book.kind, std::make_shared<LazyStore>(path), part.book.root);
             part.kept = true;
+            SortShelfPart(part);
             return part;
         }
     }
@@ -561,6 +562,7 @@ ShelfPart ReadShelfPart(const std::string& path, ShelfBookCache* cache) {
     part.reference = std::move(reference);
     if (cache)
         cache->StoreBook(part.book);
+    SortShelfPart(part);
     return part;
 }
 
