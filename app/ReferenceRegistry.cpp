@@ -29,6 +29,9 @@ std::shared_ptr<const javadoc::Reference> NoReference() {
 ReferenceRegistry::ReferenceRegistry(QWidget* window)
     : QObject(window), FWindow(window), FReference(NoReference()), FArchiveLoader(new ReferenceLoader(this)),
       FShelfLoader(new ShelfLoader(this)) {
+    connect(FArchiveLoader, &ReferenceLoader::listed, this, [this](const ReferenceLoader::Result& result) {
+        RunHandler([this, &result] { ArchiveListed(result); });
+    });
     connect(FArchiveLoader, &ReferenceLoader::loaded, this, [this](const ReferenceLoader::Result& result) {
         RunHandler([this, &result] { ArchiveLoaded(result); });
     });
@@ -46,6 +49,7 @@ ReferenceRegistry::~ReferenceRegistry() = default;
 void ReferenceRegistry::Cancel() {
     FArchiveLoader->Cancel();
     FArchiveWait.reset();
+    FArchiveListed = false;
     FShelfLoader->Cancel();
     FShelf.reset();
     FProject.reset();
@@ -76,7 +80,7 @@ ReferenceRegistry::Kind ReferenceRegistry::Open(const std::string& path) {
         // Most archives are read in a few tens of milliseconds; a slow one shows the wait dialog
         // until it is read.
         QTimer::singleShot(kArchiveWaitDelay, this, [this] {
-            if (FArchiveLoader->Loading() && !FArchiveWait) {
+            if (FArchiveLoader->Loading() && !FArchiveListed && !FArchiveWait) {
                 FArchiveWait = std::make_unique<WaitDialog>(FWindow);
                 FArchiveWait->ShowCentred();
             }
@@ -139,8 +143,19 @@ bool ReferenceRegistry::WaitsForFirstShelfPart() const {
     return FShelf && FShelf->PartCount() == 0 && FShelfLoader->Loading();
 }
 
+void ReferenceRegistry::ArchiveListed(const ReferenceLoader::Result& result) {
+    // The reference is current while its archive opens: what only names its pages works, what reads
+    // its files waits for archiveRead (ArchiveLoading stays true until then).
+    FArchiveWait.reset();
+    FArchiveListed = true;
+    SetCurrent(result.reference);
+    emit archiveListed(result);
+}
+
 void ReferenceRegistry::ArchiveLoaded(const ReferenceLoader::Result& result) {
     FArchiveWait.reset();
+    if (std::exchange(FArchiveListed, false) && !result.reference)
+        SetCurrent(NoReference()); // the archive listed from the cache could not be opened
     emit archiveRead(result);
 }
 
@@ -167,6 +182,9 @@ std::string ReferenceRegistry::TopPagePath(const std::string& path) const {
 }
 
 bool ReferenceRegistry::HoldsNoReference(const std::string& path) const {
+    // An archive whose lists show holds a reference, and is not read here while it opens.
+    if (FArchiveListed)
+        return false;
     // A shelf says so only once it has been walked.
     return FShelf ? !FShelfLoader->Loading() && FShelf->PartCount() == 0 : !path.empty() && TopPagePath(path).empty();
 }

@@ -43,7 +43,7 @@ public:
     // Drops the loads still running and the pending flags; the shelf shown is forgotten.
     void Cancel();
     // Opens the reference at path (a folder, an archive or a shelf). A folder is open on return; an
-    // archive holds an empty reference until archiveRead, a shelf fills by shelfGrew.
+    // archive holds an empty reference until archiveListed or archiveRead, a shelf fills by shelfGrew.
     Kind Open(const std::string& path);
 
     const std::shared_ptr<const javadoc::Reference>& Current() const { return FReference; }
@@ -56,6 +56,7 @@ public:
     // The project whose shelf is shown, once its dependencies are read (projectResolved); else null.
     const javadoc::project::Project* CurrentProject() const { return FProject.get(); }
 
+    // An archive is being read, or opened while its lists show: its files are not to be read yet.
     bool ArchiveLoading() const;
     bool ShelfLoading() const;
     // A shelf whose walk has not yet handed over any reference: the engine's start waits for its first.
@@ -77,6 +78,9 @@ public:
 signals:
     // The reference changed (a new one, an archive read, a shelf grown).
     void referenceChanged();
+    // An archive's lists from the shelves' cache, before its archive is open: its reference is
+    // current, and archiveRead follows once the archive is open (or could not be).
+    void archiveListed(const ReferenceLoader::Result& result);
     void archiveRead(const ReferenceLoader::Result& result);
     // A shelf's references joined the reference.
     void shelfGrew();
@@ -88,6 +92,7 @@ signals:
 private:
     // The cache of books that shelves and archives opened alone share.
     const std::shared_ptr<javadoc::ShelfBookCache>& ShelfCache();
+    void ArchiveListed(const ReferenceLoader::Result& result);
     void ArchiveLoaded(const ReferenceLoader::Result& result);
     void ShelfGrown(std::shared_ptr<const javadoc::Shelf> shelf);
     void StartProject(const std::string& path);
@@ -96,6 +101,7 @@ private:
     std::shared_ptr<const javadoc::Reference> FReference;
     ReferenceLoader* FArchiveLoader;
     std::unique_ptr<WaitDialog> FArchiveWait; // up while a slow archive is read
+    bool FArchiveListed = false; // the archive's lists show (from the cache) while it opens
     ShelfLoader* FShelfLoader;
     std::shared_ptr<const javadoc::Shelf> FShelf; // FReference while it is a shelf
     // Keeps shelves' books and members between starts; opened on first use.
