@@ -42,8 +42,8 @@ ReferenceLoader::Result ReferenceLoader::List(const std::string& manualPath, jav
             if (std::optional<javadoc::ShelfBook> book = cache->FindBook(manualPath, result.stamp)) {
                 // Its index pages were read on an earlier start: only the archive's directory is
                 // left to read, when the reference is first used.
-                result.reference = javadoc::MakeReference(book->kind, javadoc::OpenStoreOnFirstUse(manualPath),
-                                                          book->root);
+                result.reference =
+                    javadoc::MakeReference(book->kind, javadoc::OpenStoreOnFirstUse(manualPath), book->root);
                 result.hasPackages = book->hasPackages;
                 result.packageList = std::move(book->packageList);
                 result.allEntries = std::make_shared<const std::vector<std::string>>(std::move(book->entries));

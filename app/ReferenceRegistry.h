@@ -101,7 +101,7 @@ private:
     std::shared_ptr<const javadoc::Reference> FReference;
     ReferenceLoader* FArchiveLoader;
     std::unique_ptr<WaitDialog> FArchiveWait; // up while a slow archive is read
-    bool FArchiveListed = false; // the archive's lists show (from the cache) while it opens
+    bool FArchiveListed = false;              // the archive's lists show (from the cache) while it opens
     ShelfLoader* FShelfLoader;
     std::shared_ptr<const javadoc::Shelf> FShelf; // FReference while it is a shelf
     // Keeps shelves' books and members between starts; opened on first use.

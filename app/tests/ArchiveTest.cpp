@@ -2,12 +2,12 @@
 // place, its pages served from the archive and shown by jar: addresses.
 #include "FormTestSupport.h"
 
-#include "app/browser/BrowserEngineSetup.h"
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
-#include "app/browser/ReferenceScheme.h"
 #include "app/ReferenceRegistry.h"
 #include "app/StartupMode.h"
+#include "app/browser/BrowserEngineSetup.h"
+#include "app/browser/ReferenceScheme.h"
 #include "app/index/shelf/ShelfCache.h"
 #include "app/index/shelf/ShelfWalk.h"
 #include "settings/SettingsLocation.h"
@@ -106,7 +106,11 @@ private slots:
             QVERIFY(!package.empty() && package != all);
             // Kept on a worker once the lists show.
             QVERIFY(QTest::qWaitFor(
-                [&] { return javadoc::OpenShelfCache(cacheFile)->FindBook(jar, javadoc::StampOf(jar)).has_value(); },
+                [&] {
+                    return javadoc::OpenShelfCache(cacheFile)
+                        ->FindBook(jar, javadoc::StampOf(jar))
+                        .has_value();
+                },
                 kLoadTimeout));
             first->FormDestroy();
         }
