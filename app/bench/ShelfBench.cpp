@@ -2,13 +2,16 @@
 // each batch merged into the shelf on its merging worker and handed to this thread, until every
 // class list is ready. The first start
 // reads with an empty cache file; the next start reads from it. Beside the wall times: the CPU the
-// whole process spent (every worker) and the GUI thread's own, and how many batches it merged.
+// whole process spent (every worker) and the GUI thread's own, and how many batches it merged. The
+// walk that finds the references, alone on one thread, is the floor of the next start: the last
+// reference cannot be read before it is found.
 //
 //   shelf_bench SHELF_FOLDER [RUNS]
 
 #include "app/ShelfLoader.h"
 #include "app/index/shelf/Shelf.h"
 #include "app/index/shelf/ShelfCache.h"
+#include "app/index/shelf/ShelfWalk.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +19,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -75,6 +79,10 @@ double Median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // As the program does at start: without TZ every archive entry's date makes the C library read
+    // /etc/localtime again (libzip's opening of each archive, in the first start).
+    if (!std::getenv("TZ"))
+        setenv("TZ", ":/etc/localtime", 1);
     QCoreApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: shelf_bench SHELF_FOLDER [RUNS]\n");
@@ -106,7 +114,17 @@ int main(int argc, char** argv) {
         coldBatches = first.batches;
         warmBatches = last.batches;
     }
+    std::vector<double> walks;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        std::vector<std::string> problems;
+        javadoc::FindShelfReferences(
+            folder, [](const std::string&) {}, problems);
+        walks.push_back(clock.nsecsElapsed() / 1e6);
+    }
     std::printf("%zu references, %zu classes; medians of %d runs\n", last.parts, last.classes, runs);
+    std::printf("the walk alone (finding the references, one thread): %.1f ms\n", Median(walks));
     std::printf(
         "first start (empty cache): first part %.1f ms, all class lists %.1f ms; CPU %.1f ms, of it the "
         "GUI thread %.1f ms in %d batches\n",
