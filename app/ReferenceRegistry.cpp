@@ -35,9 +35,10 @@ ReferenceRegistry::ReferenceRegistry(QWidget* window)
     connect(FArchiveLoader, &ReferenceLoader::loaded, this, [this](const ReferenceLoader::Result& result) {
         RunHandler([this, &result] { ArchiveLoaded(result); });
     });
-    connect(FShelfLoader, &ShelfLoader::grew, this, [this](std::shared_ptr<const javadoc::Shelf> shelf) {
-        RunHandler([this, &shelf] { ShelfGrown(std::move(shelf)); });
-    });
+    connect(FShelfLoader, &ShelfLoader::grew, this,
+            [this](std::shared_ptr<const javadoc::Shelf> shelf, std::shared_ptr<const ClassFilter> filter) {
+                RunHandler([&] { ShelfGrown(std::move(shelf), std::move(filter)); });
+            });
     connect(FShelfLoader, &ShelfLoader::progress, this, &ReferenceRegistry::shelfProgress);
     connect(FShelfLoader, &ShelfLoader::finished, this, [this](const QStringList& problems) {
         RunHandler([this, &problems] { emit shelfRead(problems); });
@@ -52,6 +53,7 @@ void ReferenceRegistry::Cancel() {
     FArchiveListed = false;
     FShelfLoader->Cancel();
     FShelf.reset();
+    FShelfFilter.reset();
     FProject.reset();
     FProjectOpen = false;
     ++FProjectLoad;
@@ -131,6 +133,12 @@ void ReferenceRegistry::SetCurrent(std::shared_ptr<const javadoc::Reference> ref
     emit referenceChanged();
 }
 
+std::shared_ptr<const ClassFilter>
+ReferenceRegistry::ClassFilterFor(const std::vector<std::string>& entries) const {
+    return FShelf && FShelfFilter && &entries == FShelf->ClassEntries(true, {}).get() ? FShelfFilter
+                                                                                      : nullptr;
+}
+
 bool ReferenceRegistry::ArchiveLoading() const {
     return FArchiveLoader->Loading();
 }
@@ -159,10 +167,12 @@ void ReferenceRegistry::ArchiveLoaded(const ReferenceLoader::Result& result) {
     emit archiveRead(result);
 }
 
-void ReferenceRegistry::ShelfGrown(std::shared_ptr<const javadoc::Shelf> shelf) {
+void ReferenceRegistry::ShelfGrown(std::shared_ptr<const javadoc::Shelf> shelf,
+                                   std::shared_ptr<const ClassFilter> filter) {
     if (!FShelf)
         return;
     FShelf = std::move(shelf);
+    FShelfFilter = std::move(filter);
     SetCurrent(FShelf);
     emit shelfGrew();
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class ClassFilter;
 class QWidget;
 class ShelfLoader;
 class WaitDialog;
@@ -51,6 +52,9 @@ public:
     void SetCurrent(std::shared_ptr<const javadoc::Reference> reference);
     // The reference while it is a shelf, else null.
     const javadoc::Shelf* CurrentShelf() const { return FShelf.get(); }
+    // The class filter the shelf's loader made for entries, where they are the current shelf's
+    // classes (ClassEntries(true, {})), else null.
+    std::shared_ptr<const ClassFilter> ClassFilterFor(const std::vector<std::string>& entries) const;
     // The shelf is a Java project's: its dependencies' references and the JDK's.
     bool ProjectOpen() const { return FProjectOpen; }
     // The project whose shelf is shown, once its dependencies are read (projectResolved); else null.
@@ -94,7 +98,7 @@ private:
     const std::shared_ptr<javadoc::ShelfBookCache>& ShelfCache();
     void ArchiveListed(const ReferenceLoader::Result& result);
     void ArchiveLoaded(const ReferenceLoader::Result& result);
-    void ShelfGrown(std::shared_ptr<const javadoc::Shelf> shelf);
+    void ShelfGrown(std::shared_ptr<const javadoc::Shelf> shelf, std::shared_ptr<const ClassFilter> filter);
     void StartProject(const std::string& path);
 
     QWidget* FWindow;
@@ -104,6 +108,7 @@ private:
     bool FArchiveListed = false;              // the archive's lists show (from the cache) while it opens
     ShelfLoader* FShelfLoader;
     std::shared_ptr<const javadoc::Shelf> FShelf; // FReference while it is a shelf
+    std::shared_ptr<const ClassFilter> FShelfFilter; // over FShelf's classes, made by its loader
     // Keeps shelves' books and members between starts; opened on first use.
     std::shared_ptr<javadoc::ShelfBookCache> FShelfCache;
     std::shared_ptr<const javadoc::project::Project> FProject;

@@ -168,17 +168,27 @@ void ShelfLoader::Deliver() {
         state->merging = true;
         (void)QtConcurrent::run(&FMergePool, [this, state, parts, shelf = state->shelf] {
             std::shared_ptr<const javadoc::Shelf> grown;
+            std::shared_ptr<ClassFilter> filter;
             std::string error;
             if (!state->stop) {
                 try {
                     grown = shelf->With(std::move(*parts));
+                    // Made here rather than by the window, for a shelf's tens of thousands of classes.
+                    filter = std::make_shared<ClassFilter>();
+                    filter->Reset(*grown->ClassEntries(true, {}));
                 } catch (const std::exception& e) {
+                    grown.reset();
+                    filter.reset();
                     error = e.what();
                 }
             }
             // The loader outlives the job: its destructor waits for the pool.
             QMetaObject::invokeMethod(
-                this, [this, state, grown, error] { Merged(state, grown, error); }, Qt::QueuedConnection);
+                this,
+                [this, state, grown, filter = std::shared_ptr<const ClassFilter>(std::move(filter)), error] {
+                    Merged(state, grown, filter, error);
+                },
+                Qt::QueuedConnection);
         });
         return;
     }
@@ -195,7 +205,7 @@ void ShelfLoader::Deliver() {
 }
 
 void ShelfLoader::Merged(const std::shared_ptr<State>& state, std::shared_ptr<const javadoc::Shelf> shelf,
-                         const std::string& error) {
+                         std::shared_ptr<const ClassFilter> filter, const std::string& error) {
     if (state != FState)
         return;
     state->merging = false;
@@ -206,7 +216,7 @@ void ShelfLoader::Merged(const std::shared_ptr<State>& state, std::shared_ptr<co
     if (shelf) {
         state->shelf = shelf;
         FSinceDelivery.start();
-        emit grew(std::move(shelf));
+        emit grew(std::move(shelf), std::move(filter));
     }
     if (state != FState) // a handler chose another manual
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/index/search/ClassFilter.h"
 #include "app/index/shelf/Shelf.h"
 #include "app/index/shelf/ShelfWalk.h"
 
@@ -15,7 +16,8 @@
 #include <vector>
 
 // Finds the references below a shelf's folder and reads them on worker threads, and merges what
-// has been read into the shelf on another worker, handing each grown shelf to the window on its own
+// has been read into the shelf on another worker, with the class filter over all its classes, handing
+// each grown shelf to the window on its own
 // thread: the first part at once, then at most every kBatchMs, so that the lists neither flicker nor
 // hold up typing, and at once when the last has been read. The workers that read sort each part's
 // entries, so that the merge only interleaves them. References whose books came from the cache open
@@ -43,8 +45,9 @@ public:
     bool Loading() const { return FState != nullptr; }
 
 signals:
-    // The shelf with the parts read since the last batch added, in the order they were read.
-    void grew(std::shared_ptr<const javadoc::Shelf> shelf);
+    // The shelf with the parts read since the last batch added, in the order they were read, and
+    // the class filter made over all its classes (ClassEntries(true, {})).
+    void grew(std::shared_ptr<const javadoc::Shelf> shelf, std::shared_ptr<const ClassFilter> filter);
     // How many references have been read (or skipped) of those found so far.
     void progress(int read, int found);
     // Every reference found has been read; problems names what was skipped ("path: reason").
@@ -59,7 +62,7 @@ private:
     void Schedule();
     void Deliver();
     void Merged(const std::shared_ptr<State>& state, std::shared_ptr<const javadoc::Shelf> shelf,
-                const std::string& error);
+                std::shared_ptr<const ClassFilter> filter, const std::string& error);
     void OpenKept(const std::shared_ptr<State>& state);
 
     QThreadPool FPool;

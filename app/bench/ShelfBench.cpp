@@ -50,6 +50,7 @@ Times ReadShelf(const std::string& folder, const std::shared_ptr<javadoc::ShelfB
     double processStart = 0;
     double guiStart = 0;
     QObject::connect(&loader, &ShelfLoader::grew, &loop, [&](std::shared_ptr<const javadoc::Shelf> grown) {
+        // The class filter comes made with it, as the window takes it.
         shelf = std::move(grown);
         times.classes = shelf->ClassEntries(true, {})->size();
         ++times.batches;

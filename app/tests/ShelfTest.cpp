@@ -90,19 +90,32 @@ ShelfLists ListsOf(const javadoc::Shelf& shelf) {
     return lists;
 }
 
-// The shelf as the window's loader reads it, through cache (may be null).
+// The shelf as the window's loader reads it, through cache (may be null); null when a class filter
+// handed over with it is not the one its classes give.
 std::shared_ptr<const javadoc::Shelf> LoadShelf(const std::string& folder,
                                                 std::shared_ptr<javadoc::ShelfBookCache> cache) {
     ShelfLoader loader;
     std::shared_ptr<const javadoc::Shelf> shelf;
     int batches = 0;
-    QObject::connect(&loader, &ShelfLoader::grew, [&](std::shared_ptr<const javadoc::Shelf> grown) {
-        shelf = std::move(grown);
-        ++batches;
-    });
+    bool filtersMatch = true;
+    QObject::connect(
+        &loader, &ShelfLoader::grew,
+        [&](std::shared_ptr<const javadoc::Shelf> grown, std::shared_ptr<const ClassFilter> filter) {
+            // The filter that comes with each shelf is the one its classes give.
+            ClassFilter own;
+            own.Reset(*grown->ClassEntries(true, {}));
+            for (const char* text : {"", "map", "CHM", "|i", "comparisonf"}) {
+                std::vector<std::uint32_t> given, made;
+                filter->FilterWithHumps(text, given);
+                own.FilterWithHumps(text, made);
+                filtersMatch = filtersMatch && given == made;
+            }
+            shelf = std::move(grown);
+            ++batches;
+        });
     QSignalSpy finished(&loader, &ShelfLoader::finished);
     loader.Start(folder, std::move(cache));
-    if (!finished.wait(kLoadTimeout))
+    if (!finished.wait(kLoadTimeout) || !filtersMatch)
         return nullptr;
     return batches > 0 ? shelf : nullptr;
 }
