@@ -245,6 +245,7 @@ void TLanterraMainForm::ConnectParts() {
 
     // The registry's reports run in its own handler guard.
     connect(FReferences, &ReferenceRegistry::referenceChanged, this, &TLanterraMainForm::ReferenceChanged);
+    connect(FReferences, &ReferenceRegistry::archiveListed, this, &TLanterraMainForm::ArchiveListed);
     connect(FReferences, &ReferenceRegistry::archiveRead, this, &TLanterraMainForm::ArchiveLoaded);
     connect(FReferences, &ReferenceRegistry::shelfGrew, this, &TLanterraMainForm::ShelfPartsRead);
     connect(FReferences, &ReferenceRegistry::shelfProgress, this, [this](int read, int found) {
@@ -674,6 +675,7 @@ void TLanterraMainForm::LoadPackageList() {
     ShelfProgress->hide();
     StatusPanel->setToolTip(QString()); // what a shelf before could not read
     FReferenceFailure.clear();
+    FPackageWhenRead = false;
     FSearchPane->ForgetPendingMember();
     switch (FReferences->Open(FManualPath)) {
     case ReferenceRegistry::Kind::Shelf: // its references join the lists as they are read
@@ -693,24 +695,44 @@ void TLanterraMainForm::LoadPackageList() {
     PackageListClick();
 }
 
+void TLanterraMainForm::ArchiveListed(const ReferenceLoader::Result& Result) {
+    // The lists from the shelves' cache while the archive opens; what reads the archive (the first
+    // page, a package's classes) waits for ArchiveLoaded.
+    if (!Result.hasPackages)
+        return;
+    FPackageModel->Load(Result.packageList);
+    PackageList->setCurrentIndex(0);
+    SetClassEntries(Result.allEntries);
+    QuickSearchChange();
+}
+
 void TLanterraMainForm::ArchiveLoaded(const ReferenceLoader::Result& Result) {
     FReferenceFailure = FromAnsi(Result.error); // the start page names it
     const bool starting = FReferences->TakeStartPending();
     const QScopedValueRollback<bool> startingUp(FStartingUp, starting);
+    const bool packageChosen = std::exchange(FPackageWhenRead, false);
     if (Result.reference) {
-        FReferences->SetCurrent(Result.reference);
+        if (FReferences->Current() != Result.reference) // not already current since its lists came
+            FReferences->SetCurrent(Result.reference);
         for (int i = 0; i < FTabs->Count(); ++i) // its pages are served from this open archive
             if (FTabs->Pane(i)->HasPage())
                 FTabs->Pane(i)->Page()->ShareArchive(FromAnsi(FManualPath), Reference().Files());
         if (!Result.problems.empty())
             BrowserStatusTextChange(FromAnsi(Result.problems));
-        if (Result.hasPackages) {
+        if (Result.hasPackages && !Result.fromCache) {
             FPackageModel->Load(Result.packageList);
             PackageList->setCurrentIndex(0);
             SetClassEntries(Result.allEntries);
             QuickSearchChange();
+        } else if (packageChosen) {
+            PackageListClick();
         }
         FTextSearch->IndexReference(FReferences->Current());
+    } else if (Result.fromCache) {
+        // The lists shown from the cache go with the archive that could not be opened.
+        FPackageModel->Clear();
+        SetClassEntries(std::make_shared<ClassEntries>());
+        QuickSearchChange();
     }
     if (starting)
         FinishStart();
@@ -807,6 +829,11 @@ std::string TLanterraMainForm::GetPackageFolder() const {
 
 void TLanterraMainForm::PackageListClick() {
     SetClassEntries(std::make_shared<ClassEntries>());
+    if (FReferences->ArchiveLoading()) { // its lists show while it opens: read once it is open
+        FPackageWhenRead = true;
+        QuickSearchChange();
+        return;
+    }
     const int package = PackageList->currentIndex();
     SetClassEntries(Reference().ClassEntries(package == 0, FPackageModel->ItemBytes(package)));
     QuickSearchChange();

@@ -168,6 +168,7 @@ private:
     // FClassEntries becomes entries; the class finder searches them.
     void SetClassEntries(std::shared_ptr<const ClassEntries> entries);
 
+    void ArchiveListed(const ReferenceLoader::Result& Result);
     void ArchiveLoaded(const ReferenceLoader::Result& Result);
     // A shelf's references joined the reference: the lists refill with the user's choices kept.
     void ShelfPartsRead();
@@ -192,6 +193,7 @@ private:
     QString FReferenceOption; // --manual PATH from the command line
     std::string FManualPath;
     QString FReferenceFailure; // why the archive chosen as the reference could not be read
+    bool FPackageWhenRead = false; // a package chosen while the archive opened: listed once it is open
     QString FPageTitle;        // the title of the page shown, as the caption has it
     std::shared_ptr<const ClassEntries> FClassEntries;
     ClassListModel* FClassesModel = nullptr;

@@ -18,18 +18,36 @@ bool Keepable(const std::string& manualPath) {
 } // namespace
 
 ReferenceLoader::Result ReferenceLoader::Load(const std::string& manualPath, javadoc::ShelfBookCache* cache) {
+    Result result = List(manualPath, cache);
+    Open(result);
+    return result;
+}
+
+void ReferenceLoader::Open(Result& result) {
+    if (!result.fromCache || !result.reference)
+        return;
+    try {
+        result.problems = result.reference->Problems(); // the archive's own, read again as it opens
+    } catch (const std::exception& e) {
+        result.error = e.what();
+        result.reference.reset();
+    }
+}
+
+ReferenceLoader::Result ReferenceLoader::List(const std::string& manualPath, javadoc::ShelfBookCache* cache) {
     Result result;
     try {
         if (cache && Keepable(manualPath)) {
             result.stamp = javadoc::StampOf(manualPath);
             if (std::optional<javadoc::ShelfBook> book = cache->FindBook(manualPath, result.stamp)) {
-                // Its index pages were read on an earlier start: only the archive's directory now.
-                result.reference = javadoc::MakeReference(book->kind, javadoc::OpenArchiveStore(manualPath), book->root);
+                // Its index pages were read on an earlier start: only the archive's directory is
+                // left to read, when the reference is first used.
+                result.reference =
+                    javadoc::MakeReference(book->kind, javadoc::OpenStoreOnFirstUse(manualPath), book->root);
                 result.hasPackages = book->hasPackages;
                 result.packageList = std::move(book->packageList);
                 result.allEntries = std::make_shared<const std::vector<std::string>>(std::move(book->entries));
                 result.fromCache = true;
-                result.problems = result.reference->Problems(); // the archive's own, read again
                 return result;
             }
         }
@@ -75,13 +93,36 @@ void ReferenceLoader::Start(const std::string& manualPath, std::shared_ptr<javad
         watcher->deleteLater();
         if (watcher != FWatcher)
             return;
-        FWatcher = nullptr;
         const Result result = watcher->result();
+        if (result.fromCache && result.reference) {
+            emit listed(result);
+            if (watcher == FWatcher) // no handler chose another manual
+                OpenListed(result);
+            return;
+        }
+        FWatcher = nullptr;
         emit loaded(result);
         if (cache) // after the lists are shown, on a worker
             (void)QtConcurrent::run([manualPath, result, cache] { Keep(manualPath, result, *cache); });
     });
-    watcher->setFuture(QtConcurrent::run([manualPath, cache] { return Load(manualPath, cache.get()); }));
+    watcher->setFuture(QtConcurrent::run([manualPath, cache] { return List(manualPath, cache.get()); }));
+}
+
+void ReferenceLoader::OpenListed(Result result) {
+    // The archive's directory is read on a worker while the lists show.
+    auto* watcher = new QFutureWatcher<Result>(this);
+    FWatcher = watcher;
+    connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (watcher != FWatcher)
+            return;
+        FWatcher = nullptr;
+        emit loaded(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([result = std::move(result)]() mutable {
+        Open(result);
+        return result;
+    }));
 }
 
 void ReferenceLoader::Cancel() {

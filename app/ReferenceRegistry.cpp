@@ -29,12 +29,16 @@ std::shared_ptr<const javadoc::Reference> NoReference() {
 ReferenceRegistry::ReferenceRegistry(QWidget* window)
     : QObject(window), FWindow(window), FReference(NoReference()), FArchiveLoader(new ReferenceLoader(this)),
       FShelfLoader(new ShelfLoader(this)) {
+    connect(FArchiveLoader, &ReferenceLoader::listed, this, [this](const ReferenceLoader::Result& result) {
+        RunHandler([this, &result] { ArchiveListed(result); });
+    });
     connect(FArchiveLoader, &ReferenceLoader::loaded, this, [this](const ReferenceLoader::Result& result) {
         RunHandler([this, &result] { ArchiveLoaded(result); });
     });
-    connect(FShelfLoader, &ShelfLoader::partsRead, this, [this](std::vector<javadoc::ShelfPart> parts) {
-        RunHandler([this, &parts] { ShelfPartsRead(std::move(parts)); });
-    });
+    connect(FShelfLoader, &ShelfLoader::grew, this,
+            [this](std::shared_ptr<const javadoc::Shelf> shelf, std::shared_ptr<const ClassFilter> filter) {
+                RunHandler([&] { ShelfGrown(std::move(shelf), std::move(filter)); });
+            });
     connect(FShelfLoader, &ShelfLoader::progress, this, &ReferenceRegistry::shelfProgress);
     connect(FShelfLoader, &ShelfLoader::finished, this, [this](const QStringList& problems) {
         RunHandler([this, &problems] { emit shelfRead(problems); });
@@ -46,8 +50,10 @@ ReferenceRegistry::~ReferenceRegistry() = default;
 void ReferenceRegistry::Cancel() {
     FArchiveLoader->Cancel();
     FArchiveWait.reset();
+    FArchiveListed = false;
     FShelfLoader->Cancel();
     FShelf.reset();
+    FShelfFilter.reset();
     FProject.reset();
     FProjectOpen = false;
     ++FProjectLoad;
@@ -76,7 +82,7 @@ ReferenceRegistry::Kind ReferenceRegistry::Open(const std::string& path) {
         // Most archives are read in a few tens of milliseconds; a slow one shows the wait dialog
         // until it is read.
         QTimer::singleShot(kArchiveWaitDelay, this, [this] {
-            if (FArchiveLoader->Loading() && !FArchiveWait) {
+            if (FArchiveLoader->Loading() && !FArchiveListed && !FArchiveWait) {
                 FArchiveWait = std::make_unique<WaitDialog>(FWindow);
                 FArchiveWait->ShowCentred();
             }
@@ -127,6 +133,12 @@ void ReferenceRegistry::SetCurrent(std::shared_ptr<const javadoc::Reference> ref
     emit referenceChanged();
 }
 
+std::shared_ptr<const ClassFilter>
+ReferenceRegistry::ClassFilterFor(const std::vector<std::string>& entries) const {
+    return FShelf && FShelfFilter && &entries == FShelf->ClassEntries(true, {}).get() ? FShelfFilter
+                                                                                      : nullptr;
+}
+
 bool ReferenceRegistry::ArchiveLoading() const {
     return FArchiveLoader->Loading();
 }
@@ -139,15 +151,28 @@ bool ReferenceRegistry::WaitsForFirstShelfPart() const {
     return FShelf && FShelf->PartCount() == 0 && FShelfLoader->Loading();
 }
 
+void ReferenceRegistry::ArchiveListed(const ReferenceLoader::Result& result) {
+    // The reference is current while its archive opens: what only names its pages works, what reads
+    // its files waits for archiveRead (ArchiveLoading stays true until then).
+    FArchiveWait.reset();
+    FArchiveListed = true;
+    SetCurrent(result.reference);
+    emit archiveListed(result);
+}
+
 void ReferenceRegistry::ArchiveLoaded(const ReferenceLoader::Result& result) {
     FArchiveWait.reset();
+    if (std::exchange(FArchiveListed, false) && !result.reference)
+        SetCurrent(NoReference()); // the archive listed from the cache could not be opened
     emit archiveRead(result);
 }
 
-void ReferenceRegistry::ShelfPartsRead(std::vector<javadoc::ShelfPart> parts) {
+void ReferenceRegistry::ShelfGrown(std::shared_ptr<const javadoc::Shelf> shelf,
+                                   std::shared_ptr<const ClassFilter> filter) {
     if (!FShelf)
         return;
-    FShelf = FShelf->With(std::move(parts));
+    FShelf = std::move(shelf);
+    FShelfFilter = std::move(filter);
     SetCurrent(FShelf);
     emit shelfGrew();
 }
@@ -167,6 +192,9 @@ std::string ReferenceRegistry::TopPagePath(const std::string& path) const {
 }
 
 bool ReferenceRegistry::HoldsNoReference(const std::string& path) const {
+    // An archive whose lists show holds a reference, and is not read here while it opens.
+    if (FArchiveListed)
+        return false;
     // A shelf says so only once it has been walked.
     return FShelf ? !FShelfLoader->Loading() && FShelf->PartCount() == 0 : !path.empty() && TopPagePath(path).empty();
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+class ClassFilter;
 class QWidget;
 class ShelfLoader;
 class WaitDialog;
@@ -43,7 +44,7 @@ public:
     // Drops the loads still running and the pending flags; the shelf shown is forgotten.
     void Cancel();
     // Opens the reference at path (a folder, an archive or a shelf). A folder is open on return; an
-    // archive holds an empty reference until archiveRead, a shelf fills by shelfGrew.
+    // archive holds an empty reference until archiveListed or archiveRead, a shelf fills by shelfGrew.
     Kind Open(const std::string& path);
 
     const std::shared_ptr<const javadoc::Reference>& Current() const { return FReference; }
@@ -51,11 +52,15 @@ public:
     void SetCurrent(std::shared_ptr<const javadoc::Reference> reference);
     // The reference while it is a shelf, else null.
     const javadoc::Shelf* CurrentShelf() const { return FShelf.get(); }
+    // The class filter the shelf's loader made for entries, where they are the current shelf's
+    // classes (ClassEntries(true, {})), else null.
+    std::shared_ptr<const ClassFilter> ClassFilterFor(const std::vector<std::string>& entries) const;
     // The shelf is a Java project's: its dependencies' references and the JDK's.
     bool ProjectOpen() const { return FProjectOpen; }
     // The project whose shelf is shown, once its dependencies are read (projectResolved); else null.
     const javadoc::project::Project* CurrentProject() const { return FProject.get(); }
 
+    // An archive is being read, or opened while its lists show: its files are not to be read yet.
     bool ArchiveLoading() const;
     bool ShelfLoading() const;
     // A shelf whose walk has not yet handed over any reference: the engine's start waits for its first.
@@ -77,6 +82,9 @@ public:
 signals:
     // The reference changed (a new one, an archive read, a shelf grown).
     void referenceChanged();
+    // An archive's lists from the shelves' cache, before its archive is open: its reference is
+    // current, and archiveRead follows once the archive is open (or could not be).
+    void archiveListed(const ReferenceLoader::Result& result);
     void archiveRead(const ReferenceLoader::Result& result);
     // A shelf's references joined the reference.
     void shelfGrew();
@@ -88,16 +96,19 @@ signals:
 private:
     // The cache of books that shelves and archives opened alone share.
     const std::shared_ptr<javadoc::ShelfBookCache>& ShelfCache();
+    void ArchiveListed(const ReferenceLoader::Result& result);
     void ArchiveLoaded(const ReferenceLoader::Result& result);
-    void ShelfPartsRead(std::vector<javadoc::ShelfPart> parts);
+    void ShelfGrown(std::shared_ptr<const javadoc::Shelf> shelf, std::shared_ptr<const ClassFilter> filter);
     void StartProject(const std::string& path);
 
     QWidget* FWindow;
     std::shared_ptr<const javadoc::Reference> FReference;
     ReferenceLoader* FArchiveLoader;
     std::unique_ptr<WaitDialog> FArchiveWait; // up while a slow archive is read
+    bool FArchiveListed = false;              // the archive's lists show (from the cache) while it opens
     ShelfLoader* FShelfLoader;
     std::shared_ptr<const javadoc::Shelf> FShelf; // FReference while it is a shelf
+    std::shared_ptr<const ClassFilter> FShelfFilter; // over FShelf's classes, made by its loader
     // Keeps shelves' books and members between starts; opened on first use.
     std::shared_ptr<javadoc::ShelfBookCache> FShelfCache;
     std::shared_ptr<const javadoc::project::Project> FProject;

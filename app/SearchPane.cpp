@@ -83,7 +83,14 @@ void SearchPane::ReferenceChanged() {
 // ---- Class finder -------------------------------------------------------------------------------
 
 void SearchPane::SetClassEntries(const ClassEntries& entries) {
-    FClassFilter.Reset(entries);
+    // A shelf's classes come with their filter made on its loader's worker.
+    if (std::shared_ptr<const ClassFilter> prepared = FReferences.ClassFilterFor(entries)) {
+        FClassFilter = std::move(prepared);
+        return;
+    }
+    auto filter = std::make_shared<ClassFilter>();
+    filter->Reset(entries);
+    FClassFilter = std::move(filter);
 }
 
 void SearchPane::Refill(const std::shared_ptr<const ClassEntries>& entries) {
@@ -97,7 +104,7 @@ void SearchPane::Refill(const std::shared_ptr<const ClassEntries>& entries) {
         return;
     }
     std::vector<std::uint32_t> rows;
-    FClassFilter.FilterWithHumps(text, rows, FClassMemo);
+    FClassFilter->FilterWithHumps(text, rows, FClassMemo);
     if (rows.empty() && MayNameMember(text)) { // "String.format"
         MemberSearchChange(text);
         return;

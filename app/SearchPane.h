@@ -100,7 +100,7 @@ private:
     const ReferenceRegistry& FReferences;
     TextSearch* FTextSearch;
 
-    ClassFilter FClassFilter;
+    std::shared_ptr<const ClassFilter> FClassFilter = std::make_shared<ClassFilter>();
     // The last texts and their rows: a keystroke that extends the text looks among these only.
     FilterMemo FClassMemo;
     FilterMemo FMemberMemo;

@@ -19,11 +19,15 @@ struct ShelfLoader::State {
     int found = 0;
     int read = 0;
     bool walked = false;
+    // GUI thread only.
+    std::shared_ptr<const javadoc::Shelf> shelf; // as last handed over
+    bool merging = false;                        // a merge runs on FMergePool
 };
 
 ShelfLoader::ShelfLoader(QObject* parent) : QObject(parent) {
     // The walk takes one thread; the others read what it finds.
     FPool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() + 1, 3, 8));
+    FMergePool.setMaxThreadCount(1);
     FBatch.setSingleShot(true);
     connect(&FBatch, &QTimer::timeout, this, &ShelfLoader::Deliver);
 }
@@ -32,6 +36,7 @@ ShelfLoader::~ShelfLoader() {
     Cancel();
     FPool.clear();
     FPool.waitForDone();
+    FMergePool.waitForDone();
 }
 
 void ShelfLoader::Cancel() {
@@ -46,6 +51,7 @@ void ShelfLoader::Cancel() {
 void ShelfLoader::Start(const std::string& folder, std::shared_ptr<javadoc::ShelfBookCache> cache, Finder finder) {
     Cancel();
     auto state = std::make_shared<State>();
+    state->shelf = std::make_shared<const javadoc::Shelf>(folder, cache);
     FState = state;
     FSinceDelivery.invalidate();
     // Workers report by a queued call; the loader outlives them (its destructor waits).
@@ -115,8 +121,20 @@ void ShelfLoader::Wake() {
     if (!FState)
         return;
     FState->wakePending = false;
-    // Until the first part has come, at once; then at most every batch interval.
-    if (!FSinceDelivery.isValid() || FSinceDelivery.elapsed() >= kBatchMs) {
+    Schedule();
+}
+
+void ShelfLoader::Schedule() {
+    if (FState->merging) // Merged comes back here
+        return;
+    // Until the first part has come, at once; then at most every batch interval, and at once when
+    // the last has been read: the lists are then complete, and nothing more follows to batch with.
+    bool allRead = false;
+    {
+        const std::lock_guard<std::mutex> lock(FState->mutex);
+        allRead = FState->walked && FState->read == FState->found;
+    }
+    if (allRead || !FSinceDelivery.isValid() || FSinceDelivery.elapsed() >= kBatchMs) {
         Deliver();
         return;
     }
@@ -125,17 +143,17 @@ void ShelfLoader::Wake() {
 }
 
 void ShelfLoader::Deliver() {
-    if (!FState)
+    if (!FState || FState->merging)
         return;
     const std::shared_ptr<State> state = FState;
-    std::vector<javadoc::ShelfPart> parts;
+    auto parts = std::make_shared<std::vector<javadoc::ShelfPart>>();
     int read = 0;
     int found = 0;
     bool done = false;
     QStringList problems;
     {
         const std::lock_guard<std::mutex> lock(state->mutex);
-        parts = std::move(state->ready);
+        *parts = std::move(state->ready);
         state->ready.clear();
         read = state->read;
         found = state->found;
@@ -144,21 +162,78 @@ void ShelfLoader::Deliver() {
             for (const std::string& problem : state->problems)
                 problems << QString::fromLocal8Bit(problem.c_str());
     }
-    if (!parts.empty()) {
-        FSinceDelivery.start();
-        emit partsRead(std::move(parts));
+    FBatch.stop();
+    if (!parts->empty()) {
+        // Merged off the GUI thread; what is read meanwhile waits for the next batch.
+        state->merging = true;
+        (void)QtConcurrent::run(&FMergePool, [this, state, parts, shelf = state->shelf] {
+            std::shared_ptr<const javadoc::Shelf> grown;
+            std::shared_ptr<ClassFilter> filter;
+            std::string error;
+            if (!state->stop) {
+                try {
+                    grown = shelf->With(std::move(*parts));
+                    // Made here rather than by the window, for a shelf's tens of thousands of classes.
+                    filter = std::make_shared<ClassFilter>();
+                    filter->Reset(*grown->ClassEntries(true, {}));
+                } catch (const std::exception& e) {
+                    grown.reset();
+                    filter.reset();
+                    error = e.what();
+                }
+            }
+            // The loader outlives the job: its destructor waits for the pool.
+            QMetaObject::invokeMethod(
+                this,
+                [this, state, grown, filter = std::shared_ptr<const ClassFilter>(std::move(filter)), error] {
+                    Merged(state, grown, filter, error);
+                },
+                Qt::QueuedConnection);
+        });
+        return;
     }
+    emit progress(read, found);
     if (state != FState) // a handler chose another manual
         return;
-    emit progress(read, found);
     if (done) {
         FState.reset();
         FOpening = state; // a handler of finished that chooses another manual stops the opening
-        FBatch.stop();
         emit finished(problems);
         if (state == FOpening)
             OpenKept(state);
     }
+}
+
+void ShelfLoader::Merged(const std::shared_ptr<State>& state, std::shared_ptr<const javadoc::Shelf> shelf,
+                         std::shared_ptr<const ClassFilter> filter, const std::string& error) {
+    if (state != FState)
+        return;
+    state->merging = false;
+    if (!error.empty()) {
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        state->problems.push_back(error);
+    }
+    if (shelf) {
+        state->shelf = shelf;
+        FSinceDelivery.start();
+        emit grew(std::move(shelf), std::move(filter));
+    }
+    if (state != FState) // a handler chose another manual
+        return;
+    int read = 0;
+    int found = 0;
+    bool waiting = false;
+    bool allRead = false;
+    {
+        const std::lock_guard<std::mutex> lock(state->mutex);
+        read = state->read;
+        found = state->found;
+        waiting = !state->ready.empty();
+        allRead = state->walked && read == found;
+    }
+    emit progress(read, found);
+    if (state == FState && (waiting || allRead))
+        Schedule();
 }
 
 void ShelfLoader::OpenKept(const std::shared_ptr<State>& state) {

@@ -2,11 +2,15 @@
 // place, its pages served from the archive and shown by jar: addresses.
 #include "FormTestSupport.h"
 
-#include "app/browser/BrowserEngineSetup.h"
 #include "app/ClassListModel.h"
 #include "app/LanterraApplication.h"
-#include "app/browser/ReferenceScheme.h"
+#include "app/ReferenceRegistry.h"
 #include "app/StartupMode.h"
+#include "app/browser/BrowserEngineSetup.h"
+#include "app/browser/ReferenceScheme.h"
+#include "app/index/shelf/ShelfCache.h"
+#include "app/index/shelf/ShelfWalk.h"
+#include "settings/SettingsLocation.h"
 #include "testsupport/ZipMaker.h"
 
 #include <QComboBox>
@@ -19,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
+#include <filesystem>
 
 using namespace formtest;
 using testsupport::TempDir;
@@ -79,6 +84,90 @@ private slots:
 
         form->FormDestroy();
         QVERIFY(testsupport::ReadFile(IniPath()).find("Manual=" + FJar + "\r\n") != std::string::npos);
+    }
+
+    // On the next start the lists come from the shelves' cache before the archive is open: nothing
+    // that reads the archive runs until it is. A package chosen meanwhile lists its classes once it
+    // is open, and the top page follows then; an archive that turns out unreadable as it opens takes
+    // the lists shown with it and is reported as one that could not be read at all.
+    void listsFromTheCacheShowBeforeTheArchiveOpens() {
+        const std::string jar = FDir.file("cached-javadoc.jar");
+        std::filesystem::copy_file(FJar, jar, std::filesystem::copy_options::overwrite_existing);
+        const std::string cacheFile = ShelfCacheFile(CurrentSettingsEnvironment());
+        std::vector<std::string> all;
+        std::vector<std::string> package;
+        {
+            auto first = CreateForm(IniWithManual(jar));
+            QVERIFY(WaitForLists(*first));
+            all = first->Entries();
+            first->PackageList->setCurrentIndex(1);
+            first->PackageListClick();
+            package = first->Entries();
+            QVERIFY(!package.empty() && package != all);
+            // Kept on a worker once the lists show.
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return javadoc::OpenShelfCache(cacheFile)
+                        ->FindBook(jar, javadoc::StampOf(jar))
+                        .has_value();
+                },
+                kLoadTimeout));
+            first->FormDestroy();
+        }
+
+        struct Seen {
+            bool listed = false;
+            bool loading = false;
+            std::vector<std::string> entries;
+            std::vector<std::string> afterClick;
+            QUrl shown;
+        };
+        {
+            auto form = CreateForm(IniWithManual(jar));
+            auto* references = form->findChild<ReferenceRegistry*>();
+            QVERIFY(references);
+            Seen seen;
+            connect(references, &ReferenceRegistry::archiveListed, form.get(), [&] {
+                seen.listed = true;
+                seen.loading = references->ArchiveLoading();
+                seen.entries = form->Entries();
+                form->PackageList->setCurrentIndex(1);
+                form->PackageListClick();
+                seen.afterClick = form->Entries();
+                seen.shown = ShownUrl(*form);
+            });
+            form->show();
+            QTRY_VERIFY_WITH_TIMEOUT(!references->ArchiveLoading(), kLoadTimeout);
+            QVERIFY(seen.listed);
+            QVERIFY(seen.loading);
+            QCOMPARE(seen.entries, all);
+            QVERIFY(seen.afterClick.empty());
+            QVERIFY(seen.shown.isEmpty());
+            QCOMPARE(form->Entries(), package);
+            QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), JarUrl(jar, "index.html"), kLoadTimeout);
+        }
+
+        {
+            // The same size and time, other bytes: the cache still takes it for the archive kept.
+            const auto stamp = javadoc::StampOf(jar);
+            const auto time = std::filesystem::last_write_time(jar);
+            MessageBoxCatcher boxes;
+            auto form = CreateForm(IniWithManual(jar));
+            auto* references = form->findChild<ReferenceRegistry*>();
+            QVERIFY(references);
+            bool listed = false;
+            connect(references, &ReferenceRegistry::archiveListed, form.get(), [&] {
+                listed = true;
+                testsupport::WriteFile(jar, std::string(std::size_t(stamp.size), 'z'));
+                std::filesystem::last_write_time(jar, time);
+            });
+            QTRY_VERIFY_WITH_TIMEOUT(!references->ArchiveLoading(), kLoadTimeout);
+            QVERIFY(listed);
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kLoadTimeout);
+            QVERIFY2(boxes.texts[0].contains(QString::fromStdString(jar)), qPrintable(boxes.texts[0]));
+            QCOMPARE(form->PackageList->count(), 0);
+            QVERIFY(form->Entries().empty());
+        }
     }
 
     // A jar: address typed into the address box opens the page from the archive.

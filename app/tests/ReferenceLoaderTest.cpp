@@ -92,6 +92,32 @@ TEST(ReferenceLoaderCache, EntriesTheArchiveCannotGiveAreNamedOnEveryLoad) {
     EXPECT_EQ(*second.allEntries, *first.allEntries);
 }
 
+TEST(ReferenceLoaderCache, ListsFromTheCacheReadNothingOfTheArchiveUntilItOpens) {
+    testsupport::TempDir dir;
+    auto cache = javadoc::OpenShelfCache(dir.file("cache/shelf.sqlite"));
+    const std::string archive = dir.file("ref-javadoc.jar");
+    testsupport::ZipFolder(archive, kFixtures + "/javadoc-17-dalesbred-1.3.5/api");
+    const ReferenceLoader::Result first = ReferenceLoader::Load(archive, cache.get());
+    ASSERT_TRUE(first.reference) << first.error;
+    ReferenceLoader::Keep(archive, first, *cache);
+
+    // Other bytes of the same size and time: the lists still come, the archive fails only as it
+    // opens, and names itself.
+    const auto size = std::filesystem::file_size(archive);
+    const auto time = std::filesystem::last_write_time(archive);
+    testsupport::WriteFile(archive, std::string(size, 'z'));
+    std::filesystem::last_write_time(archive, time);
+    ReferenceLoader::Result listed = ReferenceLoader::List(archive, cache.get());
+    ASSERT_TRUE(listed.reference) << listed.error;
+    EXPECT_TRUE(listed.fromCache);
+    EXPECT_EQ(listed.packageList, first.packageList);
+    EXPECT_EQ(*listed.allEntries, *first.allEntries);
+    EXPECT_TRUE(listed.error.empty());
+    ReferenceLoader::Open(listed);
+    EXPECT_FALSE(listed.reference);
+    EXPECT_NE(listed.error.find(archive), std::string::npos) << listed.error;
+}
+
 TEST(ReferenceLoaderCache, WhatWasReadOnlyInPartOrByARelativePathIsNotKept) {
     testsupport::TempDir dir;
     auto cache = javadoc::OpenShelfCache(dir.file("cache/shelf.sqlite"));

@@ -10,12 +10,15 @@
 #include "app/StartupMode.h"
 #include "app/browser/BrowserEngineSetup.h"
 #include "app/browser/ReferenceScheme.h"
-#include "app/index/search/ClassFilter.h"
 #include "app/index/reader/OpenReference.h"
+#include "app/index/search/ClassFilter.h"
+#include "app/index/shelf/Shelf.h"
 #include "app/index/shelf/ShelfCache.h"
+#include "app/index/shelf/ShelfWalk.h"
 #include "settings/SettingsLocation.h"
 #include "testsupport/ShelfMaker.h"
 #include "testsupport/ZipMaker.h"
+#include "util/Lines.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -62,6 +65,61 @@ QStringList LabelsOf(const TLanterraMainForm& form, const QString& name) {
         if (model.index(row).data(Qt::DisplayRole).toString() == name)
             labels << model.index(row).data(ClassListModel::SourceLabelRole).toString();
     return labels;
+}
+
+// A shelf's lists with each part's number replaced by the part's path: the numbers follow the order
+// the workers happened to finish in, the lists do not.
+struct ShelfLists {
+    std::vector<std::string> classes;
+    std::vector<std::string> packages;
+    bool operator==(const ShelfLists& other) const {
+        return classes == other.classes && packages == other.packages;
+    }
+};
+
+ShelfLists ListsOf(const javadoc::Shelf& shelf) {
+    ShelfLists lists;
+    const auto pathOf = [&](std::size_t part) { return shelf.Part(part).book.path; };
+    for (const std::string& entry : *shelf.ClassEntries(true, {})) {
+        const std::size_t slash = entry.find('/');
+        lists.classes.push_back(pathOf(std::stoul(entry.substr(0, slash))) + " " + entry.substr(slash + 1));
+    }
+    for (const std::string& line : SplitLines(shelf.PackageListBytes())) {
+        const javadoc::ShelfLine split = javadoc::SplitShelfLine(line);
+        lists.packages.push_back(pathOf(split.part) + " " + std::string(split.label) + " " +
+                                 std::string(split.package));
+    }
+    return lists;
+}
+
+// The shelf as the window's loader reads it, through cache (may be null); null when a class filter
+// handed over with it is not the one its classes give.
+std::shared_ptr<const javadoc::Shelf> LoadShelf(const std::string& folder,
+                                                std::shared_ptr<javadoc::ShelfBookCache> cache) {
+    ShelfLoader loader;
+    std::shared_ptr<const javadoc::Shelf> shelf;
+    int batches = 0;
+    bool filtersMatch = true;
+    QObject::connect(
+        &loader, &ShelfLoader::grew,
+        [&](std::shared_ptr<const javadoc::Shelf> grown, std::shared_ptr<const ClassFilter> filter) {
+            // The filter that comes with each shelf is the one its classes give.
+            ClassFilter own;
+            own.Reset(*grown->ClassEntries(true, {}));
+            for (const char* text : {"", "map", "CHM", "|i", "comparisonf"}) {
+                std::vector<std::uint32_t> given, made;
+                filter->FilterWithHumps(text, given);
+                own.FilterWithHumps(text, made);
+                filtersMatch = filtersMatch && given == made;
+            }
+            shelf = std::move(grown);
+            ++batches;
+        });
+    QSignalSpy finished(&loader, &ShelfLoader::finished);
+    loader.Start(folder, std::move(cache));
+    if (!finished.wait(kLoadTimeout) || !filtersMatch)
+        return nullptr;
+    return batches > 0 ? shelf : nullptr;
 }
 
 } // namespace
@@ -254,6 +312,30 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), page, kLoadTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), caption, kLoadTimeout);
         form->FormDestroy();
+    }
+
+    // The loader's lists, read anew into an empty cache and then from it on the next start, are those
+    // of the shelf's references read one after another without a cache and merged in one go.
+    void loadedListsEqualThoseReadAnewAndFromTheCache() {
+        std::vector<javadoc::ShelfPart> parts;
+        std::vector<std::string> problems;
+        javadoc::FindShelfReferences(
+            FShelf, [&](const std::string& path) { parts.push_back(javadoc::ReadShelfPart(path, nullptr)); },
+            problems);
+        const ShelfLists expected =
+            ListsOf(*std::make_shared<javadoc::Shelf>(FShelf)->With(std::move(parts)));
+        QVERIFY(expected.classes.size() > 100);
+
+        TempDir dir;
+        const std::string file = dir.file("shelf.sqlite");
+        for (const char* start : {"first start", "next start"}) {
+            const auto shelf = LoadShelf(FShelf, javadoc::OpenShelfCache(file));
+            QVERIFY2(shelf, start);
+            QVERIFY2(ListsOf(*shelf) == expected, start);
+            if (start[0] == 'n')
+                for (std::size_t i = 0; i < shelf->PartCount(); ++i)
+                    QVERIFY2(shelf->Part(i).kept, shelf->Part(i).book.path.c_str());
+        }
     }
 
     // "#" finds a member in a jar of the shelf and Enter opens it there: a jar: address in the box.

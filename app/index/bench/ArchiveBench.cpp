@@ -103,27 +103,46 @@ void BM_JdkArchiveClassList(benchmark::State& state) {
 }
 
 #ifdef LANTERRA_BENCH_GUI
-// The worker's read on the next start, the archive's book in the shelves' cache: the lists from
-// the cache and the archive's directory.
-void BM_JdkArchiveClassListFromCache(benchmark::State& state) {
+// The worker's read on the next start, the archive's book in the shelves' cache: the lists from the
+// cache (what the lists wait for), and with the archive opened after them (what the first page
+// waits for). Argument 1: the cache file opened anew for each run, as at a start.
+void JdkArchiveFromCache(benchmark::State& state, bool opened) {
     const std::string& jar = JdkJar(state);
     if (jar.empty())
         return;
     testsupport::TempDir dir;
-    const auto cache = javadoc::OpenShelfCache(dir.file("shelf.sqlite"));
-    ReferenceLoader::Keep(jar, ReferenceLoader::Load(jar, cache.get()), *cache);
+    const std::string file = dir.file("shelf.sqlite");
+    ReferenceLoader::Keep(jar, ReferenceLoader::Load(jar, javadoc::OpenShelfCache(file).get()),
+                          *javadoc::OpenShelfCache(file));
+    std::shared_ptr<javadoc::ShelfBookCache> cache = javadoc::OpenShelfCache(file);
     std::size_t entries = 0;
     for (auto _ : state) {
-        const ReferenceLoader::Result result = ReferenceLoader::Load(jar, cache.get());
+        if (state.range(0) == 1)
+            cache = javadoc::OpenShelfCache(file);
+        ReferenceLoader::Result result = ReferenceLoader::List(jar, cache.get());
         if (!result.fromCache) {
             state.SkipWithError("not kept in the cache");
             return;
         }
         entries = result.allEntries->size();
+        if (opened) {
+            ReferenceLoader::Open(result);
+            if (!result.reference) {
+                state.SkipWithError(result.error.c_str());
+                return;
+            }
+        }
     }
     state.counters["entries"] = static_cast<double>(entries);
 }
-BENCHMARK(BM_JdkArchiveClassListFromCache)->Unit(benchmark::kMillisecond);
+void BM_JdkArchiveClassListFromCache(benchmark::State& state) {
+    JdkArchiveFromCache(state, false);
+}
+void BM_JdkArchiveOpenedFromCache(benchmark::State& state) {
+    JdkArchiveFromCache(state, true);
+}
+BENCHMARK(BM_JdkArchiveClassListFromCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JdkArchiveOpenedFromCache)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #endif
 
 // The same from the folder, for comparison.

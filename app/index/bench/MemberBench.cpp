@@ -333,6 +333,19 @@ void BM_AllClassesKeystrokeRefill(benchmark::State& state) {
     state.SetLabel(std::string(Source()) + " '" + query + "'");
     state.counters["entries"] = static_cast<double>(entries->size());
 }
+
+// The class filter's subjects, names, word starts and kinds, made for the class list's entries
+// whenever it changes: for a shelf each time it grows.
+void BM_AllClassesFilterReset(benchmark::State& state) {
+    const auto& entries = AllClassEntries();
+    for (auto _ : state) {
+        ClassFilter filter;
+        filter.Reset(*entries);
+        benchmark::DoNotOptimize(filter);
+    }
+    state.SetLabel(Source());
+    state.counters["entries"] = static_cast<double>(entries->size());
+}
 #endif
 
 BENCHMARK(BM_ReadShelfMembers)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -347,6 +360,7 @@ BENCHMARK(BM_AllMembersFilterExtended)->Apply(ExtendedQueries);
 #ifdef LANTERRA_BENCH_GUI
 BENCHMARK(BM_AllMembersKeystrokeRefill)->Apply(Queries);
 BENCHMARK(BM_AllClassesKeystrokeRefill)->Apply(ClassQueries);
+BENCHMARK(BM_AllClassesFilterReset)->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace

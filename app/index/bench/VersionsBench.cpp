@@ -79,8 +79,8 @@ std::unique_ptr<VersionPair> MakePair(std::size_t classLimit) {
                          members.Kind(i)});
     }
     std::vector<javadoc::ShelfPart> parts;
-    parts.push_back({std::move(newer), nullptr, false});
-    parts.push_back({std::move(older), nullptr, false});
+    parts.push_back({std::move(newer), nullptr, false, {}});
+    parts.push_back({std::move(older), nullptr, false, {}});
     pair->shelf = std::make_shared<javadoc::Shelf>("/versions/")->With(std::move(parts));
     return pair;
 }

@@ -110,6 +110,21 @@ std::string ShownName(const std::string& entry) {
 std::string_view ShownNameView(std::string_view entry, const platform::LeadByteSet& leads) {
     // The href ends at the first "|"; the file name starts after its last "/" and the shown name
     // ends at the file name's last ".", each a character of its own.
+    if (leads.none()) {
+        // Every byte a character: found by the C library's searches, many bytes at a time (a
+        // shelf's lists look at every entry whenever they grow).
+        const char* const begin = entry.data();
+        const void* bar = entry.empty() ? nullptr : std::memchr(begin, '|', entry.size());
+        const std::size_t end =
+            bar ? static_cast<std::size_t>(static_cast<const char*>(bar) - begin) : entry.size();
+        const void* last = end == 0 ? nullptr : ::memrchr(begin, '/', end);
+        const std::size_t start =
+            last ? static_cast<std::size_t>(static_cast<const char*>(last) - begin) + 1 : 0;
+        const void* dot = end == start ? nullptr : ::memrchr(begin + start, '.', end - start);
+        if (!dot)
+            return {};
+        return entry.substr(start, static_cast<std::size_t>(static_cast<const char*>(dot) - begin) - start);
+    }
     std::size_t slash = 0;
     std::size_t dot = std::string_view::npos;
     for (std::size_t i = 0; i < entry.size(); ++i) {

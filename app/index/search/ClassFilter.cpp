@@ -44,6 +44,11 @@ std::uint64_t NextGeneration() {
 
 // Where the text after an entry's first "|" starts, or npos.
 std::size_t KindStart(const std::string& entry, const platform::LeadByteSet& leads) {
+    if (leads.none()) {
+        const void* bar = entry.empty() ? nullptr : std::memchr(entry.data(), '|', entry.size());
+        return bar ? static_cast<std::size_t>(static_cast<const char*>(bar) - entry.data()) + 1
+                   : std::string::npos;
+    }
     for (std::size_t i = 0; i < entry.size(); ++i) {
         const unsigned char byte = static_cast<unsigned char>(entry[i]);
         if (leads.test(byte))
@@ -61,25 +66,39 @@ void ClassFilter::Reset(const std::vector<std::string>& entries) {
     std::size_t total = 0;
     for (const std::string& entry : entries)
         total += entry.size();
+    // Made for a shelf's every class whenever the shelf grows: each store reserved once, nothing
+    // made per entry but what is kept.
     subjects_.reserve(total);
     offsets_.reserve(entries.size() + 1);
     if (leads_.any())
         doubleByte_.reserve(entries.size());
+    names_.reserve(total / 2);
+    nameOffsets_.reserve(entries.size() + 1);
+    initials_.reserve(entries.size() * 4);
+    initialOffsets_.reserve(entries.size() + 1);
+    kinds_.reserve(entries.size() * 2);
+    kindOffsets_.reserve(entries.size() + 1);
     for (const std::string& entry : entries) {
         const std::size_t subject = SubjectStart(entry, leads_);
-        AddSubject({std::string_view(entry).substr(subject)});
+        AppendSubject({std::string_view(entry).substr(subject)});
         const std::string_view name = ShownNameView(entry, leads_);
         // Not so only where a "/" follows the first "|", which no reference writes.
         namesInSubjects_ = namesInSubjects_ && (name.empty() || name.data() >= entry.data() + subject);
         names_.append(name);
         nameOffsets_.push_back(static_cast<std::uint32_t>(names_.size()));
-        initials_ += WordInitials(name, leads_);
+        AppendWordInitials(name, leads_, initials_);
         initialOffsets_.push_back(static_cast<std::uint32_t>(initials_.size()));
         const std::size_t bar = KindStart(entry, leads_);
-        if (bar != std::string::npos)
-            kinds_ += LowerAscii(entry.substr(bar));
+        if (bar != std::string::npos) {
+            const std::size_t begin = kinds_.size();
+            kinds_.append(entry, bar, std::string::npos);
+            for (std::size_t i = begin; i < kinds_.size(); ++i)
+                if (IsUpper(static_cast<unsigned char>(kinds_[i])))
+                    kinds_[i] = static_cast<char>(kinds_[i] + ('a' - 'A'));
+        }
         kindOffsets_.push_back(static_cast<std::uint32_t>(kinds_.size()));
     }
+    generation_ = NextGeneration();
 }
 
 void ClassFilter::Clear() {
@@ -106,6 +125,10 @@ void ClassFilter::Reserve(std::size_t count, std::size_t bytes) {
 
 void ClassFilter::AddSubject(std::initializer_list<std::string_view> pieces) {
     generation_ = NextGeneration();
+    AppendSubject(pieces);
+}
+
+void ClassFilter::AppendSubject(std::initializer_list<std::string_view> pieces) {
     // Appended whole, then lowered in place: made for every member of a shelf at once.
     const std::size_t begin = subjects_.size();
     for (std::string_view piece : pieces)

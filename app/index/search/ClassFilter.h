@@ -65,6 +65,8 @@ public:
     std::uint64_t Generation() const { return generation_; }
 
 private:
+    // AddSubject without a new generation: Reset makes one for all its subjects.
+    void AppendSubject(std::initializer_list<std::string_view> pieces);
     // FilterWithHumps over all entries, or over among's only.
     void FilterWithHumpsAmong(const std::string& text, const std::vector<std::uint32_t>* among,
                               std::vector<std::uint32_t>& out) const;

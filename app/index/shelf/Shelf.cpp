@@ -1,7 +1,6 @@
 #include "app/index/shelf/Shelf.h"
 
 #include "app/index/reader/ClassEntry.h"
-#include "app/index/reader/ClassEntry.h"
 #include "util/Lines.h"
 #include "platform/CodePage.h"
 
@@ -85,72 +84,127 @@ Shelf::Shelf(const std::string& folder, std::shared_ptr<ShelfBookCache> cache)
     : Reference(OpenFolderStore(folder), ""), cache_(std::move(cache)),
       merged_(std::make_shared<const std::vector<std::string>>()) {}
 
+void SortShelfPart(ShelfPart& part) {
+    const std::vector<std::string>& entries = part.book.entries;
+    const platform::LeadByteSet& leads = platform::LeadBytes();
+    part.byName.clear();
+    part.byName.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string_view name = ShownNameView(entries[i], leads);
+        // An entry without a shown name (no "." in its file name) sorts as "".
+        const std::size_t at = name.empty() ? 0 : static_cast<std::size_t>(name.data() - entries[i].data());
+        part.byName.push_back({static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(at),
+                               static_cast<std::uint32_t>(name.size())});
+    }
+    const auto nameOf = [&](const ShelfPart::Named& named) {
+        return std::string_view(entries[named.entry]).substr(named.at, named.length);
+    };
+    std::stable_sort(part.byName.begin(), part.byName.end(),
+                     [&](const ShelfPart::Named& a, const ShelfPart::Named& b) {
+                         return CompareNames(nameOf(a), nameOf(b)) < 0;
+                     });
+}
+
 std::shared_ptr<const Shelf> Shelf::With(std::vector<ShelfPart> parts) const {
     auto shelf = std::make_shared<Shelf>(Files()->Location(), cache_);
     shelf->parts_ = parts_;
-    const std::size_t first = shelf->parts_.size();
-    for (ShelfPart& part : parts)
-        shelf->parts_.push_back(std::move(part));
-
-    const std::vector<ShelfPart>& all = shelf->parts_;
-    const platform::LeadByteSet leads = platform::LeadBytes();
-    // An entry with its shown name found once: a comparison then costs no scan of the entry.
-    struct Keyed {
-        std::string entry;
-        std::size_t part;
-        std::size_t nameAt;
-        std::size_t nameLength;
-        std::string_view Name() const { return std::string_view(entry).substr(nameAt, nameLength); }
-    };
-    auto keyed = [&](std::string entry, std::size_t part) {
-        const std::string_view name = ShownNameView(entry, leads);
-        const std::size_t at = static_cast<std::size_t>(name.data() - entry.data());
-        return Keyed{std::move(entry), part, at, name.size()};
-    };
-    auto before = [&](std::string_view nameA, std::size_t partA, std::string_view nameB, std::size_t partB) {
-        const int names = CompareNames(nameA, nameB);
-        if (names != 0)
-            return names < 0;
-        if (partA == partB)
-            return false;
-        return PartSortsBefore(all[partA].book, all[partB].book) ||
-               (!PartSortsBefore(all[partB].book, all[partA].book) && partA < partB);
-    };
-    std::vector<Keyed> added;
-    for (std::size_t number = first; number < all.size(); ++number)
-        for (const std::string& entry : all[number].book.entries)
-            added.push_back(keyed(Numbered(number, entry), number));
-    std::stable_sort(added.begin(), added.end(), [&](const Keyed& a, const Keyed& b) {
-        return before(a.Name(), a.part, b.Name(), b.part);
-    });
-    // The entries already merged keep their order; the added ones go in among them, after those
-    // that sort alike.
-    std::vector<std::string> merged;
-    merged.reserve(merged_->size() + added.size());
-    auto next = added.begin();
-    for (const std::string& entry : *merged_) {
-        const std::string_view name = ShownNameView(entry, leads);
-        std::size_t part = 0;
-        std::string_view rest;
-        SplitNumber(entry, part, rest);
-        for (; next != added.end() && before(next->Name(), next->part, name, part); ++next)
-            merged.push_back(std::move(next->entry));
-        merged.push_back(entry);
+    const std::size_t first = parts_.size();
+    for (ShelfPart& part : parts) {
+        // Parts read by ReadShelfPart come sorted; others are sorted here.
+        if (part.byName.size() != part.book.entries.size())
+            SortShelfPart(part);
+        shelf->parts_.push_back(std::make_shared<const ShelfPart>(std::move(part)));
     }
-    for (; next != added.end(); ++next)
-        merged.push_back(std::move(next->entry));
+    const auto& all = shelf->parts_;
+
+    // Entries of one name stand in the parts' order (by name, the newest version first, else the
+    // order they were added in): a part's rank in it decides.
+    std::vector<std::uint32_t> rank(all.size());
+    {
+        const std::vector<std::size_t> order = shelf->PartOrder();
+        for (std::size_t i = 0; i < order.size(); ++i)
+            rank[order[i]] = static_cast<std::uint32_t>(i);
+    }
+    // An entry, from merged_ (part < first) or from its part's book, with its shown name.
+    struct Item {
+        std::string_view name;
+        std::uint32_t part;
+        std::uint32_t index;
+    };
+    const auto less = [&](const Item& a, const Item& b) {
+        const int names = CompareNames(a.name, b.name);
+        return names != 0 ? names < 0 : rank[a.part] < rank[b.part];
+    };
+    // Runs already in order, each a part's or the entries merged before, interleaved two by two:
+    // no two runs hold entries that sort alike (those are of one part), so the result is the order
+    // of all entries whatever the runs.
+    std::vector<std::vector<Item>> runs;
+    if (!merged_->empty()) {
+        std::vector<Item>& run = runs.emplace_back();
+        run.reserve(merged_->size());
+        for (std::size_t i = 0; i < merged_->size(); ++i) {
+            const MergedKey& key = mergedKeys_[i];
+            run.push_back({std::string_view((*merged_)[i]).substr(key.at, key.length), key.part,
+                           static_cast<std::uint32_t>(i)});
+        }
+    }
+    for (std::size_t number = first; number < all.size(); ++number) {
+        const ShelfPart& part = *all[number];
+        std::vector<Item>& run = runs.emplace_back();
+        run.reserve(part.byName.size());
+        for (const ShelfPart::Named& named : part.byName)
+            run.push_back({std::string_view(part.book.entries[named.entry]).substr(named.at, named.length),
+                           static_cast<std::uint32_t>(number), named.entry});
+    }
+    while (runs.size() > 1) {
+        std::vector<std::vector<Item>> next;
+        next.reserve(runs.size() / 2 + 1);
+        for (std::size_t i = 0; i + 1 < runs.size(); i += 2) {
+            std::vector<Item>& both = next.emplace_back(runs[i].size() + runs[i + 1].size());
+            std::merge(runs[i].begin(), runs[i].end(), runs[i + 1].begin(), runs[i + 1].end(), both.begin(),
+                       less);
+        }
+        if (runs.size() % 2 == 1)
+            next.push_back(std::move(runs.back()));
+        runs = std::move(next);
+    }
+
+    std::vector<std::string> merged;
+    std::vector<MergedKey> keys;
+    if (!runs.empty()) {
+        merged.reserve(runs.front().size());
+        keys.reserve(runs.front().size());
+        for (const Item& item : runs.front()) {
+            if (item.part < first) {
+                merged.push_back((*merged_)[item.index]);
+                keys.push_back(mergedKeys_[item.index]);
+                continue;
+            }
+            const std::string& entry = all[item.part]->book.entries[item.index];
+            std::string numbered = Numbered(item.part, entry);
+            const std::size_t shift = numbered.size() - entry.size();
+            const std::size_t at =
+                item.name.empty() ? 0 : static_cast<std::size_t>(item.name.data() - entry.data());
+            keys.push_back({item.part, static_cast<std::uint32_t>(shift + at),
+                            static_cast<std::uint32_t>(item.name.size())});
+            merged.push_back(std::move(numbered));
+        }
+    }
     shelf->merged_ = std::make_shared<const std::vector<std::string>>(std::move(merged));
+    shelf->mergedKeys_ = std::move(keys);
     return shelf;
 }
 
-const ShelfPart* Shelf::PartOf(std::string_view path, std::string_view* rest) const {
-    std::size_t number = 0;
+const ShelfPart* Shelf::PartOf(std::string_view path, std::string_view* rest, std::size_t* number) const {
+    std::size_t n = 0;
     std::string_view after;
-    if (!SplitNumber(path, number, after) || number >= parts_.size())
+    if (!SplitNumber(path, n, after) || n >= parts_.size())
         return nullptr;
     if (rest)
         *rest = after;
-    return &parts_[number];
+    if (number)
+        *number = n;
+    return parts_[n].get();
 }
 
 std::vector<std::size_t> Shelf::PartOrder() const {
@@ -158,7 +212,7 @@ std::vector<std::size_t> Shelf::PartOrder() const {
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return PartSortsBefore(parts_[a].book, parts_[b].book);
+        return PartSortsBefore(parts_[a]->book, parts_[b]->book);
     });
     return order;
 }
@@ -167,7 +221,7 @@ std::string Shelf::PackageListBytes() const {
     // Parts in the order their classes stand together: by name, the newest version first.
     std::string bytes;
     for (const std::size_t number : PartOrder()) {
-        const ShelfBook& book = parts_[number].book;
+        const ShelfBook& book = parts_[number]->book;
         const std::string head = std::to_string(number) + "\t" + book.label + "\t";
         bytes += head;
         bytes += '\n';
@@ -189,7 +243,7 @@ std::string Shelf::PackageFolder(const std::string& line) const {
     // A part's own line stands for every folder below the part: a folder ending with "/".
     if (split.package.empty())
         return std::to_string(split.part) + "/";
-    return Numbered(split.part, parts_[split.part].reference->PackageFolder(std::string(split.package)));
+    return Numbered(split.part, parts_[split.part]->reference->PackageFolder(std::string(split.package)));
 }
 
 Reference::Entries Shelf::ClassEntries(bool allClasses, const std::string& line) const {
@@ -198,7 +252,7 @@ Reference::Entries Shelf::ClassEntries(bool allClasses, const std::string& line)
     const ShelfLine split = SplitShelfLine(line);
     if (!split.shelf || split.part >= parts_.size())
         return std::make_shared<const std::vector<std::string>>();
-    const ShelfPart& part = parts_[split.part];
+    const ShelfPart& part = *parts_[split.part];
     if (split.package.empty())
         return std::make_shared<const std::vector<std::string>>(part.book.entries);
     return part.reference->ClassEntries(false, std::string(split.package));
@@ -207,16 +261,16 @@ Reference::Entries Shelf::ClassEntries(bool allClasses, const std::string& line)
 std::string Shelf::PagePath(bool allClasses, const std::string& line, const std::string& href) const {
     if (allClasses) {
         std::string_view rest;
-        const ShelfPart* part = PartOf(href, &rest);
+        std::size_t number = 0;
+        const ShelfPart* part = PartOf(href, &rest, &number);
         if (!part)
             return href;
-        const std::size_t number = static_cast<std::size_t>(part - parts_.data());
         return Numbered(number, part->reference->PagePath(true, {}, std::string(rest)));
     }
     const ShelfLine split = SplitShelfLine(line);
     if (!split.shelf || split.part >= parts_.size())
         return href;
-    const Reference& reference = *parts_[split.part].reference;
+    const Reference& reference = *parts_[split.part]->reference;
     return Numbered(split.part, split.package.empty()
                                     ? reference.PagePath(true, {}, href)
                                     : reference.PagePath(false, std::string(split.package), href));
@@ -232,7 +286,7 @@ Reference::PageLocation Shelf::PageAt(const std::string& pagePath) const {
 }
 
 std::optional<MemberTable> Shelf::PartMembers(std::size_t number) const {
-    const ShelfPart& part = parts_[number];
+    const ShelfPart& part = *parts_[number];
     std::optional<MemberTable> own;
     if (cache_)
         own = cache_->FindMembers(part.book.path, part.book.stamp);

@@ -3,6 +3,7 @@
 #include "app/index/reader/Reference.h"
 #include "app/index/shelf/ShelfWalk.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +30,7 @@ public:
     std::shared_ptr<const Shelf> With(std::vector<ShelfPart> parts) const;
 
     std::size_t PartCount() const { return parts_.size(); }
-    const ShelfPart& Part(std::size_t number) const { return parts_[number]; }
+    const ShelfPart& Part(std::size_t number) const { return *parts_[number]; }
 
     Generation Kind() const override { return Generation::IndexTabs; }
     bool HasPackages() const override { return !parts_.empty(); }
@@ -52,12 +53,22 @@ private:
     // The parts' numbers by name, the newest version first: the order of the package list and of
     // the members.
     std::vector<std::size_t> PartOrder() const;
-    // The part an href or page path of the shelf names, and the rest of it; null for none.
-    const ShelfPart* PartOf(std::string_view path, std::string_view* rest) const;
+    // The part an href or page path of the shelf names, its number and the rest of it; null for none.
+    const ShelfPart* PartOf(std::string_view path, std::string_view* rest,
+                            std::size_t* number = nullptr) const;
+
+    // Where an entry of merged_ came from and where its shown name lies in it.
+    struct MergedKey {
+        std::uint32_t part;
+        std::uint32_t at;
+        std::uint32_t length;
+    };
 
     std::shared_ptr<ShelfBookCache> cache_;
-    std::vector<ShelfPart> parts_;
-    Entries merged_; // every part's classes by name, ties newest version first
+    // Shared with the shelves this one grew from and into: a part is never copied once read.
+    std::vector<std::shared_ptr<const ShelfPart>> parts_;
+    Entries merged_;                    // every part's classes by name, ties newest version first
+    std::vector<MergedKey> mergedKeys_; // one for each of merged_
 };
 
 // A line of a shelf's package list taken apart; shelf is false for any other line.

@@ -6,13 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
-#include <cstdlib>
-#include <mutex>
+#include <linux/magic.h>
 #include <optional>
 #include <set>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <utility>
@@ -385,40 +384,6 @@ std::int64_t ModifiedNs(const struct stat& info) {
     return static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
 }
 
-// A store opened on first use: a book from the cache touches its archive only when a page, a
-// package or the members are read.
-class LazyStore : public FileStore {
-public:
-    explicit LazyStore(std::string location) : location_(std::move(location)) {}
-
-    bool Exists(const std::string& path) const override { return Files().Exists(path); }
-    bool FolderExists(const std::string& path) const override { return Files().FolderExists(path); }
-    std::string ReadAll(const std::string& path) const override { return Files().ReadAll(path); }
-    std::string ReadRange(const std::string& path, std::uint64_t offset, std::size_t size) const override {
-        return Files().ReadRange(path, offset, size);
-    }
-    std::unique_ptr<FileReader> Open(const std::string& path) const override { return Files().Open(path); }
-    std::vector<std::string> List(const std::string& folder) const override { return Files().List(folder); }
-    std::string Describe(const std::string& path) const override {
-        return IsArchive() ? location_ + "!/" + path : location_ + path;
-    }
-    const std::string& Location() const override { return location_; }
-    bool IsArchive() const override { return location_.empty() || location_.back() != '/'; }
-    std::string Problems() const override { return Files().Problems(); }
-
-private:
-    const FileStore& Files() const {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        if (!files_)
-            files_ = IsArchive() ? OpenArchiveStore(location_) : OpenFolderStore(location_);
-        return *files_;
-    }
-
-    std::string location_;
-    mutable std::mutex mutex_;
-    mutable std::shared_ptr<FileStore> files_;
-};
-
 } // namespace
 
 bool IsShelfFolder(const std::string& manualPath) {
@@ -545,8 +510,9 @@ ShelfPart ReadShelfPart(const std::string& path, ShelfBookCache* cache) {
     if (cache) {
         if (std::optional<ShelfBook> kept = cache->FindBook(path, stamp)) {
             part.book = std::move(*kept);
-            part.reference = MakeReference(part.book.kind, std::make_shared<LazyStore>(path), part.book.root);
+            part.reference = MakeReference(part.book.kind, OpenStoreOnFirstUse(path), part.book.root);
             part.kept = true;
+            SortShelfPart(part);
             return part;
         }
     }
@@ -561,6 +527,7 @@ ShelfPart ReadShelfPart(const std::string& path, ShelfBookCache* cache) {
     part.reference = std::move(reference);
     if (cache)
         cache->StoreBook(part.book);
+    SortShelfPart(part);
     return part;
 }
 

@@ -4,6 +4,7 @@
 #include "app/index/shelf/ShelfBook.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -66,6 +67,14 @@ struct ShelfPart {
     ShelfBook book;
     std::shared_ptr<const Reference> reference;
     bool kept = false; // the book came from the cache: the reference opens its files when first asked
+    // The book's entries in the order a shelf lists them (see SortShelfPart): made on the thread that
+    // reads the part, so that adding it to a shelf only interleaves. Empty until then.
+    struct Named {
+        std::uint32_t entry;  // the entry's place in book.entries
+        std::uint32_t at;     // where its shown name begins in it
+        std::uint32_t length; // the shown name's length
+    };
+    std::vector<Named> byName;
 };
 
 // Reads a found reference into a part: from the cache where it keeps the book for the current stamp
@@ -73,6 +82,10 @@ struct ShelfPart {
 // cache may be null. Throws platform::FileError (and std::exception) when it cannot be read, and
 // when it holds no Javadoc at all.
 ShelfPart ReadShelfPart(const std::string& path, ShelfBookCache* cache);
+
+// Puts the part's entries in a shelf's order into byName: by shown name, A-Z lowered first, then as
+// written; entries of one name keep the book's order.
+void SortShelfPart(ShelfPart& part);
 
 // The book of a reference read from path, as a shelf keeps it, with the package list and class
 // entries already read from it (empty where it lists none).

@@ -77,4 +77,10 @@ bool IsArchiveName(const std::string& path);
 // and the reason when the archive cannot be opened or is no zip archive.
 std::shared_ptr<FileStore> OpenArchiveStore(const std::string& path);
 
+// The files of a folder (location ends with "/") or an archive, opened when first used: making it
+// reads nothing, and the first call that needs the files opens them while the calls of other
+// threads wait for it. Location, IsArchive and Describe need no files. Until it opens, each call
+// that needs them throws as OpenFolderStore or OpenArchiveStore does.
+std::shared_ptr<FileStore> OpenStoreOnFirstUse(const std::string& location);
+
 } // namespace javadoc

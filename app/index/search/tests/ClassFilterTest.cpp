@@ -286,6 +286,28 @@ TEST(ShownNameTest, PageNameWithoutFolderAndExtensionAndKindIcon) {
     }
 }
 
+// Without lead bytes the shown name is found by the C library's searches; a lead byte set that
+// holds none of the entries' bytes walks them character by character: both give the same bytes at
+// the same place, for every arrangement of the bytes that count.
+TEST(ShownNameTest, PlainBytesSearchedGiveWhatTheCharacterWalkGives) {
+    platform::LeadByteSet none;
+    platform::LeadByteSet unused;
+    unused.set(0xFF);
+    std::mt19937 random(17);
+    const char alphabet[] = {'a', 'B', '/', '.', '|', 'x'};
+    for (int i = 0; i < 5000; ++i) {
+        std::string entry(random() % 14, ' ');
+        for (char& c : entry)
+            c = alphabet[random() % sizeof alphabet];
+        const std::string_view fast = ShownNameView(entry, none);
+        const std::string_view walked = ShownNameView(entry, unused);
+        ASSERT_EQ(fast, walked) << entry;
+        if (!walked.empty()) {
+            ASSERT_EQ(fast.data(), walked.data()) << entry;
+        }
+    }
+}
+
 } // namespace
 
 namespace {

@@ -375,6 +375,89 @@ TEST(ShelfReference, AllClassesMergedByNameNewestVersionFirstEachWithItsLabel) {
               "dalesbred 1.3.5");
 }
 
+// Parts of books alone, in batches of every size: the merged list is always that of one stable sort
+// of all entries by name (A-Z lowered, then as written), then by the parts' order (by name, the
+// newest version first, else the order they were added in), each part's own order kept.
+TEST(ShelfReference, AllClassesOfAnyBatchingAreThoseOfOneSortOfEverything) {
+    struct Book {
+        const char* label;
+        const char* artifact;
+        const char* version;
+        std::vector<std::string> entries;
+    };
+    const std::vector<std::string> common = {"a/Map.html|c",  "b/Map.html|i", "a/map.html|c",
+                                             "a/Maps.html|c", "Zeta.html|c",  "a/\xc3\x84rger.html|c",
+                                             "a/noname|c",    "a/Ma.html|e"};
+    const std::vector<Book> books = {
+        {"lib 2.0", "lib", "2.0", common},
+        {"lib 10.0", "lib", "10.0", {"a/Map.html|c", "c/Zeta.html|c", "a/MAP.html|c"}},
+        {"other 1.0-SNAPSHOT", "other", "1.0-SNAPSHOT", {"x/Map.html|c", "x/Other.html|c"}},
+        {"lib 2.0", "lib", "2.0", {"d/Map.html|c", "d/Maps.html|i"}}, // the same as the first: added later
+        {"beta", "", "", {"Map.html|c", "y/Beta.html|c"}},
+        {"Alpha", "", "", {"z/Map.html|c", "z/alpha.html|c", "z/Alpha.html|c"}},
+        {"other 1.0", "other", "1.0", {"x/Map.html|c", "x/Other.html|c", "x/Map.html|c"}},
+    };
+    const auto partOf = [&](std::size_t i) {
+        ShelfPart part;
+        part.book.path = "/shelf/" + std::to_string(i) + "-javadoc.jar";
+        part.book.label = books[i].label;
+        part.book.artifact = books[i].artifact;
+        part.book.version = books[i].version;
+        part.book.entries = books[i].entries;
+        return part;
+    };
+    std::vector<ShelfBook> all;
+    for (std::size_t i = 0; i < books.size(); ++i)
+        all.push_back(partOf(i).book);
+    const auto lowered = [](std::string_view name) {
+        std::string lower(name);
+        for (char& c : lower)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return lower;
+    };
+    std::vector<std::pair<std::size_t, std::string>> everything;
+    for (std::size_t i = 0; i < books.size(); ++i)
+        for (const std::string& entry : books[i].entries)
+            everything.emplace_back(i, entry);
+    std::stable_sort(everything.begin(), everything.end(), [&](const auto& a, const auto& b) {
+        const std::string nameA = ShownName(a.second);
+        const std::string nameB = ShownName(b.second);
+        if (lowered(nameA) != lowered(nameB))
+            return lowered(nameA) < lowered(nameB);
+        if (nameA != nameB)
+            return nameA < nameB;
+        if (a.first == b.first)
+            return false;
+        return PartSortsBefore(all[a.first], all[b.first]) ||
+               (!PartSortsBefore(all[b.first], all[a.first]) && a.first < b.first);
+    });
+    std::vector<std::string> expected;
+    for (const auto& [part, entry] : everything)
+        expected.push_back(std::to_string(part) + "/" + entry);
+
+    const std::vector<std::vector<std::size_t>> batchings = {
+        {7}, {1, 1, 1, 1, 1, 1, 1}, {3, 4}, {1, 6}, {6, 1}, {2, 2, 3}, {0, 4, 0, 3}};
+    for (const bool sorted : {false, true}) {
+        for (const std::vector<std::size_t>& batching : batchings) {
+            std::shared_ptr<const Shelf> shelf = std::make_shared<Shelf>("/shelf/");
+            std::size_t next = 0;
+            for (const std::size_t size : batching) {
+                std::vector<ShelfPart> batch;
+                for (std::size_t i = 0; i < size; ++i) {
+                    batch.push_back(partOf(next++));
+                    if (sorted) // as the reading workers hand them over
+                        SortShelfPart(batch.back());
+                }
+                shelf = shelf->With(std::move(batch));
+            }
+            ASSERT_EQ(shelf->PartCount(), books.size());
+            EXPECT_EQ(*shelf->ClassEntries(true, {}), expected)
+                << "batches of " << ::testing::PrintToString(batching) << (sorted ? ", sorted" : "");
+        }
+    }
+}
+
 TEST(ShelfReference, PackageListHasEachReferenceWithItsPackagesAndPagesLiveInTheirArchives) {
     TempDir dir;
     testsupport::MakeGradleShelf(dir.path());

@@ -169,7 +169,7 @@ TEST(VersionFamily, NameAndVersionFromLayoutOrLabel) {
 std::shared_ptr<const Shelf> BookShelf(const std::vector<ShelfBook>& books) {
     std::vector<ShelfPart> parts;
     for (const ShelfBook& book : books)
-        parts.push_back(ShelfPart{book, nullptr, false});
+        parts.push_back(ShelfPart{book, nullptr, false, {}});
     return std::make_shared<Shelf>("/shelf/")->With(std::move(parts));
 }
 
