@@ -84,7 +84,8 @@ void UniformListView::updateGeometries() {
     } else if (PerItem()) {
         // One step per row, a page the rows wholly shown, as QListView scrolls per item.
         const qint64 contents = qint64(rows) * height;
-        const int page = contents <= viewport()->height() ? rows : viewport()->height() / height;
+        // (QListView counts the end of the last row as one more step when every row is shown.)
+        const int page = contents <= viewport()->height() ? rows + 1 : viewport()->height() / height;
         vertical->setSingleStep(1);
         vertical->setPageStep(page);
         vertical->setRange(0, rows - page);
@@ -190,9 +191,7 @@ void UniformListView::setSelection(const QRect& rect, QItemSelectionModel::Selec
     const auto [first, last] = RowsAcross(area.top(), area.bottom());
     QItemSelection selection;
     if (first <= last) {
-        // A click selects the one row under it; a dragged rectangle the rows it crosses.
-        const int from = rect.width() == 1 && rect.height() == 1 ? last : first;
-        const QModelIndex top = model()->index(from, modelColumn(), rootIndex());
+        const QModelIndex top = model()->index(first, modelColumn(), rootIndex());
         if (model()->flags(top) & Qt::ItemIsEnabled)
             selection.select(top, model()->index(last, modelColumn(), rootIndex()));
     }
