@@ -1,7 +1,7 @@
 #include "app/index/search/ClassFilter.h"
 
-#include "util/ByteSearch.h"
 #include "app/index/search/CamelHumps.h"
+#include "util/ByteSearch.h"
 #include "util/StrToken.h"
 
 #include <algorithm>
@@ -18,6 +18,16 @@ namespace {
 
 bool IsUpper(unsigned char byte) {
     return byte >= 'A' && byte <= 'Z';
+}
+
+// Whether the n bytes at a and b are equal: the bytes between a candidate's first and last, a few
+// for a typed text and mostly unequal at the first, where a library call costs more than the test.
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+        if (a[k] != b[k])
+            return false;
+    }
+    return true;
 }
 
 // Where the match subject starts: after the last "/" that is a character of its own, or 0.
@@ -157,7 +167,7 @@ void ClassFilter::Filter(const std::string& text, std::vector<std::uint32_t>& ou
             next = end;
             return;
         }
-        if (m > 2 && std::memcmp(data + at + 1, query.data() + 1, m - 2) != 0)
+        if (m > 2 && !SameBytes(data + at + 1, query.data() + 1, m - 2))
             return;
         if (anyLeads && doubleByte_[i] &&
             !StartsCharacter(std::string_view(data + offsets_[i], end - offsets_[i]), at - offsets_[i],
@@ -205,9 +215,10 @@ bool ClassFilter::Holds(std::size_t i, std::string_view query) const {
     const std::size_t lastStart = end - m;
     const bool checkCharacters = leads_.any() && doubleByte_[i];
     auto accept = [&](std::size_t at) {
-        if (m > 2 && std::memcmp(data + at + 1, query.data() + 1, m - 2) != 0)
+        if (m > 2 && !SameBytes(data + at + 1, query.data() + 1, m - 2))
             return false;
-        return !checkCharacters || StartsCharacter(std::string_view(data + begin, end - begin), at - begin, leads_);
+        return !checkCharacters ||
+               StartsCharacter(std::string_view(data + begin, end - begin), at - begin, leads_);
     };
     const char first = query.front();
     const char last = query.back();
