@@ -20,6 +20,29 @@ bool IsUpper(unsigned char byte) {
     return byte >= 'A' && byte <= 'Z';
 }
 
+// Lowers A-Z in place, eight bytes at a time: every member of a shelf is lowered at once.
+void LowerAsciiInPlace(char* data, std::size_t size) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        // Per byte, with the top bit left out so that no sum carries into the next byte: the top
+        // bit of fromA is set from "A" on, that of aboveZ above "Z"; bytes from 0x80 stay.
+        const std::uint64_t low = word & ~kHigh;
+        const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;
+        const std::uint64_t aboveZ = low + (0x7F - 'Z') * kOnes;
+        const std::uint64_t upper = fromA & ~aboveZ & ~word & kHigh;
+        word |= upper >> 2; // 0x20 on each capital
+        std::memcpy(data + i, &word, 8);
+    }
+    for (; i < size; ++i) {
+        if (IsUpper(static_cast<unsigned char>(data[i])))
+            data[i] = static_cast<char>(data[i] + ('a' - 'A'));
+    }
+}
+
 // Whether the n bytes at a and b are equal: the bytes between a candidate's first and last, a few
 // for a typed text and mostly unequal at the first, where a library call costs more than the test.
 bool SameBytes(const char* a, const char* b, std::size_t n) {
@@ -121,11 +144,7 @@ void ClassFilter::AddSubject(std::initializer_list<std::string_view> pieces) {
     for (std::string_view piece : pieces)
         subjects_.append(piece);
     char* const data = subjects_.data();
-    for (std::size_t i = begin; i < subjects_.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(data[i]);
-        if (IsUpper(byte))
-            data[i] = static_cast<char>(byte + ('a' - 'A'));
-    }
+    LowerAsciiInPlace(data + begin, subjects_.size() - begin);
     offsets_.push_back(static_cast<std::uint32_t>(subjects_.size()));
     if (leads_.any()) {
         bool doubleByte = false;

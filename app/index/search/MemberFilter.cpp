@@ -196,10 +196,8 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     // The texts searched (subjects, labels, word starts) and the types and groups are made apart:
     // over a shelf's members on two threads at once.
     auto makeTexts = [&] {
-        labelOffsets_.reserve(count + 1);
         nameLength_.reserve(count);
         initialOffsets_.reserve(count + 1);
-        labels_.reserve(labelBytes);
         initials_.reserve(labelBytes / 4);
         filter_.Reserve(count, subjectBytes);
         nameFilter_.Reserve(count, nameBytes);
@@ -208,9 +206,6 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
             filter_.AddSubject(
                 {PageFile(member.href), "#", member.label, "|", std::string_view(&member.kind, 1)});
             const std::string_view name = NameOf(member.label);
-            labels_ += member.label;
-            labelsHoldHash_ = labelsHoldHash_ || member.label.find('#') != std::string_view::npos;
-            labelOffsets_.push_back(static_cast<std::uint32_t>(labels_.size()));
             nameLength_.push_back(static_cast<std::uint32_t>(name.size()));
             AppendWordInitials(name, leads_, initials_);
             initialOffsets_.push_back(static_cast<std::uint32_t>(initials_.size()));
@@ -239,6 +234,9 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
         }
     } join{texts};
 
+    // The labels as written, here beside the types: the other thread has the larger share.
+    labelOffsets_.reserve(count + 1);
+    labels_.reserve(labelBytes);
     kinds_.reserve(count);
     type_.reserve(count);
     typeOf.reserve(count / 8);
@@ -248,6 +246,9 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
         const javadoc::MemberView member = members.View(i);
         const std::string_view file = PageFile(member.href);
         kinds_.push_back(member.kind >= 'A' && member.kind <= 'Z' ? member.kind + ('a' - 'A') : member.kind);
+        labels_ += member.label;
+        labelsHoldHash_ = labelsHoldHash_ || member.label.find('#') != std::string_view::npos;
+        labelOffsets_.push_back(static_cast<std::uint32_t>(labels_.size()));
 
         std::uint32_t& typeById = typeOfHref[members.HrefId(i)];
         bool newType = false;
