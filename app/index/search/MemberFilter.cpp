@@ -515,7 +515,10 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
                 return;
             category[row] = std::min(category[row], classify(row));
         };
-        if (among && !(typePart.empty() && memberPart.empty())) {
+        if (among && typePart.empty() && !memberPart.empty()) {
+            for (const std::uint32_t row : *among) // every type named so: no type to look up
+                category[row] = std::min(category[row], classify(row));
+        } else if (among && !(typePart.empty() && memberPart.empty())) {
             for (const std::uint32_t row : *among)
                 consider(row);
         } else if (!typePart.empty()) {
