@@ -7,6 +7,7 @@
 #include "BrowserPane.h"
 #include "ClassListModel.h"
 #include "ClassesListDelegate.h"
+#include "UniformListView.h"
 #include "FramePlacement.h"
 #include "Icons.h"
 #include "LanterraApplication.h"
@@ -146,8 +147,8 @@ void TLanterraMainForm::CreateControls() {
     dropDownStyle->setParent(PackageList);
     PackageList->setStyle(dropDownStyle);
     QuickSearch = new QLineEdit(APISearchBox);
-    ClassesList = new QListView(APISearchBox);
-    ClassesList->setUniformItemSizes(true);
+    // Every row as high as the first, laid out by arithmetic: a member search lists a million rows.
+    ClassesList = new UniformListView(APISearchBox);
     ClassesList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ClassesList->setSelectionMode(QAbstractItemView::SingleSelection);
     ClassesList->setEditTriggers(QAbstractItemView::NoEditTriggers);

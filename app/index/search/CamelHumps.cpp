@@ -51,17 +51,6 @@ template <typename F> void ForEachHump(std::string_view text, F hump) {
 
 } // namespace
 
-bool IsSubsequence(std::string_view needle, std::string_view text) {
-    std::size_t at = 0;
-    for (const char c : needle) {
-        const std::size_t found = text.find(c, at);
-        if (found == std::string_view::npos)
-            return false;
-        at = found + 1;
-    }
-    return true;
-}
-
 std::size_t HumpCount(std::string_view text, const platform::LeadByteSet& leads) {
     if (HasLead(text, leads))
         return 0;
@@ -85,7 +74,8 @@ namespace {
 // name's start, at a capital after anything but a capital or before a small letter ("IO",
 // "Exception"), at a digit after a non-digit and at a letter after punctuation; a double-byte
 // character counts as a small letter, and its trail byte begins nothing.
-void HumpPlaces(std::string_view name, const platform::LeadByteSet& leads, std::vector<std::uint8_t>& places) {
+void HumpPlaces(std::string_view name, const platform::LeadByteSet& leads,
+                std::vector<std::uint8_t>& places) {
     places.assign(name.size(), 0);
     unsigned char before = 0;
     bool beforeWide = false;

@@ -31,5 +31,16 @@ std::string WordInitials(std::string_view name, const platform::LeadByteSet& lea
 // The same, appended to out.
 void AppendWordInitials(std::string_view name, const platform::LeadByteSet& leads, std::string& out);
 
-// True when needle's bytes appear in text in order, not necessarily next to each other.
-bool IsSubsequence(std::string_view needle, std::string_view text);
+// True when needle's bytes appear in text in order, not necessarily next to each other. Both are a
+// few bytes (word starts), tested for a million names a keystroke: inline, one plain pass.
+inline bool IsSubsequence(std::string_view needle, std::string_view text) {
+    const std::size_t n = needle.size();
+    if (n == 0)
+        return true;
+    std::size_t at = 0;
+    for (const char c : text) {
+        if (c == needle[at] && ++at == n)
+            return true;
+    }
+    return false;
+}

@@ -1,7 +1,7 @@
 #include "app/index/search/ClassFilter.h"
 
-#include "util/ByteSearch.h"
 #include "app/index/search/CamelHumps.h"
+#include "util/ByteSearch.h"
 #include "util/StrToken.h"
 
 #include <algorithm>
@@ -18,6 +18,39 @@ namespace {
 
 bool IsUpper(unsigned char byte) {
     return byte >= 'A' && byte <= 'Z';
+}
+
+// Lowers A-Z in place, eight bytes at a time: every member of a shelf is lowered at once.
+void LowerAsciiInPlace(char* data, std::size_t size) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        // Per byte, with the top bit left out so that no sum carries into the next byte: the top
+        // bit of fromA is set from "A" on, that of aboveZ above "Z"; bytes from 0x80 stay.
+        const std::uint64_t low = word & ~kHigh;
+        const std::uint64_t fromA = low + (0x80 - 'A') * kOnes;
+        const std::uint64_t aboveZ = low + (0x7F - 'Z') * kOnes;
+        const std::uint64_t upper = fromA & ~aboveZ & ~word & kHigh;
+        word |= upper >> 2; // 0x20 on each capital
+        std::memcpy(data + i, &word, 8);
+    }
+    for (; i < size; ++i) {
+        if (IsUpper(static_cast<unsigned char>(data[i])))
+            data[i] = static_cast<char>(data[i] + ('a' - 'A'));
+    }
+}
+
+// Whether the n bytes at a and b are equal: the bytes between a candidate's first and last, a few
+// for a typed text and mostly unequal at the first, where a library call costs more than the test.
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+        if (a[k] != b[k])
+            return false;
+    }
+    return true;
 }
 
 // Where the match subject starts: after the last "/" that is a character of its own, or 0.
@@ -134,11 +167,7 @@ void ClassFilter::AppendSubject(std::initializer_list<std::string_view> pieces) 
     for (std::string_view piece : pieces)
         subjects_.append(piece);
     char* const data = subjects_.data();
-    for (std::size_t i = begin; i < subjects_.size(); ++i) {
-        const unsigned char byte = static_cast<unsigned char>(data[i]);
-        if (IsUpper(byte))
-            data[i] = static_cast<char>(byte + ('a' - 'A'));
-    }
+    LowerAsciiInPlace(data + begin, subjects_.size() - begin);
     offsets_.push_back(static_cast<std::uint32_t>(subjects_.size()));
     if (leads_.any()) {
         bool doubleByte = false;
@@ -180,7 +209,7 @@ void ClassFilter::Filter(const std::string& text, std::vector<std::uint32_t>& ou
             next = end;
             return;
         }
-        if (m > 2 && std::memcmp(data + at + 1, query.data() + 1, m - 2) != 0)
+        if (m > 2 && !SameBytes(data + at + 1, query.data() + 1, m - 2))
             return;
         if (anyLeads && doubleByte_[i] &&
             !StartsCharacter(std::string_view(data + offsets_[i], end - offsets_[i]), at - offsets_[i],
@@ -228,9 +257,10 @@ bool ClassFilter::Holds(std::size_t i, std::string_view query) const {
     const std::size_t lastStart = end - m;
     const bool checkCharacters = leads_.any() && doubleByte_[i];
     auto accept = [&](std::size_t at) {
-        if (m > 2 && std::memcmp(data + at + 1, query.data() + 1, m - 2) != 0)
+        if (m > 2 && !SameBytes(data + at + 1, query.data() + 1, m - 2))
             return false;
-        return !checkCharacters || StartsCharacter(std::string_view(data + begin, end - begin), at - begin, leads_);
+        return !checkCharacters ||
+               StartsCharacter(std::string_view(data + begin, end - begin), at - begin, leads_);
     };
     const char first = query.front();
     const char last = query.back();

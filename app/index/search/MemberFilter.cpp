@@ -1,7 +1,7 @@
 #include "app/index/search/MemberFilter.h"
 
-#include "util/ByteSearch.h"
 #include "app/index/search/CamelHumps.h"
+#include "util/ByteSearch.h"
 
 #include <algorithm>
 #include <array>
@@ -24,26 +24,54 @@ std::string_view NameOf(std::string_view label) {
 }
 
 bool EndsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+    // The last bytes first: tested against every type's name, which seldom ends the same.
+    return text.size() >= end.size() && (end.empty() || text.back() == end.back()) &&
+           text.substr(text.size() - end.size()) == end;
+}
+
+// Byte tests of labels against the typed member part, run for every kept row of a keystroke: a few
+// bytes, mostly unequal at the first, where a library call costs more than the test.
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+        if (a[k] != b[k])
+            return false;
+    }
+    return true;
+}
+
+bool Equal(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
+}
+
+bool StartsWith(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() && SameBytes(text.data(), start.data(), start.size());
 }
 
 // How a good a member's match is, best first.
 enum Category : std::uint8_t { ExactCase, Exact, LabelPrefix, Humps, InName, Plain, None = 0xFF };
 
-// Orders rows by key, rows of one key in their given order (least significant byte first).
+// Orders rows by key, rows of one key in their given order: least significant digit first, twelve
+// bits a digit, as many digits as the largest key has (two for a quarter of a million rows ranked
+// by group).
 void SortByKey(std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& rows) {
+    constexpr int kBits = 12;
+    constexpr std::uint32_t kMask = (1u << kBits) - 1;
+    std::uint32_t all = 0;
+    for (const std::uint32_t key : keys)
+        all |= key;
     std::vector<std::uint32_t> keys2(keys.size());
     std::vector<std::uint32_t> rows2(rows.size());
-    for (int shift = 0; shift < 32; shift += 8) {
-        std::array<std::size_t, 257> start{};
+    std::vector<std::size_t> start(kMask + 2);
+    for (int shift = 0; shift < 32 && (all >> shift) != 0; shift += kBits) {
+        std::fill(start.begin(), start.end(), 0);
         for (const std::uint32_t key : keys)
-            ++start[((key >> shift) & 0xFF) + 1];
+            ++start[((key >> shift) & kMask) + 1];
         if (std::find(start.begin(), start.end(), keys.size()) != start.end())
-            continue; // every key has the same byte here
+            continue; // every key has the same digit here
         for (std::size_t i = 1; i < start.size(); ++i)
             start[i] += start[i - 1];
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            const std::size_t to = start[(keys[i] >> shift) & 0xFF]++;
+            const std::size_t to = start[(keys[i] >> shift) & kMask]++;
             keys2[to] = keys[i];
             rows2[to] = rows[i];
         }
@@ -114,7 +142,7 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     taken_.clear();
     kinds_.clear();
     filter_.Clear();
-    labelFilter_.Clear();
+    nameFilter_.Clear();
     leads_ = platform::LeadBytes();
     types_.clear();
     type_.clear();
@@ -127,6 +155,7 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     groups_ = 0;
     generation_ = 0;
     labelsHoldHash_ = false;
+    filesHoldHash_ = false;
     byGroup_.clear();
     byType_.clear();
     typeStart_.assign(1, 0);
@@ -152,12 +181,14 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     // over.
     std::size_t subjectBytes = 0;
     std::size_t labelBytes = 0;
+    std::size_t nameBytes = 0;
     for (std::size_t i = 0; i < members.Size(); ++i) {
         const std::string_view file = PageFile(members.Href(i));
         if (!takes(members.Href(i), file))
             continue;
         subjectBytes += file.size() + members.Label(i).size() + 3;
         labelBytes += members.Label(i).size();
+        nameBytes += NameOf(members.Label(i)).size();
         taken_.push_back(static_cast<std::uint32_t>(i));
     }
     const std::size_t count = taken_.size();
@@ -165,24 +196,20 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     // The texts searched (subjects, labels, word starts) and the types and groups are made apart:
     // over a shelf's members on two threads at once.
     auto makeTexts = [&] {
-        labelOffsets_.reserve(count + 1);
         nameLength_.reserve(count);
         initialOffsets_.reserve(count + 1);
-        labels_.reserve(labelBytes);
         initials_.reserve(labelBytes / 4);
         filter_.Reserve(count, subjectBytes);
-        labelFilter_.Reserve(count, labelBytes);
+        nameFilter_.Reserve(count, nameBytes);
         for (const std::uint32_t i : taken_) {
             const javadoc::MemberView member = members.View(i);
-            filter_.AddSubject({PageFile(member.href), "#", member.label, "|", std::string_view(&member.kind, 1)});
+            filter_.AddSubject(
+                {PageFile(member.href), "#", member.label, "|", std::string_view(&member.kind, 1)});
             const std::string_view name = NameOf(member.label);
-            labels_ += member.label;
-            labelsHoldHash_ = labelsHoldHash_ || member.label.find('#') != std::string_view::npos;
-            labelOffsets_.push_back(static_cast<std::uint32_t>(labels_.size()));
             nameLength_.push_back(static_cast<std::uint32_t>(name.size()));
             AppendWordInitials(name, leads_, initials_);
             initialOffsets_.push_back(static_cast<std::uint32_t>(initials_.size()));
-            labelFilter_.AddSubject({member.label});
+            nameFilter_.AddSubject({name});
         }
     };
     constexpr std::size_t kSplitAt = 100000; // fewer are made in well under 100 ms on one thread
@@ -207,6 +234,9 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
         }
     } join{texts};
 
+    // The labels as written, here beside the types: the other thread has the larger share.
+    labelOffsets_.reserve(count + 1);
+    labels_.reserve(labelBytes);
     kinds_.reserve(count);
     type_.reserve(count);
     typeOf.reserve(count / 8);
@@ -216,6 +246,9 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
         const javadoc::MemberView member = members.View(i);
         const std::string_view file = PageFile(member.href);
         kinds_.push_back(member.kind >= 'A' && member.kind <= 'Z' ? member.kind + ('a' - 'A') : member.kind);
+        labels_ += member.label;
+        labelsHoldHash_ = labelsHoldHash_ || member.label.find('#') != std::string_view::npos;
+        labelOffsets_.push_back(static_cast<std::uint32_t>(labels_.size()));
 
         std::uint32_t& typeById = typeOfHref[members.HrefId(i)];
         bool newType = false;
@@ -234,6 +267,8 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
             made.qualified =
                 LowerAscii(std::string(member.href.substr(0, member.href.size() - file.size())) + made.shown);
             std::replace(made.qualified.begin(), made.qualified.end(), '/', '.');
+            made.fileLower = LowerAscii(std::string(file));
+            filesHoldHash_ = filesHoldHash_ || file.find('#') != std::string_view::npos;
             types_.push_back(std::move(made));
         }
         const std::string_view name = NameOf(member.label);
@@ -362,6 +397,25 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
     auto kindKept = [&](std::size_t row) {
         return kind.empty() || (kind.size() == 1 && kind[0] == kinds_[row]);
     };
+    // "#", "#|m": every member, all named exactly so in a type named exactly so, thus in the order of
+    // their groups, which byGroup_ already gives.
+    if (!among && rest == "#") {
+        out.clear();
+        out.reserve(count);
+        for (const std::uint32_t row : byGroup_) {
+            if (kindKept(row))
+                out.push_back(taken_[row]);
+        }
+        if (rowsFound) {
+            rowsFound->clear();
+            rowsFound->reserve(out.size());
+            for (std::uint32_t row = 0; row < count; ++row) {
+                if (kindKept(row))
+                    rowsFound->push_back(row);
+            }
+        }
+        return;
+    }
     std::vector<std::uint8_t> category(count, None);
 
     // The type and member parts: "Type#member", "Type::member", else "Type.member".
@@ -383,9 +437,20 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
     const bool everyMember = hash && rest.size() == cut + 1 && cut == 0;
     // "#get": a subject holds "#" only before its label, so "#get" stands in it only where the label
     // begins with "get", which the labels' own test below finds and ranks higher anyway.
-    const bool labelsDecide = hash && cut == 0 && !labelsHoldHash_ &&
-                              rest.find_first_of("#|", 1) == std::string::npos;
-    if ((hash || cut == std::string::npos) && !everyMember && !labelsDecide) {
+    const bool labelsDecide =
+        hash && cut == 0 && !labelsHoldHash_ && rest.find_first_of("#|", 1) == std::string::npos;
+    // "java.util.Map#get", "Map#get": the text's first "#" meets a subject's only at the "#" after
+    // its page file name, so the text before it must end that name ("Map.html#get"); with no "#" in
+    // any label or file name, when it ends none, the substring test finds nothing.
+    // (Among a few last rows each is tested at once instead.)
+    bool mayStandInSubject =
+        !hash || labelsHoldHash_ || filesHoldHash_ || (among && among->size() < types_.size());
+    if (!mayStandInSubject) {
+        const std::string before = LowerAscii(rest.substr(0, cut));
+        for (std::size_t t = 0; t < types_.size() && !mayStandInSubject; ++t)
+            mayStandInSubject = EndsWith(types_[t].fileLower, before);
+    }
+    if ((hash || cut == std::string::npos) && !everyMember && !labelsDecide && mayStandInSubject) {
         if (among)
             filter_.FilterAmong(rest, *among, out);
         else
@@ -421,16 +486,17 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
         auto classify = [&](std::size_t row) -> std::uint8_t {
             if (memberPart.empty())
                 return Exact;
-            const std::string_view label = labelFilter_.Subject(row);
+            const std::string_view label = LoweredLabel(row);
             const std::size_t nameLength = nameLength_[row];
-            if (label == memberLower || label.substr(0, nameLength) == memberLower) {
-                // "get" before "GET": the name as typed before one that differs in case.
+            if (StartsWith(label, memberLower)) {
+                if (label.size() != memberLower.size() && nameLength != memberLower.size())
+                    return LabelPrefix;
+                // Named so. "get" before "GET": the name as typed before one that differs in case.
                 const std::string_view written(labels_.data() + labelOffsets_[row], label.size());
-                return written == memberPart || written.substr(0, nameLength) == memberPart ? ExactCase
-                                                                                            : Exact;
+                return Equal(written, memberPart) || Equal(written.substr(0, nameLength), memberPart)
+                           ? ExactCase
+                           : Exact;
             }
-            if (label.substr(0, memberLower.size()) == memberLower)
-                return LabelPrefix;
             const std::string_view initials(initials_.data() + initialOffsets_[row],
                                             initialOffsets_[row + 1] - initialOffsets_[row]);
             if (humps > 0 && IsSubsequence(humpInitials, initials) &&
@@ -449,7 +515,10 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
                 return;
             category[row] = std::min(category[row], classify(row));
         };
-        if (among && !(typePart.empty() && memberPart.empty())) {
+        if (among && typePart.empty() && !memberPart.empty()) {
+            for (const std::uint32_t row : *among) // every type named so: no type to look up
+                category[row] = std::min(category[row], classify(row));
+        } else if (among && !(typePart.empty() && memberPart.empty())) {
             for (const std::uint32_t row : *among)
                 consider(row);
         } else if (!typePart.empty()) {
@@ -469,8 +538,22 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
             }
         } else {
             // Every type: the labels that hold the member part, then the names it spells in humps.
+            // Only a hit that begins in the name counts (or one at the label's start), and without a
+            // "(" (never a trail byte) the member part stands wholly in the name there: the names
+            // alone are searched. Else the subjects, which hold the labels whole, and each hit is
+            // checked in its label.
             std::vector<std::uint32_t> hits;
-            labelFilter_.Filter(memberPart, hits);
+            if (memberPart.find('(') == std::string::npos) {
+                nameFilter_.Filter(memberPart, hits);
+            } else {
+                filter_.Filter(memberPart, hits);
+                hits.erase(std::remove_if(hits.begin(), hits.end(),
+                                          [&](std::uint32_t row) {
+                                              return FindAtCharacter(LoweredLabel(row), memberLower,
+                                                                     leads_) == std::string_view::npos;
+                                          }),
+                           hits.end());
+            }
             for (const std::uint32_t row : hits)
                 consider(row);
             if (humps > 1) {
@@ -508,8 +591,10 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
     std::vector<std::uint8_t> groupBest(groups_, None);
     for (const std::uint32_t row : out)
         groupBest[group_[row]] = std::min(groupBest[group_[row]], category[row]);
+    // Without a type part every type is named exactly so.
+    const bool anyType = typeMatch.empty() || (cut != std::string::npos && rest.substr(0, cut).empty());
     auto rank = [&](std::uint32_t row) {
-        const std::uint32_t typeRank = typeMatch.empty() || typeMatch[type_[row]] == 2 ? 0 : 1;
+        const std::uint32_t typeRank = anyType || typeMatch[type_[row]] == 2 ? 0 : 1;
         return static_cast<std::uint32_t>(groupBest[group_[row]]) * 2 + typeRank;
     };
     // Among a last text's rows the bucket pass below would still go over every member.
@@ -527,10 +612,14 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
                 out[start[rank(row)]++] = row;
         }
     } else {
+        // The rank above the group's bits: (rank, group) in as few digits as the groups allow.
+        int rankShift = 1;
+        while (rankShift < 28 && (std::uint32_t(1) << rankShift) < groups_)
+            ++rankShift;
         std::vector<std::uint32_t> keys;
         keys.reserve(out.size());
         for (const std::uint32_t row : out)
-            keys.push_back(rank(row) << 28 | group_[row]);
+            keys.push_back(rank(row) << rankShift | group_[row]);
         SortByKey(keys, out);
     }
     for (std::uint32_t& row : out)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/index/search/ClassFilter.h"
 #include "app/index/reader/MemberIndex.h"
 #include "app/index/reader/MemberTable.h"
+#include "app/index/search/ClassFilter.h"
 
 #include <cstdint>
 #include <string>
@@ -80,7 +80,8 @@ private:
         std::string qualified; // its page's path, "/" as "." and without ".html", lowered
         std::string shown;     // its name as the list shows it ("Map.Entry"), case kept
         std::string shownLower;
-        std::string initials; // of the words of shown
+        std::string initials;  // of the words of shown
+        std::string fileLower; // its page's file name, lowered
     };
     // A type part as typed, and what every type is tested against.
     struct TypePart {
@@ -94,13 +95,13 @@ private:
     // 0 when the type does not match the type part, 1 when it does, 2 when it is named exactly so.
     int TypeMatch(const Type& type, const TypePart& typed) const;
 
-    std::uint64_t generation_ = 0; // its own filter's at Reset
+    std::uint64_t generation_ = 0;     // its own filter's at Reset
     std::vector<std::uint32_t> taken_; // positions of the taken members
     std::string kinds_;                // their kind letters, lowered
     ClassFilter filter_;
     // Of each taken member: its type, its overloads' group (numbered in the order groups first
-    // appear), its label as written (labelFilter_ keeps it lowered), the length of its name within the label,
-    // and the lowered first bytes of its name's words.
+    // appear), its label as written (lowered, it ends its subject in filter_), the length of its name within
+    // the label, and the lowered first bytes of its name's words.
     std::vector<Type> types_;
     std::vector<std::uint32_t> type_;
     std::vector<std::uint32_t> group_;
@@ -110,11 +111,18 @@ private:
     std::vector<std::uint32_t> typeStart_; // type t's positions: byType_[typeStart_[t]..typeStart_[t+1]]
     std::string labels_;
     bool labelsHoldHash_ = false; // some label holds a "#" (no reference writes one)
+    bool filesHoldHash_ = false;  // some page file name holds a "#"
     std::vector<std::uint32_t> labelOffsets_ = std::vector<std::uint32_t>(1, 0);
     std::vector<std::uint32_t> nameLength_;
     std::string initials_;
     std::vector<std::uint32_t> initialOffsets_ = std::vector<std::uint32_t>(1, 0);
-    ClassFilter labelFilter_; // the lowered labels, for the member part
+    ClassFilter nameFilter_; // the lowered names, for the member part
+    // The lowered label of a taken member, within its subject: "…#label|k".
+    std::string_view LoweredLabel(std::size_t row) const {
+        const std::string_view subject = filter_.Subject(row);
+        const std::size_t length = labelOffsets_[row + 1] - labelOffsets_[row];
+        return subject.substr(subject.size() - 2 - length, length);
+    }
     platform::LeadByteSet leads_;
 };
 

@@ -31,6 +31,27 @@ TEST(LowerAsciiTest, LowersAToZByteByByteOnly) {
     EXPECT_EQ(LowerAscii(""), "");
 }
 
+TEST(LowerAsciiTest, KeptSubjectsAreLoweredAsLowerAsciiLowers) {
+    // A subject is lowered several bytes at a time: every byte value, at every place in the word,
+    // in pieces of every length, must come out as LowerAscii gives it.
+    std::string all;
+    for (int byte = 0; byte < 256; ++byte)
+        all += static_cast<char>(byte);
+    ClassFilter filter;
+    filter.Clear();
+    for (std::size_t shift = 0; shift < 9; ++shift) {
+        const std::string subject = all.substr(shift) + all.substr(0, shift);
+        filter.AddSubject(
+            {std::string_view(subject).substr(0, shift), std::string_view(subject).substr(shift)});
+        filter.AddSubject({std::string_view(subject).substr(0, shift)});
+    }
+    for (std::size_t shift = 0; shift < 9; ++shift) {
+        const std::string subject = all.substr(shift) + all.substr(0, shift);
+        EXPECT_EQ(filter.Subject(2 * shift), LowerAscii(subject)) << shift;
+        EXPECT_EQ(filter.Subject(2 * shift + 1), LowerAscii(subject.substr(0, shift))) << shift;
+    }
+}
+
 TEST(UpperAnsiTest, RaisesSingleByteLettersOnly) {
     {
         CodePage cp932("CP932");

@@ -1,12 +1,14 @@
 // A keystroke that extends the text looks only among the last rows: typed texts, keystroke by
 // keystroke with a few deletions, must give exactly what a search of everything gives.
+#include "app/index/reader/OpenReference.h"
 #include "app/index/search/ClassFilter.h"
 #include "app/index/search/MemberFilter.h"
-#include "app/index/reader/OpenReference.h"
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,7 +70,8 @@ public:
             box += c;
             shown.push_back(box);
             if (Pick(0, 6) == 0) {
-                box.resize(box.size() - std::min<std::size_t>(box.size(), static_cast<std::size_t>(Pick(1, 2))));
+                box.resize(box.size() -
+                           std::min<std::size_t>(box.size(), static_cast<std::size_t>(Pick(1, 2))));
                 shown.push_back(box);
                 box += c; // and on again
                 shown.push_back(box);
@@ -80,7 +83,9 @@ public:
     int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
 private:
-    const std::string& Word() { return words_[static_cast<std::size_t>(Pick(0, static_cast<int>(words_.size()) - 1))]; }
+    const std::string& Word() {
+        return words_[static_cast<std::size_t>(Pick(0, static_cast<int>(words_.size()) - 1))];
+    }
 
     std::vector<std::string> words_;
     std::vector<std::string> extras_;
@@ -137,8 +142,8 @@ void SearchMembers(const MemberFilter& filter, const std::string& text, Rows& ou
 
 TEST(Narrowing, ClassTextsTypedOnGiveTheRowsOfASearchOfEverything) {
     const std::vector<std::string> entries =
-        ClassEntriesOf({"javadoc-17-dalesbred-1.3.5", "javadoc-21-csveed-0.8.3-modules", "javadoc-10-joml-1.9.12",
-                        "javadoc-1.6-junit-4.13.2"});
+        ClassEntriesOf({"javadoc-17-dalesbred-1.3.5", "javadoc-21-csveed-0.8.3-modules",
+                        "javadoc-10-joml-1.9.12", "javadoc-1.6-junit-4.13.2"});
     ASSERT_GT(entries.size(), 200u);
     ClassFilter filter;
     filter.Reset(entries);
@@ -149,11 +154,13 @@ TEST(Narrowing, ClassTextsTypedOnGiveTheRowsOfASearchOfEverything) {
 TEST(Narrowing, DoubleByteClassNamesUnderCp932) {
     CodePage cp932("CP932");
     // ア (83 41), ヂ (83 61), 表 (95 5C: a trail byte that is "\"), and ASCII beside them.
-    const std::vector<std::string> entries = {
-        "p/\x83\x41Map.html|\x83\x41Map|c",         "p/Map\x83\x61.html|Map\x83\x61|i",
-        "p/\x95\x5C\x83\x41.html|\x95\x5C\x83\x41|c", "p/A\x83\x41\x83\x61.html|A\x83\x41\x83\x61|e",
-        "q/HashMap.html|HashMap|c",                  "q/a\x83\x61.html|a\x83\x61|c",
-        "q/\x83\x61\x83\x41.html|\x83\x61\x83\x41|c"};
+    const std::vector<std::string> entries = {"p/\x83\x41Map.html|\x83\x41Map|c",
+                                              "p/Map\x83\x61.html|Map\x83\x61|i",
+                                              "p/\x95\x5C\x83\x41.html|\x95\x5C\x83\x41|c",
+                                              "p/A\x83\x41\x83\x61.html|A\x83\x41\x83\x61|e",
+                                              "q/HashMap.html|HashMap|c",
+                                              "q/a\x83\x61.html|a\x83\x61|c",
+                                              "q/\x83\x61\x83\x41.html|\x83\x61\x83\x41|c"};
     ClassFilter filter;
     filter.Reset(entries);
     Typist typist({"\x83\x41Map", "Map\x83\x61", "\x95\x5C\x83\x41", "HashMap", "a\x83\x61"},
@@ -163,8 +170,8 @@ TEST(Narrowing, DoubleByteClassNamesUnderCp932) {
 
 TEST(Narrowing, MemberTextsTypedOnGiveTheRowsOfASearchOfEverything) {
     std::vector<javadoc::MemberEntry> members;
-    for (const std::string name : {"javadoc-17-dalesbred-1.3.5", "javadoc-21-csveed-0.8.3-modules",
-                                   "javadoc-10-joml-1.9.12"}) {
+    for (const std::string name :
+         {"javadoc-17-dalesbred-1.3.5", "javadoc-21-csveed-0.8.3-modules", "javadoc-10-joml-1.9.12"}) {
         const std::vector<javadoc::MemberEntry> more =
             javadoc::OpenReference(kFixtures + "/" + name + "/")->MemberEntries();
         members.insert(members.end(), more.begin(), more.end());
@@ -177,8 +184,8 @@ TEST(Narrowing, MemberTextsTypedOnGiveTheRowsOfASearchOfEverything) {
         words.push_back(shown.substr(0, hash));
         words.push_back(shown.substr(hash + 1, shown.find('(') - hash - 1));
     }
-    Typist typist(words, {"#", "#", "::", ".", "|", "|m", "|f", "|k", "(", "int", ".html", "java.util.", "org."},
-                  13);
+    Typist typist(
+        words, {"#", "#", "::", ".", "|", "|m", "|f", "|k", "(", "int", ".html", "java.util.", "org."}, 13);
     MemberFilter all;
     all.Reset(members, true, {});
     ExpectNarrowingChangesNothing(all, typist, 600, SearchMembers);
@@ -186,6 +193,51 @@ TEST(Narrowing, MemberTextsTypedOnGiveTheRowsOfASearchOfEverything) {
     MemberFilter package;
     package.Reset(members, false, "org/dalesbred/");
     ExpectNarrowingChangesNothing(package, typist, 200, SearchMembers);
+}
+
+TEST(Narrowing, EveryMemberComesWithItsOverloadsInTheOrderTheirMethodsFirstAppear) {
+    // "#" and "#|kind" keep every member (of that kind), all named exactly so: the order is the
+    // overload groups' (a type's members of one name), each where its first member stands.
+    std::vector<javadoc::MemberEntry> members;
+    for (const std::string name :
+         {"javadoc-17-dalesbred-1.3.5", "javadoc-10-joml-1.9.12", "javadoc-1.6-junit-4.13.2"}) {
+        const std::vector<javadoc::MemberEntry> more =
+            javadoc::OpenReference(kFixtures + "/" + name + "/")->MemberEntries();
+        members.insert(members.end(), more.begin(), more.end());
+    }
+    ASSERT_GT(members.size(), 1000u);
+    MemberFilter filter;
+    filter.Reset(members, true, {});
+    for (const std::string kind : {"", "m", "f", "k", "M"}) {
+        // A group is a type's members of one name, whatever their kinds (a field and a method may
+        // share it); it stands where its first member stands.
+        std::vector<std::string> groups; // "href#name", in the order first met
+        std::map<std::string, Rows> rowsOf;
+        for (std::uint32_t row = 0; row < members.size(); ++row) {
+            const javadoc::MemberEntry& member = members[row];
+            const std::string group = member.href + "#" + member.label.substr(0, member.label.find('('));
+            const auto [rows, made] = rowsOf.try_emplace(group);
+            if (made)
+                groups.push_back(group);
+            if (kind.empty() || std::tolower(static_cast<unsigned char>(member.kind)) ==
+                                    std::tolower(static_cast<unsigned char>(kind[0])))
+                rows->second.push_back(row);
+        }
+        Rows expected;
+        for (const std::string& group : groups)
+            expected.insert(expected.end(), rowsOf[group].begin(), rowsOf[group].end());
+        const std::string text = kind.empty() ? "#" : "#|" + kind;
+        Rows rows;
+        filter.Filter(text, rows);
+        EXPECT_EQ(rows, expected) << text;
+        FilterMemo memo;
+        filter.Filter(text, rows, memo);
+        EXPECT_EQ(rows, expected) << text << ", with a memo";
+        // Typed on from there: the memo's rows are every member of that kind, in their order.
+        Rows narrowed;
+        filter.Filter(text + (kind.empty() ? "|" : ""), narrowed, memo);
+        EXPECT_EQ(narrowed, expected) << text << " typed on";
+    }
 }
 
 TEST(Narrowing, AMemoOfOtherEntriesIsNotUsed) {
@@ -243,7 +295,8 @@ TEST(MemberFilterTables, ManyMembersGiveWhatEachPackageGivesAlone) {
         Rows inPackage;
         for (const std::uint32_t row : everywhere) {
             const std::string& href = many[row].href;
-            if (href.compare(0, folder.size() + 1, folder + "/") == 0 && href.find('/', folder.size() + 1) == std::string::npos)
+            if (href.compare(0, folder.size() + 1, folder + "/") == 0 &&
+                href.find('/', folder.size() + 1) == std::string::npos)
                 inPackage.push_back(row);
         }
         Rows alone;
