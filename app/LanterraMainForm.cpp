@@ -1,9 +1,7 @@
 #include "LanterraMainForm.h"
 #include "app/index/reader/OpenReference.h"
 
-#include "PackageCombo.h"
-#include "StatusText.h"
-#include "util/AnsiText.h"
+#include "Bookmarking.h"
 #include "BrowserPane.h"
 #include "ClassListModel.h"
 #include "ClassesListDelegate.h"
@@ -11,27 +9,30 @@
 #include "FramePlacement.h"
 #include "Icons.h"
 #include "LanterraApplication.h"
+#include "NextStart.h"
+#include "PackageCombo.h"
 #include "PackageListModel.h"
 #include "ReferenceDialog.h"
 #include "ReferenceRegistry.h"
 #include "SearchPane.h"
 #include "SearchSplitter.h"
-#include "app/index/text/TextIndex.h"
-#include "settings/SettingsLocation.h"
-#include "TextSearch.h"
+#include "StartPage.h"
 #include "StartupMode.h"
+#include "StatusText.h"
 #include "TabStrip.h"
-#include "BookmarkMenu.h"
-#include "WaitDialog.h"
+#include "TextSearch.h"
 #include "VersionSwitch.h"
+#include "WaitDialog.h"
 #include "WindowSettings.h"
 #include "app/browser/BrowserPage.h"
 #include "app/browser/ReferenceScheme.h"
+#include "app/index/project/Project.h"
 #include "app/index/search/ClassFilter.h"
 #include "app/index/search/MemberFilter.h"
-#include "app/index/project/Project.h"
 #include "app/index/shelf/Shelf.h"
-#include "StartPage.h"
+#include "app/index/text/TextIndex.h"
+#include "settings/SettingsLocation.h"
+#include "util/AnsiText.h"
 #include "util/StrToken.h"
 
 #include <QApplication>
@@ -220,7 +221,9 @@ void TLanterraMainForm::CreateControls() {
     FTabs = new TabStrip(this, BrowsingPanel, Browser, StatusBar, kToolBarHeight);
     FBrowserPane = FTabs->Current();
     FFramePlacement = new FramePlacement(this);
-    FBookmarks = new BookmarkMenu(this, BookmarksFile(CurrentSettingsEnvironment()));
+    FNextStart = new NextStart(FTabs, this);
+    FBookmarking = new Bookmarking(this, BookmarksFile(CurrentSettingsEnvironment()), FTabs, FNextStart,
+                                   [this] { return FromAnsi(FManualPath); });
     ConnectParts();
 
     // One filter for the whole application sees every key before the focused control does.
@@ -302,15 +305,13 @@ void TLanterraMainForm::ConnectParts() {
 
     connect(FTabs, &TabStrip::currentChanged, this, &TLanterraMainForm::TabShown);
     FTabs->SetStartPageShower([this] { ShowStartPage(); });
-    connect(FBookmarks, &BookmarkMenu::openAsked, this, [this](const Bookmark& b) { RunHandler([&] { OpenBookmark(b); }); });
-    connect(FBookmarks, &BookmarkMenu::markAsked, this, [this] { RunHandler([this] { MarkPage(); }); });
-    connect(FBookmarks, &BookmarkMenu::darkToggled, this, &TLanterraMainForm::SetDarkNextStart);
-    connect(FBookmarks, &BookmarkMenu::notice, this, [this](const QString& text) { FBrowserPane->ShowNotice(text); });
+    connect(FBookmarking, &Bookmarking::showPage, this, &TLanterraMainForm::ShowPage);
+    connect(FNextStart, &NextStart::showPage, this, &TLanterraMainForm::ShowPage);
+    connect(FNextStart, &NextStart::startPageAsked, this, &TLanterraMainForm::ShowStartPage);
     // The tool bar's context menu is the bookmark list.
     TBPanel->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TBPanel, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& pos) { FBookmarks->Popup(TBPanel->mapToGlobal(pos), FDarkNext, FKeepTabs); });
-    connect(FBookmarks, &BookmarkMenu::keepTabsToggled, this, [this](bool on) { FKeepTabs = on; });
+            [this](const QPoint& pos) { FBookmarking->ShowMenu(TBPanel->mapToGlobal(pos)); });
     connect(FFramePlacement, &FramePlacement::frameMatched, this, &TLanterraMainForm::KeepCurrentEntryInSight);
 }
 
@@ -330,7 +331,7 @@ void TLanterraMainForm::showEvent(QShowEvent* event) {
         // it a little later all the same.
         FBrowserPane->StartLatest();
         // Read once the window is there: a broken file's message comes over it, not before it.
-        FBookmarks->Load();
+        FBookmarking->Load();
     }
 }
 
@@ -421,14 +422,7 @@ void TLanterraMainForm::FormCreate() {
     SetFrameBounds(settings.frame);
     SetSearchPaneWidth(settings.searchPaneWidth);
     SetZoom(settings.zoom);
-    FDark = FDarkNext = settings.dark;
-    FKeepTabs = settings.keepTabs;
-    FSavedTabs = settings;
-    if (FDark) { // the blank before the first page is dark too
-        QPalette blank = BrowsingPanel->palette();
-        blank.setColor(QPalette::Base, QColor(0x1e, 0x1f, 0x22));
-        BrowsingPanel->setPalette(blank);
-    }
+    FNextStart->Take(settings, BrowsingPanel);
     setWindowTitle(QApplication::applicationName());
     SetClassEntries(std::make_shared<ClassEntries>());
     // The first page is asked for here, before the engine runs; the engine takes it once it starts.
@@ -444,36 +438,10 @@ void TLanterraMainForm::FormCreate() {
 void TLanterraMainForm::FinishStart() {
     if (FArguments.size() == 1)
         OpenClassByName(FArguments[0]);
-    else if (!FSavedTabs.tabs.empty())
-        RestoreTabs();
+    else if (FNextStart->HasSavedTabs())
+        FNextStart->RestoreTabs();
     else
         ToTopPage->click();
-}
-
-void TLanterraMainForm::RestoreTabs() {
-    const WindowSettings saved = std::exchange(FSavedTabs, WindowSettings());
-    // The first tab's page waits for the engine as any first page; the others follow once it runs.
-    const auto show = [this](const WindowSettings::Tab& tab) {
-        if (tab.page.empty())
-            ShowStartPage();
-        else
-            ShowPage(FromAnsi(tab.folder), QUrl(FromAnsi(tab.page)));
-    };
-    show(saved.tabs[0]);
-    if (saved.tabs.size() < 2)
-        return;
-    auto* once = new QObject(this);
-    connect(FTabs, &TabStrip::pageMade, once, [this, once, saved, show] {
-        once->deleteLater();
-        QMetaObject::invokeMethod(this, [this, saved, show] {
-            for (std::size_t i = 1; i < saved.tabs.size(); ++i) {
-                FTabs->NewTab(false);
-                FTabs->Select(int(i));
-                show(saved.tabs[i]);
-            }
-            FTabs->Select(saved.currentTab);
-        }, Qt::QueuedConnection);
-    });
 }
 
 bool TLanterraMainForm::TextIndexing() const {
@@ -482,21 +450,13 @@ bool TLanterraMainForm::TextIndexing() const {
 
 void TLanterraMainForm::FormDestroy() {
     FTextSearch->Stop(); // what was indexed is kept; the next start goes on from there
-    FBookmarks->Flush();
+    FBookmarking->Flush();
     WindowSettings settings;
     settings.reference = FManualPath;
     settings.frame = FrameBounds();
     settings.searchPaneWidth = SearchPaneWidth();
     settings.zoom = Zoom();
-    settings.dark = FDarkNext;
-    settings.keepTabs = FKeepTabs;
-    for (int i = 0; FKeepTabs && i < FTabs->Count(); ++i) {
-        const BrowserPane* pane = FTabs->Pane(i);
-        const bool start = pane->ReferenceFolder() == pane->StartFolder();
-        settings.tabs.push_back({start ? std::string() : ToAnsi(pane->ReferenceFolder()),
-                                 start ? std::string() : ToAnsi(pane->ShownAddress().toString())});
-    }
-    settings.currentTab = FTabs->CurrentIndex();
+    FNextStart->Put(settings);
     settings.Write();
 }
 
@@ -617,7 +577,7 @@ bool TLanterraMainForm::BrowsingShortCut(QWidget* watched, const QKeyEvent& even
     } else if (ctrl && key == Qt::Key_B) {
         ShowBookmarkMenu();
     } else if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier) && key == Qt::Key_D) {
-        SetDarkNextStart(!FDarkNext);
+        SetDarkNextStart(!DarkNextStart());
     } else if (ctrl && key == Qt::Key_C && watched == ClassesList) {
         CopySelectedName(); // the list's own copy would take the short name of the focused entry
     } else {
@@ -929,50 +889,8 @@ void TLanterraMainForm::OpenInNewTab(const std::function<void()>& open) {
     FTabs->OpenNextInNewTab(false);
 }
 
-void TLanterraMainForm::MarkPage() {
-    QString folder = FBrowserPane->ReferenceFolder();
-    const QUrl address = FBrowserPane->ShownAddress();
-    // An address typed in a tab of another reference (or of the start page) is a page of the
-    // reference it lies in, or of its own folder, as it was shown.
-    const QString file = address.isLocalFile() ? address.toLocalFile() : QString();
-    if (!file.isEmpty() && !file.startsWith(folder)) {
-        const QString manual = FromAnsi(FManualPath);
-        folder = !manual.isEmpty() && file.startsWith(manual) ? manual : QFileInfo(file).path() + QLatin1Char('/');
-    }
-    const bool startPage = address.adjusted(QUrl::RemoveFragment) ==
-                           QUrl::fromLocalFile(FBrowserPane->StartFolder() + QStringLiteral("index.html"));
-    if (address.isEmpty() || folder.isEmpty() || startPage) {
-        FBrowserPane->ShowNotice(QStringLiteral("このページはブックマークできません"));
-        return;
-    }
-    // A member's place is named after its class page's title, with the member.
-    QString title = FBrowserPane->Title();
-    if (address.hasFragment())
-        title += QLatin1Char('#') + QUrl::fromPercentEncoding(address.fragment(QUrl::FullyEncoded).toUtf8());
-    FBookmarks->Add({title.toStdString(), TabStrip::ReferenceLabel(folder).toStdString(), folder.toStdString(),
-                     address.toString().toStdString()});
-    FBrowserPane->ShowNotice(QStringLiteral("ブックマークしました: %1").arg(title));
-}
-
-void TLanterraMainForm::OpenBookmark(const Bookmark& bookmark) {
-    const QString folder = QString::fromStdString(bookmark.reference);
-    if (!QFileInfo::exists(folder)) {
-        FBrowserPane->ShowNotice(QStringLiteral("ブックマークのリファレンスがありません: %1").arg(folder));
-        return;
-    }
-    ShowPage(folder, QUrl(QString::fromStdString(bookmark.address)));
-}
-
 void TLanterraMainForm::ShowBookmarkMenu() {
-    FBookmarks->Popup(URLCombo->mapToGlobal(QPoint(0, URLCombo->height())), FDarkNext, FKeepTabs);
-}
-
-void TLanterraMainForm::SetDarkNextStart(bool on) {
-    FDarkNext = on;
-    FBrowserPane->ShowNotice(on == FDark ? (on ? QStringLiteral("ダークモードで表示しています")
-                                               : QStringLiteral("ダークモードは使っていません"))
-                             : on ? QStringLiteral("ダークモードは次回の起動から有効になります")
-                                  : QStringLiteral("ダークモードは次回の起動から無効になります"));
+    FBookmarking->ShowMenu(URLCombo->mapToGlobal(QPoint(0, URLCombo->height())));
 }
 
 void TLanterraMainForm::TabShown(BrowserPane* pane) {
@@ -1016,9 +934,11 @@ void TLanterraMainForm::ShowReferencePage() {
 
 void TLanterraMainForm::ShowStartPage() {
     if (FReferences->ProjectOpen()) {
-        const QUrl url = FBrowserPane->MakeStartPage({}, FDark, [this](const std::vector<platform::ReferencePlace>& places) {
-            return startpage::ProjectHtml(places, FromAnsi(FManualPath), FReferences->CurrentProject(), FDark);
-        });
+        const QUrl url = FBrowserPane->MakeStartPage(
+            {}, FNextStart->Dark(), [this](const std::vector<platform::ReferencePlace>& places) {
+                return startpage::ProjectHtml(places, FromAnsi(FManualPath), FReferences->CurrentProject(),
+                                              FNextStart->Dark());
+            });
         if (!url.isEmpty())
             ShowPage(FBrowserPane->StartFolder(), url);
         return;
@@ -1026,7 +946,7 @@ void TLanterraMainForm::ShowStartPage() {
     const QString notFound = !FReferences->HoldsNoReference(FManualPath) ? QString()
                              : FReferenceFailure.isEmpty()                ? FromAnsi(FManualPath)
                                                                           : FReferenceFailure;
-    const QUrl url = FBrowserPane->MakeStartPage(notFound, FDark);
+    const QUrl url = FBrowserPane->MakeStartPage(notFound, FNextStart->Dark());
     if (!url.isEmpty())
         ShowPage(FBrowserPane->StartFolder(), url);
 }

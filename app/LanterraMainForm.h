@@ -1,8 +1,9 @@
 #pragma once
 
+#include "Bookmarking.h"
 #include "BrowserPane.h"
+#include "NextStart.h"
 #include "ReferenceLoader.h"
-#include "WindowSettings.h"
 
 #include <QPixmap>
 #include <QRect>
@@ -38,15 +39,13 @@ class TextSearch;
 class VersionSwitch;
 class SearchSplitter;
 class TabStrip;
-class BookmarkMenu;
-struct Bookmark;
 
 // The one main window: search pane, splitter, browsing panel with tool bar and browser, status bar.
 // It owns its controls, the reference's path FManualPath and the class entries FClassEntries, lays
 // the controls out and holds the one key filter of the application; the work behind its handlers is
 // done by the parts it owns: the reference registry (opening folders, archives, shelves), the search
-// pane (class finder, member search), the browser pane (the page and the reading comforts) and the
-// frame placement.
+// pane (class finder, member search), the browser pane (the page and the reading comforts), the tabs,
+// the bookmarks, what one start hands to the next (dark mode, the tabs kept) and the frame placement.
 //
 // Threads: GUI thread only; files are read by the parts' workers, which report by queued signals.
 // Errors: an error raised in a handler is shown in the application's error box and the window goes
@@ -135,15 +134,15 @@ public:
     void SetZoom(int percent) { FBrowserPane->SetZoom(percent); }
     void StepZoom(int steps) { FBrowserPane->StepZoom(steps); } // up (positive) or down the usual steps
     TabStrip* Tabs() const { return FTabs; }
-    BookmarkMenu* Bookmarks() const { return FBookmarks; }
+    BookmarkMenu* Bookmarks() const { return FBookmarking->Bookmarks(); }
     // Marks the page shown (Ctrl+D); opens a bookmark in the tab shown.
-    void MarkPage();
-    void OpenBookmark(const Bookmark& bookmark);
+    void MarkPage() { FBookmarking->MarkPage(); }
+    void OpenBookmark(const Bookmark& bookmark) { FBookmarking->OpenBookmark(bookmark); }
     // The bookmark list drops down below the address box (Ctrl+B).
     void ShowBookmarkMenu();
     // Dark mode as the settings have it: on from the next start when switched now.
-    bool DarkNextStart() const { return FDarkNext; }
-    void SetDarkNextStart(bool on);
+    bool DarkNextStart() const { return FNextStart->DarkNextStart(); }
+    void SetDarkNextStart(bool on) { FNextStart->SetDarkNextStart(on); }
     // The fully qualified name of the class list's selected entry ("Type#member(...)" for a member).
     QString SelectedQualifiedName() const;
     void CopySelectedName();
@@ -209,12 +208,8 @@ private:
     FramePlacement* FFramePlacement = nullptr;
     VersionSwitch* FVersionSwitch = nullptr; // the versions of the library whose page is shown
     TabStrip* FTabs = nullptr;
-    BookmarkMenu* FBookmarks = nullptr;
-    bool FDark = false;     // pages are shown dark in this run
-    bool FDarkNext = false; // and will be from the next start
-    bool FKeepTabs = false; // the tabs open at exit open again at the next start
-    WindowSettings FSavedTabs; // those of the last exit, until they are open
-    void RestoreTabs();
+    NextStart* FNextStart = nullptr; // dark mode, the tabs kept between starts
+    Bookmarking* FBookmarking = nullptr;
     // The tab shown is now pane: the address box, caption and status bar follow it.
     void TabShown(BrowserPane* pane);
     // Runs an opening handler so that the page it shows opens in a new tab in front.

@@ -16,39 +16,11 @@ source "$here/desktop.sh"
 # shellcheck source-path=SCRIPTDIR
 source "$here/checks.sh"
 
-usage="usage: acceptance.sh <lanterra> <reference folder> <x_probe> <hold_open library> <startup_watch>"
-program=$(readlink -f "${1:?$usage}")
-reference=$(readlink -f "${2:?$usage}")
-probe=$(readlink -f "${3:?$usage}")
-hold_open=$(readlink -f "${4:?$usage}")
-watch=$(readlink -f "${5:?$usage}")
-
-absent=$(desktop_missing_tools setpriv)
-if [[ -n $absent ]]; then
-    echo "FAIL: not installed: $absent (scripts/setup.sh installs them)"
-    exit 1
-fi
-
-# Chromium refuses to start as root with its sandbox on; the test run (never the program) turns it off.
-[[ $(id -u) -eq 0 ]] && export QTWEBENGINE_DISABLE_SANDBOX=1
-export QT_QPA_PLATFORM=xcb
-unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
-
-work=$(mktemp -d /tmp/lanterra-accept.XXXXXX)
+desktop_arguments 5 "usage: acceptance.sh <lanterra> <reference folder> <x_probe> <hold_open library> <startup_watch>" "$@"
+program=$(readlink -f "$1") reference=$(readlink -f "$2") probe=$(readlink -f "$3")
+hold_open=$(readlink -f "$4") watch=$(readlink -f "$5")
+desktop_session lanterra-accept setpriv
 chmod 755 "$work" # the unprivileged scenario runs a copy inside
-mkdir "$work/home"
-export HOME="$work/home" # the browser's profile stays in here
-# Named, not left to HOME: without XDG_CACHE_HOME, Mesa's shader cache (OpenGL drawing) goes to the
-# account's home from the password database, whatever HOME says.
-export XDG_CACHE_HOME="$HOME/.cache"
-
-cleanup() {
-    desktop_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
 
 # A fresh folder with a copy of the program; with "reference" also a writable copy of the fixture
 # with a top page.
@@ -72,7 +44,6 @@ write_ini() { # <folder> <lines...>: the settings file as the program writes it,
 }
 
 frame_is() { [[ $(frame_of "$1") == "$2" ]]; }
-caption_is() { [[ $(caption_of "$1") == "$2" ]]; }
 no_dialog() { [[ -z $(windows_of "$1" DIALOG) ]]; }
 
 # dialog_stays <pid>: true once the same dialog shows on two looks half a second apart (dialog_seen).
@@ -89,11 +60,6 @@ dialog_stays() {
 check_frame() { # <window> <expected "left,top widthxheight">
     wait_for 10 frame_is "$1" "$2"
     check_eq "frame on screen" "$2" "$(frame_of "$1")"
-}
-
-check_caption() { # <window> <expected caption> <seconds>
-    wait_for "$3" caption_is "$1" "$2"
-    check_eq "caption" "$2" "$(caption_of "$1")"
 }
 
 # ---- What the screen shows. Coordinates are the window's own (its client area, without frame).
@@ -360,7 +326,8 @@ scenario_unreadable_package_list() {
     chown 0:0 "$folder/ref/api/package-list"
     chmod 600 "$folder/ref/api/package-list"
     local unprivileged=(setpriv "--reuid=$nobody" "--regid=$nobody" --clear-groups env HOME="$folder/home"
-        XDG_CACHE_HOME="$folder/home/.cache")
+        XDG_CONFIG_HOME="$folder/home/.config" XDG_CACHE_HOME="$folder/home/.cache"
+        XDG_DATA_HOME="$folder/home/.local/share")
     if "${unprivileged[@]}" cat "$folder/ref/api/package-list" >/dev/null 2>&1; then
         fail "the package list is readable without privilege; the scenario would prove nothing"
         return
@@ -802,26 +769,10 @@ scenario_scale() {
     crisp_at_two "class list's kind image" "${kinds[@]}"
 }
 
-if ! desktop_start "$work"; then
-    echo "FAIL: could not start the X server and window manager"
-    exit 1
-fi
-echo "X server $DISPLAY with openbox; program $program"
-
-started=$(now_ms)
 scenarios=(scenario_first_start scenario_stored_bounds scenario_class_argument scenario_quick_search
     scenario_search_examples
     scenario_address_box scenario_unreadable_package_list scenario_slow_index scenario_class_list
     scenario_navigation_reports scenario_drawing scenario_reading scenario_scale)
 # A scenario's name as a further argument runs that one alone.
 (($# > 5)) && scenarios=("${@:6}")
-for scenario in "${scenarios[@]}"; do
-    before=$failures
-    scenario_started=$(now_ms)
-    $scenario
-    echo "  ($(($(now_ms) - scenario_started)) ms)"
-    ((failures == before)) || echo "  -> $scenario failed"
-done
-
-echo "$failures failed check(s) in $((($(now_ms) - started) / 1000)) s"
-((failures == 0))
+desktop_run_scenarios "${scenarios[@]}"

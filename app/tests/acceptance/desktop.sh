@@ -4,6 +4,9 @@
 #
 # desktop_start <work folder>   starts Xvfb on a free display and openbox on it, exports DISPLAY
 # desktop_stop                  ends the programs started here, openbox and Xvfb (safe to call twice)
+#
+# A test script of the real program begins with desktop_arguments and desktop_session and ends with
+# desktop_run_scenarios (below).
 
 desktop_tools=(Xvfb openbox xdotool xwininfo xprop)
 
@@ -175,3 +178,86 @@ caption_of() { xdotool getwindowname "$1" 2>/dev/null; }
 
 # activate <window>: gives the window the keyboard focus, so that key presses (XTEST) reach it.
 activate() { timeout 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1; }
+
+caption_is() { [[ $(caption_of "$1") == "$2" ]]; }
+
+# check_caption <window> <expected caption> <seconds> [what]: polls until the caption is the one
+# expected, then checks it (checks.sh).
+check_caption() {
+    wait_for "$3" caption_is "$1" "$2"
+    check_eq "caption${4:+ $4}" "$2" "$(caption_of "$1")"
+}
+
+# ---- A test script's own run of the real program (with checks.sh): its arguments, its tools, the
+# browser engine's sandbox, a home of its own, the scenarios.
+
+# desktop_arguments <count> <usage> <argument>...: ends the script with the usage unless the first
+# count arguments are there, none of them empty.
+desktop_arguments() {
+    local count=$1 usage=$2 i
+    shift 2
+    for ((i = 1; i <= count; i++)); do
+        if [[ -z ${!i:-} ]]; then
+            echo "$usage" >&2
+            exit 2
+        fi
+    done
+}
+
+# desktop_require_tools [tool...]: ends the script when a tool is missing, the desktop's or one named.
+desktop_require_tools() {
+    local absent
+    absent=$(desktop_missing_tools "$@")
+    if [[ -n $absent ]]; then
+        echo "FAIL: not installed: $absent (scripts/setup.sh installs them)"
+        exit 1
+    fi
+}
+
+# desktop_session <name> [tool...]: ends the script when a tool it needs is missing (the desktop's
+# and those named); makes the work folder /tmp/<name>.XXXXXX (sets work) with a home of its own that
+# HOME and the XDG folders point into, so that the program, the browser's profile and Mesa's shader
+# cache write nothing outside it; removes it and ends the desktop when the script ends.
+desktop_session() {
+    local name=$1
+    shift
+    desktop_require_tools "$@"
+    # Chromium refuses to start as root with its sandbox on; the test run (never the program) turns it off.
+    [[ $(id -u) -eq 0 ]] && export QTWEBENGINE_DISABLE_SANDBOX=1
+    export QT_QPA_PLATFORM=xcb
+    work=$(mktemp -d "/tmp/$name.XXXXXX")
+    mkdir "$work/home"
+    export HOME="$work/home"
+    # Named, not left to HOME: without XDG_CACHE_HOME, Mesa's shader cache (OpenGL drawing) goes to the
+    # account's home from the password database, whatever HOME says.
+    export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
+    trap desktop_session_end EXIT
+    trap 'exit 130' INT TERM
+}
+
+desktop_session_end() {
+    desktop_stop
+    rm -rf "$work"
+}
+
+# desktop_run_scenarios <scenario...>: starts the desktop, runs each scenario (a function), says how
+# long it took and whether it failed; true when no check failed.
+# shellcheck disable=SC2154 # program: the script's; failures: checks.sh
+desktop_run_scenarios() {
+    if ! desktop_start "$work"; then
+        echo "FAIL: could not start the X server and window manager"
+        exit 1
+    fi
+    echo "X server $DISPLAY with openbox; program $program"
+    local started scenario before scenario_started
+    started=$(now_ms)
+    for scenario in "$@"; do
+        before=$failures
+        scenario_started=$(now_ms)
+        $scenario
+        echo "  ($(($(now_ms) - scenario_started)) ms)"
+        ((failures == before)) || echo "  -> $scenario failed"
+    done
+    echo "$failures failed check(s) in $((($(now_ms) - started) / 1000)) s"
+    ((failures == 0))
+}

@@ -15,37 +15,9 @@ source "$here/desktop.sh"
 # shellcheck source-path=SCRIPTDIR
 source "$here/checks.sh"
 
-usage="usage: hostile.sh <lanterra> <reference folder> <hostile pages> <x_probe> [scenario...]"
-program=$(readlink -f "${1:?$usage}")
-reference=$(readlink -f "${2:?$usage}")
-pages=$(readlink -f "${3:?$usage}")
-probe=$(readlink -f "${4:?$usage}")
-
-# shellcheck disable=SC2119 # no tools beyond the desktop's
-absent=$(desktop_missing_tools)
-if [[ -n $absent ]]; then
-    echo "FAIL: not installed: $absent (scripts/setup.sh installs them)"
-    exit 1
-fi
-
-# Chromium refuses to start as root with its sandbox on; the test run (never the program) turns it off.
-[[ $(id -u) -eq 0 ]] && export QTWEBENGINE_DISABLE_SANDBOX=1
-export QT_QPA_PLATFORM=xcb
-unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
-
-work=$(mktemp -d /tmp/lanterra-hostile.XXXXXX)
-mkdir "$work/home"
-export HOME="$work/home" # the browser's profile stays in here
-# Named, not left to HOME: without XDG_CACHE_HOME, Mesa's shader cache (OpenGL drawing) goes to the
-# account's home from the password database, whatever HOME says.
-export XDG_CACHE_HOME="$HOME/.cache"
-
-cleanup() {
-    desktop_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+desktop_arguments 4 "usage: hostile.sh <lanterra> <reference folder> <hostile pages> <x_probe> [scenario...]" "$@"
+program=$(readlink -f "$1") reference=$(readlink -f "$2") pages=$(readlink -f "$3") probe=$(readlink -f "$4")
+desktop_session lanterra-hostile
 
 # A fresh folder with a copy of the program and of the fixture, the hostile pages in the reference's
 # top folder, and a settings file that names the reference. index.html: the given top page.
@@ -64,12 +36,6 @@ new_copy() { # <name> <top page's html>
 top_page() { printf '<html><head><title>Top page</title></head><body>top</body></html>'; }
 # A top page that goes on to a hostile page at once.
 top_going_to() { printf '<html><head><meta http-equiv="refresh" content="0; url=%s"></head></html>' "$1"; }
-
-caption_is() { [[ $(xdotool getwindowname "$1" 2>/dev/null) == "$2" ]]; }
-check_caption() { # <window> <expected caption> <seconds>
-    wait_for "$3" caption_is "$1" "$2"
-    check_eq "caption" "$2" "$(xdotool getwindowname "$1" 2>/dev/null)"
-}
 
 start_and_wait() { # <folder> [arguments...]
     app_start "$@"
@@ -238,23 +204,7 @@ scenario_spoofed_address() {
 }
 caption_is_not() { [[ $(xdotool getwindowname "$1" 2>/dev/null) != "$2" ]]; }
 
-if ! desktop_start "$work"; then
-    echo "FAIL: could not start the X server and window manager"
-    exit 1
-fi
-echo "X server $DISPLAY with openbox; program $program"
-
-started=$(now_ms)
 scenarios=(scenario_dialog_loops scenario_leave_question scenario_hung_page scenario_window_name
     scenario_spoofed_address)
 (($# > 4)) && scenarios=("${@:5}")
-for scenario in "${scenarios[@]}"; do
-    before=$failures
-    scenario_started=$(now_ms)
-    $scenario
-    echo "  ($(($(now_ms) - scenario_started)) ms)"
-    ((failures == before)) || echo "  -> $scenario failed"
-done
-
-echo "$failures failed check(s) in $((($(now_ms) - started) / 1000)) s"
-((failures == 0))
+desktop_run_scenarios "${scenarios[@]}"

@@ -11,14 +11,10 @@ source "$here/desktop.sh"
 # shellcheck source-path=SCRIPTDIR
 source "$here/checks.sh"
 
-program=$(readlink -f "$1")
-reference=$(readlink -f "$2")
-
-absent=$(desktop_missing_tools)
-if [[ -n $absent ]]; then
-    echo "FAIL: not installed: $absent (scripts/setup.sh installs them)"
-    exit 1
-fi
+desktop_arguments 2 "usage: quiet_start.sh <lanterra> <reference folder>" "$@"
+program=$(readlink -f "$1") reference=$(readlink -f "$2")
+# shellcheck disable=SC2119 # no tools beyond the desktop's
+desktop_require_tools
 
 # Chromium refuses to start as root with its sandbox on; the test run (never the program) turns it off.
 [[ $(id -u) -eq 0 ]] && export QTWEBENGINE_DISABLE_SANDBOX=1

@@ -17,35 +17,9 @@ source "$here/desktop.sh"
 # shellcheck source-path=SCRIPTDIR
 source "$here/checks.sh"
 
-usage="usage: tabs.sh <lanterra> <reference folder> <hostile pages> <x_probe> [scenario...]"
-program=$(readlink -f "${1:?$usage}")
-reference=$(readlink -f "${2:?$usage}")
-pages=$(readlink -f "${3:?$usage}")
-probe=$(readlink -f "${4:?$usage}")
-
-# shellcheck disable=SC2119 # no tools beyond the desktop's
-absent=$(desktop_missing_tools)
-if [[ -n $absent ]]; then
-    echo "FAIL: not installed: $absent (scripts/setup.sh installs them)"
-    exit 1
-fi
-
-[[ $(id -u) -eq 0 ]] && export QTWEBENGINE_DISABLE_SANDBOX=1
-export QT_QPA_PLATFORM=xcb
-unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME
-
-work=$(mktemp -d /tmp/lanterra-tabs.XXXXXX)
-mkdir "$work/home"
-export HOME="$work/home"
-export XDG_CACHE_HOME="$HOME/.cache"
-export XDG_DATA_HOME="$HOME/.local/share"
-
-cleanup() {
-    desktop_stop
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
+desktop_arguments 4 "usage: tabs.sh <lanterra> <reference folder> <hostile pages> <x_probe> [scenario...]" "$@"
+program=$(readlink -f "$1") reference=$(readlink -f "$2") pages=$(readlink -f "$3") probe=$(readlink -f "$4")
+desktop_session lanterra-tabs
 
 darkstar=api/com/jgoodies/plaf/plastic/theme/DarkStar.html
 skyblue=api/com/jgoodies/plaf/plastic/theme/SkyBlue.html
@@ -64,12 +38,6 @@ new_copy() { # <name>
         "$darkstar" >"$folder/ref/links.html"
     printf '[General]\r\nManual=%s/ref/\r\nLeftWidth=177\r\n' "$folder" >"$folder/lanterra.ini"
     echo "$folder"
-}
-
-caption_is() { [[ $(xdotool getwindowname "$1" 2>/dev/null) == "$2" ]]; }
-check_caption() { # <window> <expected caption> <seconds> [what]
-    wait_for "$3" caption_is "$1" "$2"
-    check_eq "caption${4:+ $4}" "$2" "$(xdotool getwindowname "$1" 2>/dev/null)"
 }
 
 start_and_wait() { # <folder> [arguments...]
@@ -387,23 +355,7 @@ scenario_kept_tabs() {
     check_eq "settings keys once tabs are not kept" "[General] Manual LeftWidth Size " "$(settings_keys "$folder")"
 }
 
-if ! desktop_start "$work"; then
-    echo "FAIL: could not start the X server and window manager"
-    exit 1
-fi
-echo "X server $DISPLAY with openbox; program $program"
-
-started=$(now_ms)
 scenarios=(scenario_each_way scenario_history_per_tab scenario_hung_tab scenario_bookmarks
     scenario_broken_bookmarks scenario_dark scenario_kept_tabs)
 (($# > 4)) && scenarios=("${@:5}")
-for scenario in "${scenarios[@]}"; do
-    before=$failures
-    scenario_started=$(now_ms)
-    $scenario
-    echo "  ($(($(now_ms) - scenario_started)) ms)"
-    ((failures == before)) || echo "  -> $scenario failed"
-done
-
-echo "$failures failed check(s) in $((($(now_ms) - started) / 1000)) s"
-((failures == 0))
+desktop_run_scenarios "${scenarios[@]}"

@@ -1,0 +1,64 @@
+#include "Bookmarking.h"
+
+#include "BrowserPane.h"
+#include "LanterraApplication.h"
+#include "NextStart.h"
+#include "TabStrip.h"
+
+#include <QFileInfo>
+#include <QWidget>
+#include <utility>
+
+Bookmarking::Bookmarking(QWidget* window, std::string fileName, TabStrip* tabs, NextStart* nextStart,
+                         std::function<QString()> referenceFolder)
+    : QObject(window), FTabs(tabs), FNextStart(nextStart), FReferenceFolder(std::move(referenceFolder)),
+      FMenu(new BookmarkMenu(window, std::move(fileName))) {
+    connect(FMenu, &BookmarkMenu::openAsked, this,
+            [this](const Bookmark& b) { RunHandler([&] { OpenBookmark(b); }); });
+    connect(FMenu, &BookmarkMenu::markAsked, this, [this] { RunHandler([this] { MarkPage(); }); });
+    connect(FMenu, &BookmarkMenu::darkToggled, FNextStart, &NextStart::SetDarkNextStart);
+    connect(FMenu, &BookmarkMenu::notice, this,
+            [this](const QString& text) { FTabs->Current()->ShowNotice(text); });
+    connect(FMenu, &BookmarkMenu::keepTabsToggled, FNextStart, &NextStart::SetKeepTabs);
+}
+
+void Bookmarking::MarkPage() {
+    BrowserPane* const pane = FTabs->Current();
+    QString folder = pane->ReferenceFolder();
+    const QUrl address = pane->ShownAddress();
+    // An address typed in a tab of another reference (or of the start page) is a page of the
+    // reference it lies in, or of its own folder, as it was shown.
+    const QString file = address.isLocalFile() ? address.toLocalFile() : QString();
+    if (!file.isEmpty() && !file.startsWith(folder)) {
+        const QString manual = FReferenceFolder();
+        folder =
+            !manual.isEmpty() && file.startsWith(manual) ? manual : QFileInfo(file).path() + QLatin1Char('/');
+    }
+    const bool startPage = address.adjusted(QUrl::RemoveFragment) ==
+                           QUrl::fromLocalFile(pane->StartFolder() + QStringLiteral("index.html"));
+    if (address.isEmpty() || folder.isEmpty() || startPage) {
+        pane->ShowNotice(QStringLiteral("このページはブックマークできません"));
+        return;
+    }
+    // A member's place is named after its class page's title, with the member.
+    QString title = pane->Title();
+    if (address.hasFragment())
+        title += QLatin1Char('#') + QUrl::fromPercentEncoding(address.fragment(QUrl::FullyEncoded).toUtf8());
+    FMenu->Add({title.toStdString(), TabStrip::ReferenceLabel(folder).toStdString(), folder.toStdString(),
+                address.toString().toStdString()});
+    pane->ShowNotice(QStringLiteral("ブックマークしました: %1").arg(title));
+}
+
+void Bookmarking::OpenBookmark(const Bookmark& bookmark) {
+    const QString folder = QString::fromStdString(bookmark.reference);
+    if (!QFileInfo::exists(folder)) {
+        FTabs->Current()->ShowNotice(
+            QStringLiteral("ブックマークのリファレンスがありません: %1").arg(folder));
+        return;
+    }
+    emit showPage(folder, QUrl(QString::fromStdString(bookmark.address)));
+}
+
+void Bookmarking::ShowMenu(const QPoint& globalPos) {
+    FMenu->Popup(globalPos, FNextStart->DarkNextStart(), FNextStart->KeepTabs());
+}
