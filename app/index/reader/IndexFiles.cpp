@@ -1,14 +1,13 @@
 #include "app/index/reader/IndexFiles.h"
 
+#include "app/index/reader/SearchIndexScan.h"
+
 #include "util/ByteSearch.h"
 #include "util/Lines.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 #include <unordered_map>
 
 namespace javadoc {
@@ -206,46 +205,11 @@ long Hex4(std::string_view text, std::size_t pos) {
     return value;
 }
 
-// A JSON string whose opening quote is at pos. Without escapes the result is a view of the bytes;
-// otherwise it is unescaped into scratch. pos moves past the closing quote (or to the end).
-std::string_view ReadJsonString(std::string_view text, std::size_t& pos, std::string& scratch) {
-    const std::size_t start = ++pos;
-    // Most strings are short (keys, names): one test per byte for those; for a long one the closing
-    // quote, then a backslash before it: two memchr passes beat one test per byte.
-    const std::size_t quick = std::min(text.size(), start + 64);
-    std::size_t at = start;
-#ifdef __SSE2__
-    // Sixteen bytes at a time while they lie within the text.
-    const __m128i quoteBytes = _mm_set1_epi8('"');
-    const __m128i escapeBytes = _mm_set1_epi8('\\');
-    for (; at + 16 <= quick; at += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        const int hits = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(chunk, quoteBytes), _mm_cmpeq_epi8(chunk, escapeBytes)));
-        if (hits) {
-            at += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
-            break;
-        }
-    }
-    if (at + 16 > quick)
-#endif
-        while (at < quick && text[at] != '"' && text[at] != '\\')
-            ++at;
-    if (at < quick || at >= text.size()) {
-        pos = at;
-    } else {
-        const void* quote = std::memchr(text.data() + at, '"', text.size() - at);
-        const std::size_t end = quote ? static_cast<const char*>(quote) - text.data() : text.size();
-        const void* escape = std::memchr(text.data() + at, '\\', end - at);
-        pos = escape ? static_cast<const char*>(escape) - text.data() : end;
-    }
-    if (pos >= text.size() || text[pos] == '"') {
-        const std::string_view plain = text.substr(start, pos - start);
-        if (pos < text.size())
-            ++pos;
-        return plain;
-    }
-    scratch.assign(text.substr(start, pos - start));
+} // namespace
+
+namespace scan {
+
+std::string_view UnescapeJsonString(std::string_view text, std::size_t& pos, std::string& scratch) {
     while (pos < text.size() && text[pos] != '"') {
         if (text[pos] != '\\') {
             scratch += text[pos++];
@@ -296,7 +260,7 @@ std::string_view ReadJsonString(std::string_view text, std::size_t& pos, std::st
     return scratch;
 }
 
-} // namespace
+} // namespace scan
 
 void AppendUtf8(std::string& out, std::uint32_t code) {
     if (code == 0 || code > 0x10FFFF)
@@ -542,55 +506,7 @@ std::vector<TypeLink> ReadIndexTabs(std::string_view bytes) {
 }
 
 void ReadSearchIndex(std::string_view bytes, const std::function<void(const SearchItem&)>& visit) {
-    std::size_t pos = Find(bytes, "[");
-    if (pos == npos)
-        return;
-    // Unescaped values, one store per kept field, so that no view points into a reused store.
-    std::string stores[6];
-    const std::size_t n = bytes.size();
-    while ((pos = Find(bytes, "{", pos)) != npos) {
-        ++pos;
-        SearchItem item;
-        std::string_view* fields[] = {&item.p, &item.c, &item.l, &item.u, &item.m};
-        bool closed = false;
-        // "key":"value" pairs up to the closing brace; anything else ends the object.
-        while (pos < n) {
-            while (pos < n && (bytes[pos] == ' ' || bytes[pos] == ',' || bytes[pos] == '\n' ||
-                               bytes[pos] == '\r' || bytes[pos] == '\t'))
-                ++pos;
-            if (pos >= n)
-                break;
-            if (bytes[pos] == '}') {
-                ++pos;
-                closed = true;
-                break;
-            }
-            if (bytes[pos] != '"')
-                break;
-            const std::string_view key = ReadJsonString(bytes, pos, stores[5]);
-            const int field = key == "p"                   ? 0
-                              : key == "c"                 ? 1
-                              : key == "l"                 ? 2
-                              : key == "u" || key == "url" ? 3
-                              : key == "m"                 ? 4
-                                                           : 5;
-            if (pos >= n || bytes[pos] != ':')
-                break;
-            ++pos;
-            if (pos < n && bytes[pos] == '"') {
-                const std::string_view value = ReadJsonString(bytes, pos, stores[field]);
-                if (field < 5)
-                    *fields[field] = value;
-            } else {
-                // Numbers and other bare values: read past, not kept.
-                while (pos < n && bytes[pos] != ',' && bytes[pos] != '}' && bytes[pos] != '{' &&
-                       bytes[pos] != '"')
-                    ++pos;
-            }
-        }
-        if (closed)
-            visit(item);
-    }
+    scan::ScanSearchIndex(bytes, visit);
 }
 
 std::vector<TypeLink> ReadTypeSearchLinks(std::string_view bytes, const std::vector<PackageElement>& packages,

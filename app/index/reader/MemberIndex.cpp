@@ -1,8 +1,10 @@
 #include "app/index/reader/MemberIndex.h"
 
-#include "util/ByteSearch.h"
 #include "app/index/reader/IndexFiles.h"
+#include "app/index/reader/KeyIds.h"
 #include "app/index/reader/MemberTable.h"
+#include "app/index/reader/SearchIndexScan.h"
+#include "util/ByteSearch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -277,76 +279,12 @@ char KindOfLabel(std::string_view label, std::string_view type) {
 
 namespace {
 
-// A quick hash of a short key, eight bytes at a time.
-std::uint64_t QuickHash(std::string_view key) {
-    std::uint64_t hash = key.size() * 0x9E3779B97F4A7C15ULL;
-    std::size_t at = 0;
-    for (; at + 8 <= key.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, key.data() + at, 8);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
-        hash ^= hash >> 32;
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, key.data() + at, key.size() - at);
-    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ULL;
-    return hash ^ (hash >> 29);
-}
-
-// Keys to ids in one open-addressed array, its keys in one store: the member index asks it once per
-// member, mostly for a key it holds.
-class KeyIds {
-public:
-    KeyIds() : slots_(1024) {}
-
-    // The id of the key, or what make() gives, then kept for it.
-    template <typename Make> std::uint32_t Find(std::string_view key, Make make) {
-        const std::uint64_t hash = QuickHash(key);
-        std::size_t at = hash & (slots_.size() - 1);
-        for (;; at = (at + 1) & (slots_.size() - 1)) {
-            Slot& slot = slots_[at];
-            if (slot.keyLength == kEmpty)
-                break;
-            if (slot.hash == hash && std::string_view(keys_).substr(slot.keyAt, slot.keyLength) == key)
-                return slot.id;
-        }
-        const std::uint32_t id = make();
-        slots_[at] = {hash, id, keys_.size(), key.size()};
-        keys_ += key;
-        if (++count_ * 2 > slots_.size())
-            Grow();
-        return id;
-    }
-
-private:
-    static constexpr std::size_t kEmpty = ~std::size_t(0);
-    struct Slot {
-        std::uint64_t hash = 0;
-        std::uint32_t id = 0;
-        std::size_t keyAt = 0;
-        std::size_t keyLength = kEmpty;
-    };
-    void Grow() {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        for (const Slot& slot : old) {
-            if (slot.keyLength == kEmpty)
-                continue;
-            std::size_t at = slot.hash & (slots_.size() - 1);
-            while (slots_[at].keyLength != kEmpty)
-                at = (at + 1) & (slots_.size() - 1);
-            slots_[at] = slot;
-        }
-    }
-    std::vector<Slot> slots_;
-    std::string keys_;
-    std::size_t count_ = 0;
-};
-
-void AppendSized(std::string& key, std::string_view part) {
+// Writes a part after its length, so that no two keys differ only in where one part ends.
+char* PutSized(char* to, std::string_view part) {
     const auto size = static_cast<std::uint32_t>(part.size());
-    key.append(reinterpret_cast<const char*>(&size), sizeof size);
-    key += part;
+    std::memcpy(to, &size, sizeof size);
+    std::memcpy(to + sizeof size, part.data(), part.size());
+    return to + sizeof size + part.size();
 }
 
 bool IsConstructorAnchor(std::string_view anchor) {
@@ -373,31 +311,32 @@ void ReadSearchIndexMembers(
     // members by name, so the types of neighbours differ), and each package's folder, asked once.
     KeyIds typeIds;
     std::unordered_map<std::string, std::string> folders;
-    std::string key;
-    std::string href;   // scratch for a new type's href
-    std::string anchor; // and a member's anchor
+    std::vector<char> key(256); // the type's key, written in place: it only grows
+    std::string href;           // scratch for a new type's href
+    std::string anchor;         // and a member's anchor
     // Members named like their type without "u"; whether the index gives its constructors one.
     std::vector<std::size_t> unmarked;
     bool constructorsMarked = false;
     // An item takes about a hundred bytes, half of them its label and anchor (the JDK's: 97 and 48);
     // room for more costs nothing until it is written.
     out.Reserve(bytes.size() / 80, bytes.size() * 5 / 8);
-    ReadSearchIndex(bytes, [&](const SearchItem& item) {
+    scan::ScanSearchIndex(bytes, [&](const SearchItem& item) {
         if (item.c.empty() || item.l.empty())
             return;
         const bool named = !item.p.empty() && item.p != "<Unnamed>";
-        // Each part after its length, so that no two differ only in where one part ends.
-        key.clear();
-        if (named) {
-            AppendSized(key, item.p);
-            AppendSized(key, item.m);
-        }
-        const std::size_t packageKey = key.size();
-        key += item.c;
-        const std::uint32_t type = typeIds.Find(key, [&] {
+        // Package and module each after its length, then the type's name; the name alone in the
+        // unnamed package.
+        const std::size_t packageKey = named ? 8 + item.p.size() + item.m.size() : 0;
+        const std::size_t keySize = packageKey + item.c.size();
+        if (key.size() < keySize)
+            key.resize(std::max(keySize, key.size() * 2));
+        if (named)
+            PutSized(PutSized(key.data(), item.p), item.m);
+        std::memcpy(key.data() + packageKey, item.c.data(), item.c.size());
+        const std::uint32_t type = typeIds.Find(std::string_view(key.data(), keySize), [&] {
             href.clear();
             if (named) {
-                const std::string package = key.substr(0, packageKey);
+                const std::string package(key.data(), packageKey);
                 auto found = folders.find(package);
                 if (found == folders.end()) {
                     std::string made = folderOf(item.p, item.m);

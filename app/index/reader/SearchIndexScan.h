@@ -1,0 +1,161 @@
+#pragma once
+
+// The reading of search index scripts that ReadSearchIndex and the member reader share, inlined into
+// each caller: an object of a member index takes about a hundred bytes, so that a call per field or
+// per object shows in the time of the whole index. Plain bytes, no GUI class.
+
+#include "app/index/reader/IndexFiles.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace javadoc::scan {
+
+// The first '"' or '\' at or after at, or n.
+inline std::size_t QuoteOrEscape(const char* data, std::size_t at, std::size_t n) {
+#ifdef __SSE2__
+    // Sixteen bytes at a time while they lie within the text.
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i escapes = _mm_set1_epi8('\\');
+    for (; at + 16 <= n; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, quotes), _mm_cmpeq_epi8(chunk, escapes)));
+        if (hits)
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+    }
+#endif
+    while (at < n && data[at] != '"' && data[at] != '\\')
+        ++at;
+    return at;
+}
+
+// The rest of a string whose first escape is at pos, unescaped onto scratch (which holds the bytes
+// before it); pos moves past the closing quote (or to the end). Gives scratch.
+std::string_view UnescapeJsonString(std::string_view text, std::size_t& pos, std::string& scratch);
+
+// A JSON string whose opening quote is at pos. Without escapes the result is a view of the bytes;
+// otherwise it is unescaped into scratch. pos moves past the closing quote (or to the end).
+inline std::string_view ReadJsonString(std::string_view text, std::size_t& pos, std::string& scratch) {
+    const std::size_t start = ++pos;
+    pos = QuoteOrEscape(text.data(), start, text.size());
+    if (pos >= text.size() || text[pos] == '"') {
+        const std::string_view plain = text.substr(start, pos - start);
+        if (pos < text.size())
+            ++pos;
+        return plain;
+    }
+    scratch.assign(text.substr(start, pos - start));
+    return UnescapeJsonString(text, pos, scratch);
+}
+
+// The field a one-byte key names: 0 p, 1 c, 2 l, 3 u, 4 m, 5 none kept.
+inline int FieldOfKey(char key) {
+    switch (key) {
+    case 'p':
+        return 0;
+    case 'c':
+        return 1;
+    case 'l':
+        return 2;
+    case 'u':
+        return 3;
+    case 'm':
+        return 4;
+    default:
+        return 5;
+    }
+}
+
+inline bool IsSeparator(char c) {
+    return c == ' ' || c == ',' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Calls visit(const SearchItem&) for every object of the first array in a search index script, in
+// order: what ReadSearchIndex does, with the visitor inlined.
+template <typename Visit> void ScanSearchIndex(std::string_view bytes, Visit&& visit) {
+    const char* const data = bytes.data();
+    const std::size_t n = bytes.size();
+    const void* bracket = n ? std::memchr(data, '[', n) : nullptr;
+    if (!bracket)
+        return;
+    std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(bracket) - data);
+    // Unescaped values, one store per kept field, so that no view points into a reused store.
+    std::string stores[6];
+    for (;;) {
+        // The next object, mostly right after the "," that follows the previous one.
+        if (pos + 1 < n && data[pos] == ',' && data[pos + 1] == '{') {
+            ++pos;
+        } else if (pos >= n || data[pos] != '{') {
+            const void* open = pos < n ? std::memchr(data + pos, '{', n - pos) : nullptr;
+            if (!open)
+                break;
+            pos = static_cast<std::size_t>(static_cast<const char*>(open) - data);
+        }
+        ++pos;
+        SearchItem item;
+        bool closed = false;
+        // "key":"value" pairs up to the closing brace; anything else ends the object.
+        while (pos < n) {
+            while (pos < n && IsSeparator(data[pos]))
+                ++pos;
+            if (pos >= n)
+                break;
+            if (data[pos] == '}') {
+                ++pos;
+                closed = true;
+                break;
+            }
+            if (data[pos] != '"')
+                break;
+            int field;
+            if (pos + 2 < n && data[pos + 2] == '"' && data[pos + 1] != '"' && data[pos + 1] != '\\') {
+                // The one-byte keys javadoc writes, read without a call.
+                field = FieldOfKey(data[pos + 1]);
+                pos += 3;
+            } else {
+                const std::string_view key = ReadJsonString(bytes, pos, stores[5]);
+                field = key.size() == 1 ? FieldOfKey(key[0]) : key == "url" ? 3 : 5;
+            }
+            if (pos >= n || data[pos] != ':')
+                break;
+            ++pos;
+            if (pos < n && data[pos] == '"') {
+                const std::string_view value = ReadJsonString(bytes, pos, stores[field]);
+                switch (field) {
+                case 0:
+                    item.p = value;
+                    break;
+                case 1:
+                    item.c = value;
+                    break;
+                case 2:
+                    item.l = value;
+                    break;
+                case 3:
+                    item.u = value;
+                    break;
+                case 4:
+                    item.m = value;
+                    break;
+                default:
+                    break;
+                }
+            } else {
+                // Numbers and other bare values: read past, not kept.
+                while (pos < n && data[pos] != ',' && data[pos] != '}' && data[pos] != '{' &&
+                       data[pos] != '"')
+                    ++pos;
+            }
+        }
+        if (closed)
+            visit(static_cast<const SearchItem&>(item));
+    }
+}
+
+} // namespace javadoc::scan
