@@ -13,18 +13,24 @@
 
 namespace javadoc {
 
-// A quick hash of a short key, eight bytes at a time.
+// A quick hash of a short key, eight bytes at a time; the last eight bytes of a key of eight or more
+// are read as one word (overlapping the words before), so that no copy of a variable length is made.
 inline std::uint64_t QuickHash(std::string_view key) {
-    std::uint64_t hash = key.size() * 0x9E3779B97F4A7C15ULL;
-    std::size_t at = 0;
-    for (; at + 8 <= key.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, key.data() + at, 8);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
-        hash ^= hash >> 32;
-    }
+    const std::size_t size = key.size();
+    std::uint64_t hash = size * 0x9E3779B97F4A7C15ULL;
     std::uint64_t tail = 0;
-    std::memcpy(&tail, key.data() + at, key.size() - at);
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, key.data() + at, 8);
+            hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+            hash ^= hash >> 32;
+        }
+        std::memcpy(&tail, key.data() + size - 8, 8);
+    } else {
+        for (std::size_t at = 0; at < size; ++at)
+            tail |= std::uint64_t(static_cast<unsigned char>(key[at])) << (8 * at);
+    }
     hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ULL;
     return hash ^ (hash >> 29);
 }
@@ -56,7 +62,7 @@ public:
         Slot& slot = slots_[at];
         slot.hash = hash;
         slot.id = id;
-        slot.keyLength = key.size();
+        slot.keyLength = static_cast<std::uint32_t>(key.size());
         if constexpr (KeepKeys) {
             slot.keyAt = keys_.size();
             keys_ += key;
@@ -87,17 +93,21 @@ public:
     }
 
 private:
-    static constexpr std::size_t kEmpty = ~std::size_t(0);
+    // Keys are shorter than 4 GiB; that length marks an empty slot.
+    static constexpr std::uint32_t kEmpty = ~std::uint32_t(0);
     struct Slot {
         std::uint64_t hash = 0;
         std::uint32_t id = 0;
-        std::size_t keyAt = 0;     // with KeepKeys: where the key starts in keys_
-        const char* key = nullptr; // without: the key's bytes
-        std::size_t keyLength = kEmpty;
+        std::uint32_t keyLength = kEmpty;
+        union {
+            std::size_t keyAt; // with KeepKeys: where the key starts in keys_
+            const char* key;   // without: the key's bytes
+        };
+        Slot() : keyAt(0) {}
     };
     std::string_view KeyOf(const Slot& slot) const {
         if constexpr (KeepKeys)
-            return std::string_view(keys_).substr(slot.keyAt, slot.keyLength);
+            return std::string_view(keys_.data() + slot.keyAt, slot.keyLength);
         else
             return std::string_view(slot.key, slot.keyLength);
     }

@@ -283,7 +283,8 @@ namespace {
 char* PutSized(char* to, std::string_view part) {
     const auto size = static_cast<std::uint32_t>(part.size());
     std::memcpy(to, &size, sizeof size);
-    std::memcpy(to + sizeof size, part.data(), part.size());
+    if (size)
+        std::memcpy(to + sizeof size, part.data(), part.size());
     return to + sizeof size + part.size();
 }
 
@@ -307,9 +308,15 @@ void ReadSearchIndexMembers(
     std::string_view bytes, AnchorStyle style,
     const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
     MemberTable& out, std::vector<std::size_t>* open) {
-    // The href id of each type seen (keyed by package, module and type name; the index lists its
-    // members by name, so the types of neighbours differ), and each package's folder, asked once.
-    KeyIds typeIds;
+    // Each type seen (keyed by package, module and type name; the index lists its members by name,
+    // so the types of neighbours differ): its href id and the length of its simple name, which
+    // tells its constructors; and each package's folder, asked once.
+    struct Type {
+        std::uint32_t href;
+        std::size_t simpleLength;
+    };
+    std::vector<Type> types;
+    KeyIds typeIds(bytes.size() / 1024); // the JDK's index names a type per 1,070 bytes
     std::unordered_map<std::string, std::string> folders;
     std::vector<char> key(256); // the type's key, written in place: it only grows
     std::string href;           // scratch for a new type's href
@@ -317,9 +324,10 @@ void ReadSearchIndexMembers(
     // Members named like their type without "u"; whether the index gives its constructors one.
     std::vector<std::size_t> unmarked;
     bool constructorsMarked = false;
-    // An item takes about a hundred bytes, half of them its label and anchor (the JDK's: 97 and 48);
-    // room for more costs nothing until it is written.
-    out.Reserve(bytes.size() / 80, bytes.size() * 5 / 8);
+    // An item takes about a hundred bytes, of which the table keeps its label and, where it is not
+    // the label, its anchor (the JDK's: 97 bytes, 41 kept); room for more costs nothing until it is
+    // written.
+    out.Reserve(bytes.size() / 80, bytes.size() * 7 / 16);
     scan::ScanSearchIndex(bytes, [&](const SearchItem& item) {
         if (item.c.empty() || item.l.empty())
             return;
@@ -333,7 +341,7 @@ void ReadSearchIndexMembers(
         if (named)
             PutSized(PutSized(key.data(), item.p), item.m);
         std::memcpy(key.data() + packageKey, item.c.data(), item.c.size());
-        const std::uint32_t type = typeIds.Find(std::string_view(key.data(), keySize), [&] {
+        const std::uint32_t typeAt = typeIds.Find(std::string_view(key.data(), keySize), [&] {
             href.clear();
             if (named) {
                 const std::string package(key.data(), packageKey);
@@ -348,9 +356,21 @@ void ReadSearchIndexMembers(
             }
             href += item.c;
             href += ".html";
-            return out.AddHref(href);
+            const std::size_t dot = item.c.rfind('.');
+            types.push_back({out.AddHref(href), dot == npos ? item.c.size() : item.c.size() - dot - 1});
+            return static_cast<std::uint32_t>(types.size() - 1);
         });
-        char kind = KindOfLabel(item.l, item.c);
+        const Type& type = types[typeAt];
+        // KindOfLabel(item.l, item.c), the simple name known.
+        const void* paren = std::memchr(item.l.data(), '(', item.l.size());
+        const std::size_t nameLength = paren ? static_cast<const char*>(paren) - item.l.data() : npos;
+        char kind = 'f';
+        if (paren)
+            kind = nameLength == type.simpleLength &&
+                           std::memcmp(item.l.data(), item.c.data() + item.c.size() - nameLength,
+                                       nameLength) == 0
+                       ? 'k'
+                       : 'm';
         std::string_view anchorText;
         bool isUnmarked = false;
         if (!item.u.empty()) {
@@ -364,10 +384,10 @@ void ReadSearchIndexMembers(
         } else if (kind == 'k' && style == AnchorStyle::Html5) {
             // HTML5 pages name a constructor "<init>(…)".
             anchor = "<init>";
-            AppendAnchorOfLabel(item.l.substr(item.l.find('(')), style, anchor);
+            AppendAnchorOfLabel(item.l.substr(nameLength), style, anchor);
             anchorText = anchor;
             isUnmarked = true;
-        } else if (style == AnchorStyle::Html5 && item.l.find(' ') == std::string_view::npos) {
+        } else if (style == AnchorStyle::Html5 && !std::memchr(item.l.data(), ' ', item.l.size())) {
             anchorText = item.l; // the label without blanks is the label
         } else {
             // In javadoc 9's pages a constructor and a method of one signature share the anchor.
@@ -375,7 +395,7 @@ void ReadSearchIndexMembers(
             AppendAnchorOfLabel(item.l, style, anchor);
             anchorText = anchor;
         }
-        out.Add(type, anchorText, item.l, kind);
+        out.Add(type.href, anchorText, item.l, kind);
         if (isUnmarked)
             unmarked.push_back(out.Size() - 1);
     });

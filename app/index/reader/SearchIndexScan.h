@@ -55,25 +55,75 @@ inline std::string_view ReadJsonString(std::string_view text, std::size_t& pos, 
 }
 
 // The field a one-byte key names: 0 p, 1 c, 2 l, 3 u, 4 m, 5 none kept.
-inline int FieldOfKey(char key) {
-    switch (key) {
-    case 'p':
-        return 0;
-    case 'c':
-        return 1;
-    case 'l':
-        return 2;
-    case 'u':
-        return 3;
-    case 'm':
-        return 4;
-    default:
-        return 5;
+struct KeyFields {
+    unsigned char field[256];
+    constexpr KeyFields() : field() {
+        for (unsigned char& f : field)
+            f = 5;
+        field['p'] = 0;
+        field['c'] = 1;
+        field['l'] = 2;
+        field['u'] = 3;
+        field['m'] = 4;
     }
+};
+inline constexpr KeyFields kKeyFields;
+
+inline int FieldOfKey(char key) {
+    return kKeyFields.field[static_cast<unsigned char>(key)];
+}
+
+// The field a key names.
+inline int FieldOf(std::string_view key) {
+    return key.size() == 1 ? FieldOfKey(key[0]) : key == "url" ? 3 : 5;
 }
 
 inline bool IsSeparator(char c) {
     return c == ' ' || c == ',' || c == '\n' || c == '\r' || c == '\t';
+}
+
+// Where each field's value goes; the last takes what is not kept.
+struct FieldSlots {
+    std::string_view unkept;
+    std::string_view* slot[6];
+    explicit FieldSlots(SearchItem& item) : slot{&item.p, &item.c, &item.l, &item.u, &item.m, &unkept} {}
+};
+
+// The object at pos (its "{") when it is written as javadoc writes one: "key":"value" pairs with
+// nothing between them but one ",", no escape in any string, "}" right after the last value. Then
+// its fields are set in item (which is empty before) and pos is past its "}"; otherwise false is
+// returned, pos is unchanged and item may hold some fields. Such an object reads the same by the
+// general reading below, which takes every other.
+inline bool ReadPlainObject(const char* data, std::size_t n, std::size_t& pos, SearchItem& item) {
+    FieldSlots fields(item);
+    std::size_t at = pos + 1;
+    for (;;) {
+        if (at + 2 >= n || data[at] != '"')
+            return false;
+        std::size_t keyEnd = at + 2;
+        int field;
+        if (data[keyEnd] == '"' && data[at + 1] != '"' && data[at + 1] != '\\') {
+            field = FieldOfKey(data[at + 1]); // the one-byte keys javadoc writes
+        } else {
+            keyEnd = QuoteOrEscape(data, at + 1, n);
+            field = FieldOf(std::string_view(data + at + 1, keyEnd - at - 1));
+        }
+        if (keyEnd + 2 >= n || data[keyEnd] != '"' || data[keyEnd + 1] != ':' || data[keyEnd + 2] != '"')
+            return false;
+        const std::size_t valueStart = keyEnd + 3;
+        const std::size_t valueEnd = QuoteOrEscape(data, valueStart, n);
+        if (valueEnd + 1 >= n || data[valueEnd] != '"')
+            return false;
+        *fields.slot[field] = std::string_view(data + valueStart, valueEnd - valueStart);
+        const char next = data[valueEnd + 1];
+        if (next == '}') {
+            pos = valueEnd + 2;
+            return true;
+        }
+        if (next != ',')
+            return false;
+        at = valueEnd + 2;
+    }
 }
 
 // Calls visit(const SearchItem&) for every object of the first array in a search index script, in
@@ -97,8 +147,14 @@ template <typename Visit> void ScanSearchIndex(std::string_view bytes, Visit&& v
                 break;
             pos = static_cast<std::size_t>(static_cast<const char*>(open) - data);
         }
-        ++pos;
         SearchItem item;
+        if (ReadPlainObject(data, n, pos, item)) {
+            visit(static_cast<const SearchItem&>(item));
+            continue;
+        }
+        item = SearchItem();
+        FieldSlots fields(item);
+        ++pos;
         bool closed = false;
         // "key":"value" pairs up to the closing brace; anything else ends the object.
         while (pos < n) {
@@ -119,33 +175,13 @@ template <typename Visit> void ScanSearchIndex(std::string_view bytes, Visit&& v
                 field = FieldOfKey(data[pos + 1]);
                 pos += 3;
             } else {
-                const std::string_view key = ReadJsonString(bytes, pos, stores[5]);
-                field = key.size() == 1 ? FieldOfKey(key[0]) : key == "url" ? 3 : 5;
+                field = FieldOf(ReadJsonString(bytes, pos, stores[5]));
             }
             if (pos >= n || data[pos] != ':')
                 break;
             ++pos;
             if (pos < n && data[pos] == '"') {
-                const std::string_view value = ReadJsonString(bytes, pos, stores[field]);
-                switch (field) {
-                case 0:
-                    item.p = value;
-                    break;
-                case 1:
-                    item.c = value;
-                    break;
-                case 2:
-                    item.l = value;
-                    break;
-                case 3:
-                    item.u = value;
-                    break;
-                case 4:
-                    item.m = value;
-                    break;
-                default:
-                    break;
-                }
+                *fields.slot[field] = ReadJsonString(bytes, pos, stores[field]);
             } else {
                 // Numbers and other bare values: read past, not kept.
                 while (pos < n && data[pos] != ',' && data[pos] != '}' && data[pos] != '{' &&
