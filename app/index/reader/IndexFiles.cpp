@@ -1,5 +1,7 @@
 #include "app/index/reader/IndexFiles.h"
 
+#include "app/index/reader/ClassEntry.h"
+#include "app/index/reader/KeyIds.h"
 #include "app/index/reader/SearchIndexScan.h"
 
 #include "util/ByteSearch.h"
@@ -8,6 +10,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <iterator>
 #include <unordered_map>
 
 namespace javadoc {
@@ -203,6 +209,113 @@ long Hex4(std::string_view text, std::size_t pos) {
         value = value * 16 + d;
     }
     return value;
+}
+
+// Find(text, needle, from) for a needle looked for by two of its bytes, at offsets i and j, that are
+// rarer in the text than its first and last ("-f" of "col-first" in an index page).
+std::size_t FindByPair(std::string_view text, std::string_view needle, std::size_t from, std::size_t i,
+                       std::size_t j) {
+    const std::size_t n = text.size();
+    const std::size_t m = needle.size();
+    if (from >= n || m > n - from)
+        return npos;
+    const char* data = text.data();
+    const std::size_t last = n - m; // the last start
+    std::size_t p = from;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(needle[i]);
+    const __m128i second = _mm_set1_epi8(needle[j]);
+    for (; p + 15 <= last; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + j));
+        for (unsigned mask = static_cast<unsigned>(
+                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+             mask; mask &= mask - 1) {
+            const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (std::memcmp(data + at, needle.data(), m) == 0)
+                return at;
+        }
+    }
+#endif
+    for (; p <= last; ++p)
+        if (data[p + i] == needle[i] && data[p + j] == needle[j] &&
+            std::memcmp(data + p, needle.data(), m) == 0)
+            return p;
+    return npos;
+}
+
+std::size_t FindFirstCell(std::string_view text, std::size_t from) {
+    return FindByPair(text, "col-first", from, 3, 4);
+}
+
+constexpr std::string_view kTab = "all-classes-table-tab";
+
+// Tab number → kind, from the labels of the tab buttons of an index page (javadoc 16 on), which come
+// before its first row; 0 for a tab that has none, as for one that is not there.
+class TabKinds {
+public:
+    TabKinds(std::string_view bytes, std::size_t firstRow) {
+        const std::string_view head = bytes.substr(0, firstRow);
+        std::size_t at = 0;
+        while ((at = Find(head, "<button id=\"all-classes-table-tab", at)) != npos) {
+            std::size_t pos = at + 12 + kTab.size();
+            const std::uint64_t tab = ReadNumber(bytes, pos);
+            const std::size_t labelStart = Find(bytes, ">", pos);
+            if (labelStart == npos)
+                break;
+            const std::size_t labelEnd = std::min(Find(bytes, "<", labelStart), bytes.size());
+            const char kind = KindOfLabel(bytes.substr(labelStart + 1, labelEnd - labelStart - 1));
+            if (tab < std::size(few_))
+                few_[tab] = kind;
+            else
+                many_[tab] = kind;
+            at = labelEnd;
+        }
+    }
+
+    // The kind of the tab that a cell's classes name, or 0.
+    char OfClasses(std::string_view classes) const {
+        const std::size_t tab = Find(classes, kTab);
+        if (tab == npos)
+            return 0;
+        std::size_t pos = tab + kTab.size();
+        const std::uint64_t number = ReadNumber(classes, pos);
+        if (number < std::size(few_))
+            return few_[number];
+        const auto found = many_.find(number);
+        return found == many_.end() ? 0 : found->second;
+    }
+
+private:
+    char few_[64] = {};
+    std::unordered_map<std::uint64_t, char> many_;
+};
+
+// Reads the first cells of an index page of javadoc 16 on: for each, cell(classStart, classEnd,
+// rowEnd) with the cell's class attribute and the end of its row, where the attribute is quoted
+// and its tag a <div>.
+template <typename Cell> void ForEachFirstCell(std::string_view bytes, std::size_t firstRow, Cell cell) {
+    // Each row's first cell is a <div> whose classes hold "col-first"; its link lies before the next
+    // row's first cell.
+    std::size_t nextRow = firstRow < bytes.size() ? firstRow : npos;
+    // The class attribute's opening quote is looked for back to the previous cell only, so that a
+    // page of unquoted "col-first" is not searched back to its start for every one.
+    std::size_t floor = 0;
+    std::size_t at;
+    while ((at = nextRow) != npos) {
+        nextRow = FindFirstCell(bytes, at + 9);
+        const std::size_t rowEnd = std::min(nextRow, bytes.size());
+        const void* open = ::memrchr(bytes.data() + floor, '"', at - floor);
+        floor = at + 9;
+        if (!open)
+            continue;
+        const std::size_t classStart = static_cast<const char*>(open) - bytes.data() + 1;
+        const void* quote = std::memchr(bytes.data() + at, '"', rowEnd - at);
+        const std::size_t classEnd = quote ? static_cast<const char*>(quote) - bytes.data() : rowEnd;
+        if (classStart < 12 || bytes.compare(classStart - 12, 12, "<div class=\"") != 0)
+            continue;
+        cell(classStart, classEnd, rowEnd);
+    }
 }
 
 } // namespace
@@ -452,57 +565,57 @@ std::vector<TypeLink> ReadIndexTable(std::string_view bytes) {
 }
 
 std::vector<TypeLink> ReadIndexTabs(std::string_view bytes) {
-    constexpr std::string_view kTab = "all-classes-table-tab";
-    // Tab number → kind, from the labels of the tab buttons.
-    std::unordered_map<std::uint64_t, char> tabs;
-    // The buttons come before the table's rows.
-    std::size_t firstRow = std::min(Find(bytes, "col-first"), bytes.size());
-    const std::string_view head = bytes.substr(0, firstRow);
-    std::size_t at = 0;
-    while ((at = Find(head, "<button id=\"all-classes-table-tab", at)) != npos) {
-        std::size_t pos = at + 12 + kTab.size();
-        const std::uint64_t tab = ReadNumber(bytes, pos);
-        const std::size_t labelStart = Find(bytes, ">", pos);
-        if (labelStart == npos)
-            break;
-        const std::size_t labelEnd = std::min(Find(bytes, "<", labelStart), bytes.size());
-        tabs[tab] = KindOfLabel(bytes.substr(labelStart + 1, labelEnd - labelStart - 1));
-        at = labelEnd;
-    }
+    const std::size_t firstRow = std::min(FindFirstCell(bytes, 0), bytes.size());
+    const TabKinds tabs(bytes, firstRow);
     std::vector<TypeLink> links;
-    at = 0;
-    // Each row's first cell is a <div> whose classes hold "col-first"; its link lies before the next
-    // row's first cell.
-    std::size_t nextRow = firstRow < bytes.size() ? firstRow : npos;
-    // The class attribute's opening quote is looked for back to the previous cell only, so that a
-    // page of unquoted "col-first" is not searched back to its start for every one.
-    std::size_t floor = 0;
-    while ((at = nextRow) != npos) {
-        nextRow = Find(bytes, "col-first", at + 9);
-        const std::size_t rowEnd = std::min(nextRow, bytes.size());
-        const void* open = ::memrchr(bytes.data() + floor, '"', at - floor);
-        floor = at + 9;
-        if (!open)
-            continue;
-        const std::size_t classStart = static_cast<const char*>(open) - bytes.data() + 1;
-        const std::size_t classEnd = std::min(Find(bytes.substr(0, rowEnd), "\"", at), rowEnd);
-        const std::string_view classes = bytes.substr(classStart, classEnd - classStart);
-        if (classStart < 12 || bytes.substr(classStart - 12, 12) != "<div class=\"")
-            continue;
+    ForEachFirstCell(bytes, firstRow, [&](std::size_t classStart, std::size_t classEnd, std::size_t rowEnd) {
         const std::size_t cellEnd = std::min(Find(bytes.substr(0, rowEnd), "</div>", classEnd), rowEnd);
         TypeLink link;
         if (!FirstLink(bytes, classEnd, cellEnd, link))
-            continue;
-        const std::size_t tab = Find(classes, kTab);
-        if (tab != npos) {
-            std::size_t pos = tab + kTab.size();
-            const auto kind = tabs.find(ReadNumber(classes, pos));
-            if (kind != tabs.end())
-                link.structureKind = kind->second;
-        }
+            return;
+        link.structureKind = tabs.OfClasses(bytes.substr(classStart, classEnd - classStart));
         links.push_back(std::move(link));
-    }
+    });
     return links;
+}
+
+std::vector<std::string> ReadIndexTabEntries(std::string_view bytes) {
+    constexpr std::string_view kCellStart = "\"><a href=\"";
+    const char* const data = bytes.data();
+    const std::size_t firstRow = std::min(FindFirstCell(bytes, 0), bytes.size());
+    const TabKinds tabs(bytes, firstRow);
+    std::vector<std::string> entries;
+    entries.reserve(bytes.size() / 400); // a row of the JDK's takes 440 bytes
+    ForEachFirstCell(bytes, firstRow, [&](std::size_t classStart, std::size_t classEnd, std::size_t rowEnd) {
+        const char kind = tabs.OfClasses(bytes.substr(classStart, classEnd - classStart));
+        // A cell as javadoc writes it: its link right after the tag, the href quoted before the row
+        // ends with no "<" in it, so that no "</div>" ends the cell before the href does. Its kind
+        // is the tab's, so that nothing else of the link counts.
+        if (kind && rowEnd - classEnd >= kCellStart.size() &&
+            bytes.compare(classEnd, kCellStart.size(), kCellStart) == 0) {
+            const std::size_t valueStart = classEnd + kCellStart.size();
+            const void* quote = std::memchr(data + valueStart, '"', rowEnd - valueStart);
+            if (quote) {
+                const std::size_t size = static_cast<const char*>(quote) - (data + valueStart);
+                if (!std::memchr(data + valueStart, '<', size)) {
+                    std::string entry;
+                    entry.reserve(size + 2);
+                    entry.append(data + valueStart, size);
+                    entry += '|';
+                    entry += kind;
+                    entries.push_back(std::move(entry));
+                    return;
+                }
+            }
+        }
+        const std::size_t cellEnd = std::min(Find(bytes.substr(0, rowEnd), "</div>", classEnd), rowEnd);
+        TypeLink link;
+        if (!FirstLink(bytes, classEnd, cellEnd, link))
+            return;
+        link.structureKind = kind;
+        entries.push_back(EntryOf(std::move(link)));
+    });
+    return entries;
 }
 
 void ReadSearchIndex(std::string_view bytes, const std::function<void(const SearchItem&)>& visit) {
@@ -511,13 +624,14 @@ void ReadSearchIndex(std::string_view bytes, const std::function<void(const Sear
 
 std::vector<TypeLink> ReadTypeSearchLinks(std::string_view bytes, const std::vector<PackageElement>& packages,
                                           const std::function<bool(std::string_view href)>& wanted) {
-    std::unordered_map<std::string_view, std::string_view> modules;
-    for (const PackageElement& package : packages)
-        if (!package.module.empty())
-            modules.emplace(package.name, package.module);
+    // Package → the position of its element that names a module (the first such of a name).
+    ViewIds modules(packages.size());
+    for (std::size_t i = 0; i < packages.size(); ++i)
+        if (!packages[i].module.empty())
+            modules.Insert(packages[i].name, static_cast<std::uint32_t>(i));
     std::vector<TypeLink> links;
     std::string href; // reused: most hrefs are only looked at
-    ReadSearchIndex(bytes, [&](const SearchItem& item) {
+    scan::ScanSearchIndex(bytes, [&](const SearchItem& item) {
         if (item.p.empty() || item.l.empty()) // the link to the all-classes page, or a broken object
             return;
         if (!item.u.empty()) {
@@ -529,21 +643,23 @@ std::vector<TypeLink> ReadTypeSearchLinks(std::string_view bytes, const std::vec
         } else {
             std::string_view module = item.m;
             if (module.empty()) {
-                const auto found = modules.find(item.p);
-                if (found != modules.end())
-                    module = found->second;
+                const std::uint32_t found = modules.Get(item.p);
+                if (found != ViewIds::kMissing)
+                    module = packages[found].module;
             }
-            href.clear();
+            // [module/]package/name.html, the package's dots as slashes, written in place.
+            href.resize((module.empty() ? 0 : module.size() + 1) + item.p.size() + 1 + item.l.size() + 5);
+            char* to = href.data();
             if (!module.empty()) {
-                href += module;
-                href += '/';
+                std::memcpy(to, module.data(), module.size());
+                to += module.size();
+                *to++ = '/';
             }
-            const std::size_t package = href.size();
-            href += item.p;
-            std::replace(href.begin() + static_cast<std::ptrdiff_t>(package), href.end(), '.', '/');
-            href += '/';
-            href += item.l;
-            href += ".html";
+            for (const char c : item.p)
+                *to++ = c == '.' ? '/' : c;
+            *to++ = '/';
+            std::memcpy(to, item.l.data(), item.l.size());
+            std::memcpy(to + item.l.size(), ".html", 5);
         }
         if (wanted && !wanted(href))
             return;

@@ -42,7 +42,7 @@ public:
     // Room for about expected keys before the array grows.
     explicit BasicKeyIds(std::size_t expected = 512) {
         std::size_t size = 16;
-        while (size < expected * 2)
+        while (size < expected + expected / 2)
             size *= 2;
         slots_.resize(size);
     }
