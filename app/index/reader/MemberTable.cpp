@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 namespace javadoc {
@@ -60,6 +61,16 @@ bool Alike(std::string_view a, std::string_view b) {
 } // namespace
 
 void MemberTable::Add(std::uint32_t hrefId, std::string_view anchor, std::string_view label, char kind) {
+    const auto inStore = [&](std::string_view part) {
+        const std::less<const char*> before;
+        return !part.empty() && !before(part.data(), text_.data()) &&
+               before(part.data(), text_.data() + text_.size());
+    };
+    if (inStore(anchor) || inStore(label)) {
+        // Views of this table's own bytes, which the appends below may move.
+        Add(hrefId, std::string(anchor), std::string(label), kind);
+        return;
+    }
     const bool alike = Alike(anchor, label);
     CheckRoom(Size(), 1);
     CheckRoom(text_.size(), label.size());
