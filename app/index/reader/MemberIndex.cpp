@@ -304,8 +304,12 @@ void ReadSearchIndexMembers(
     AppendEntries(table, out, open, openFrom);
 }
 
-void ReadSearchIndexMembers(
-    std::string_view bytes, AnchorStyle style,
+namespace {
+
+// The members of a search index that scan(visit) goes through, size its expected bytes.
+template <typename Scan>
+void ReadMembersOf(
+    Scan scan, std::size_t size, AnchorStyle style,
     const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
     MemberTable& out, std::vector<std::size_t>* open) {
     // Each type seen (keyed by package, module and type name; the index lists its members by name,
@@ -316,7 +320,7 @@ void ReadSearchIndexMembers(
         std::size_t simpleLength;
     };
     std::vector<Type> types;
-    KeyIds typeIds(bytes.size() / 1024); // the JDK's index names a type per 1,070 bytes
+    KeyIds typeIds(size / 1024); // the JDK's index names a type per 1,070 bytes
     std::unordered_map<std::string, std::string> folders;
     std::vector<char> key(256); // the type's key, written in place: it only grows
     std::string href;           // scratch for a new type's href
@@ -327,8 +331,8 @@ void ReadSearchIndexMembers(
     // An item takes about a hundred bytes, of which the table keeps its label and, where it is not
     // the label, its anchor (the JDK's: 97 bytes, 41 kept); room for more costs nothing until it is
     // written.
-    out.Reserve(bytes.size() / 80, bytes.size() * 7 / 16);
-    scan::ScanSearchIndex(bytes, [&](const SearchItem& item) {
+    out.Reserve(size / 80, size * 7 / 16);
+    scan([&](const SearchItem& item) {
         if (item.c.empty() || item.l.empty())
             return;
         const bool named = !item.p.empty() && item.p != "<Unnamed>";
@@ -407,6 +411,24 @@ void ReadSearchIndexMembers(
             open->push_back(at);
         }
     }
+}
+
+} // namespace
+
+void ReadSearchIndexMembers(
+    std::string_view bytes, AnchorStyle style,
+    const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
+    MemberTable& out, std::vector<std::size_t>* open) {
+    ReadMembersOf([&](auto&& visit) { scan::ScanSearchIndex(bytes, visit); }, bytes.size(), style, folderOf,
+                  out, open);
+}
+
+void ReadSearchIndexMembers(
+    const std::function<std::size_t(char* to, std::size_t room)>& read, std::size_t size, AnchorStyle style,
+    const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
+    MemberTable& out, std::vector<std::size_t>* open) {
+    ReadMembersOf([&](auto&& visit) { scan::ScanSearchIndexBlocks(read, visit); }, size, style, folderOf, out,
+                  open);
 }
 
 bool PageDefinesAnchor(std::string_view page, std::string_view anchor) {

@@ -126,6 +126,50 @@ inline bool ReadPlainObject(const char* data, std::size_t n, std::size_t& pos, S
     }
 }
 
+// The object whose "{" is at pos: its fields in item (views into bytes or into stores, which hold
+// unescaped values until the next object is read) and whether it was closed; pos moves past what
+// was read of it.
+inline bool ReadObject(std::string_view bytes, std::size_t& pos, SearchItem& item, std::string (&stores)[6]) {
+    const char* const data = bytes.data();
+    const std::size_t n = bytes.size();
+    if (ReadPlainObject(data, n, pos, item))
+        return true;
+    item = SearchItem();
+    FieldSlots fields(item);
+    ++pos;
+    // "key":"value" pairs up to the closing brace; anything else ends the object.
+    while (pos < n) {
+        while (pos < n && IsSeparator(data[pos]))
+            ++pos;
+        if (pos >= n)
+            break;
+        if (data[pos] == '}') {
+            ++pos;
+            return true;
+        }
+        if (data[pos] != '"')
+            break;
+        int field;
+        if (pos + 2 < n && data[pos + 2] == '"' && data[pos + 1] != '"' && data[pos + 1] != '\\') {
+            field = FieldOfKey(data[pos + 1]);
+            pos += 3;
+        } else {
+            field = FieldOf(ReadJsonString(bytes, pos, stores[5]));
+        }
+        if (pos >= n || data[pos] != ':')
+            break;
+        ++pos;
+        if (pos < n && data[pos] == '"') {
+            *fields.slot[field] = ReadJsonString(bytes, pos, stores[field]);
+        } else {
+            // Numbers and other bare values: read past, not kept.
+            while (pos < n && data[pos] != ',' && data[pos] != '}' && data[pos] != '{' && data[pos] != '"')
+                ++pos;
+        }
+    }
+    return false;
+}
+
 // Calls visit(const SearchItem&) for every object of the first array in a search index script, in
 // order: what ReadSearchIndex does, with the visitor inlined.
 template <typename Visit> void ScanSearchIndex(std::string_view bytes, Visit&& visit) {
@@ -148,49 +192,72 @@ template <typename Visit> void ScanSearchIndex(std::string_view bytes, Visit&& v
             pos = static_cast<std::size_t>(static_cast<const char*>(open) - data);
         }
         SearchItem item;
-        if (ReadPlainObject(data, n, pos, item)) {
+        if (ReadObject(bytes, pos, item, stores))
             visit(static_cast<const SearchItem&>(item));
-            continue;
+    }
+}
+
+// The same over a script that read(buffer, room) gives a block at a time (how many bytes it wrote,
+// 0 at the end), of which only a window is held: the text before the object being read is dropped.
+// An object whose reading comes near the window's end is read again once more of the script is
+// there, so that what each object gives depends on its own bytes only, as over the whole text.
+template <typename Read, typename Visit> void ScanSearchIndexBlocks(Read&& read, Visit&& visit) {
+    constexpr std::size_t kBlock = std::size_t(1) << 18;
+    // The reading of an object looks at most a few bytes past where it stops.
+    constexpr std::size_t kMargin = 16;
+    std::string window(kBlock, '\0'); // its first held bytes are the script's from some point on
+    std::size_t held = 0;
+    bool end = false;
+    // Drops the bytes before keep and reads more after the rest, the window grown where little
+    // room is left.
+    const auto more = [&](std::size_t keep) {
+        std::memmove(window.data(), window.data() + keep, held - keep);
+        held -= keep;
+        if (window.size() - held < kBlock / 4)
+            window.resize(window.size() * 2);
+        const std::size_t got = read(window.data() + held, window.size() - held);
+        held += got;
+        end = got == 0;
+    };
+    const auto text = [&] { return std::string_view(window.data(), held); };
+    std::size_t pos = 0;
+    for (;;) { // the array's "["
+        const void* bracket = std::memchr(window.data(), '[', held);
+        if (bracket) {
+            pos = static_cast<std::size_t>(static_cast<const char*>(bracket) - window.data());
+            break;
         }
-        item = SearchItem();
-        FieldSlots fields(item);
-        ++pos;
-        bool closed = false;
-        // "key":"value" pairs up to the closing brace; anything else ends the object.
-        while (pos < n) {
-            while (pos < n && IsSeparator(data[pos]))
-                ++pos;
-            if (pos >= n)
-                break;
-            if (data[pos] == '}') {
-                ++pos;
-                closed = true;
+        if (end)
+            return;
+        more(held);
+    }
+    std::string stores[6];
+    for (;;) {
+        std::size_t open;
+        for (;;) { // the next "{"
+            const void* brace = pos < held ? std::memchr(window.data() + pos, '{', held - pos) : nullptr;
+            if (brace) {
+                open = static_cast<std::size_t>(static_cast<const char*>(brace) - window.data());
                 break;
             }
-            if (data[pos] != '"')
-                break;
-            int field;
-            if (pos + 2 < n && data[pos + 2] == '"' && data[pos + 1] != '"' && data[pos + 1] != '\\') {
-                // The one-byte keys javadoc writes, read without a call.
-                field = FieldOfKey(data[pos + 1]);
-                pos += 3;
-            } else {
-                field = FieldOf(ReadJsonString(bytes, pos, stores[5]));
-            }
-            if (pos >= n || data[pos] != ':')
-                break;
-            ++pos;
-            if (pos < n && data[pos] == '"') {
-                *fields.slot[field] = ReadJsonString(bytes, pos, stores[field]);
-            } else {
-                // Numbers and other bare values: read past, not kept.
-                while (pos < n && data[pos] != ',' && data[pos] != '}' && data[pos] != '{' &&
-                       data[pos] != '"')
-                    ++pos;
-            }
+            if (end)
+                return;
+            more(held);
+            pos = 0;
         }
-        if (closed)
-            visit(static_cast<const SearchItem&>(item));
+        for (;;) {
+            std::size_t at = open;
+            SearchItem item;
+            const bool closed = ReadObject(text(), at, item, stores);
+            if (end || at + kMargin <= held) {
+                if (closed)
+                    visit(static_cast<const SearchItem&>(item));
+                pos = at;
+                break;
+            }
+            more(open);
+            open = 0;
+        }
     }
 }
 

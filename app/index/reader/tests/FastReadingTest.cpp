@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,44 @@ TEST(SearchIndexMembers, KindsAreThoseOfTheirLabelsAndTypes) {
         EXPECT_EQ(members.Href(8), "b/Inner.html");
         EXPECT_EQ(members.Href(9), "Outer.Inner.html");
         EXPECT_EQ(members.HrefId(10), members.HrefId(0)); // the module's folder is the package's here
+    }
+}
+
+TEST(SearchIndexMembers, ReadInBlocksAsFromTheWholeIndex) {
+    std::vector<std::string> indexes = FixtureFiles("member-search-index.js");
+    ASSERT_FALSE(indexes.empty());
+    const std::string big(300000, 'x'); // an object longer than the reading's window
+    indexes.push_back(R"js(memberSearchIndex = [{"p":"a","c":"A","l":"m()"}, {"c" : "B", "l":"f\u00e9"},)js"
+                      R"js({"p":"a","c":"A","l":")js" +
+                      big + R"js(()"},{"c":"C","l":"n(int)","k":1},{"c":"D"},{"c":"E","l":"cut)js");
+    indexes.push_back(
+        R"js(memberSearchIndex = [{"p":"a","c":"A","l":"A()"},{"p":"a","c":"A","l":"A(int)")js");
+    indexes.push_back("no array {\"c\":\"A\",\"l\":\"x\"}");
+    const auto folderOf = [](std::string_view package, std::string_view module) {
+        return std::string(module) + "/" + std::string(package);
+    };
+    for (const std::string& index : indexes) {
+        javadoc::MemberTable whole;
+        std::vector<std::size_t> wholeOpen;
+        javadoc::ReadSearchIndexMembers(index, javadoc::AnchorStyle::Html5, folderOf, whole, &wholeOpen);
+        for (const std::size_t block : {std::size_t(1), std::size_t(7), std::size_t(4096), index.size()}) {
+            if (block == 1 && index.size() > 200000)
+                continue; // a byte at a time over the big object takes long and shows nothing more
+            std::size_t at = 0;
+            const auto read = [&](char* to, std::size_t room) {
+                const std::size_t size = std::min({room, block, index.size() - at});
+                index.copy(to, size, at);
+                at += size;
+                return size;
+            };
+            javadoc::MemberTable blocks;
+            std::vector<std::size_t> blocksOpen;
+            javadoc::ReadSearchIndexMembers(read, 100, javadoc::AnchorStyle::Html5, folderOf, blocks,
+                                            &blocksOpen);
+            EXPECT_TRUE(blocks == whole) << block << " of " << index.substr(0, 60);
+            EXPECT_EQ(blocksOpen, wholeOpen);
+            EXPECT_EQ(at, index.size());
+        }
     }
 }
 
