@@ -321,7 +321,8 @@ void ReadMembersOf(
     };
     std::vector<Type> types;
     KeyIds typeIds(size / 1024); // the JDK's index names a type per 1,070 bytes
-    std::unordered_map<std::string, std::string> folders;
+    KeyIds folderIds(256);       // package key → its folder in folders
+    std::vector<std::string> folders;
     std::vector<char> key(256); // the type's key, written in place: it only grows
     std::string href;           // scratch for a new type's href
     std::string anchor;         // and a member's anchor
@@ -348,15 +349,13 @@ void ReadMembersOf(
         const std::uint32_t typeAt = typeIds.Find(std::string_view(key.data(), keySize), [&] {
             href.clear();
             if (named) {
-                const std::string package(key.data(), packageKey);
-                auto found = folders.find(package);
-                if (found == folders.end()) {
-                    std::string made = folderOf(item.p, item.m);
-                    if (!made.empty())
-                        made += '/';
-                    found = folders.emplace(package, std::move(made)).first;
-                }
-                href += found->second;
+                const std::uint32_t folder = folderIds.Find(std::string_view(key.data(), packageKey), [&] {
+                    folders.push_back(folderOf(item.p, item.m));
+                    if (!folders.back().empty())
+                        folders.back() += '/';
+                    return static_cast<std::uint32_t>(folders.size() - 1);
+                });
+                href += folders[folder];
             }
             href += item.c;
             href += ".html";

@@ -208,15 +208,19 @@ template <typename Read, typename Visit> void ScanSearchIndexBlocks(Read&& read,
     std::string window(kBlock, '\0'); // its first held bytes are the script's from some point on
     std::size_t held = 0;
     bool end = false;
-    // Drops the bytes before keep and reads more after the rest, the window grown where little
-    // room is left.
+    // Drops the bytes before keep and fills the window after the rest, grown where little room is
+    // left: an object read again as the window grows is read over twice the bytes each time, so
+    // that even one as long as the script costs a few readings of it.
     const auto more = [&](std::size_t keep) {
         std::memmove(window.data(), window.data() + keep, held - keep);
         held -= keep;
         if (window.size() - held < kBlock / 4)
             window.resize(window.size() * 2);
-        const std::size_t got = read(window.data() + held, window.size() - held);
-        held += got;
+        std::size_t got;
+        do {
+            got = read(window.data() + held, window.size() - held);
+            held += got;
+        } while (got != 0 && held < window.size());
         end = got == 0;
     };
     const auto text = [&] { return std::string_view(window.data(), held); };
