@@ -13,6 +13,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #include <iterator>
 #include <unordered_map>
 
@@ -211,6 +214,31 @@ long Hex4(std::string_view text, std::size_t pos) {
     return value;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The candidates of FindByPair 32 bytes at a time, where the processor has AVX2: the hit, or npos
+// with p moved to where the rest is to be looked at.
+__attribute__((target("avx2"))) std::size_t FindByPairWide(const char* data, std::size_t& p, std::size_t last,
+                                                           std::string_view needle, std::size_t i,
+                                                           std::size_t j) {
+    const __m256i first = _mm256_set1_epi8(needle[i]);
+    const __m256i second = _mm256_set1_epi8(needle[j]);
+    for (; p + 31 <= last; p += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + j));
+        for (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(
+                 _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
+             mask; mask &= mask - 1) {
+            const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (std::memcmp(data + at, needle.data(), needle.size()) == 0)
+                return at;
+        }
+    }
+    return npos;
+}
+
+const bool kWide = __builtin_cpu_supports("avx2");
+#endif
+
 // Find(text, needle, from) for a needle looked for by two of its bytes, at offsets i and j, that are
 // rarer in the text than its first and last ("-f" of "col-first" in an index page).
 std::size_t FindByPair(std::string_view text, std::string_view needle, std::size_t from, std::size_t i,
@@ -222,6 +250,13 @@ std::size_t FindByPair(std::string_view text, std::string_view needle, std::size
     const char* data = text.data();
     const std::size_t last = n - m; // the last start
     std::size_t p = from;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kWide && p + 31 <= last) {
+        const std::size_t hit = FindByPairWide(data, p, last, needle, i, j);
+        if (hit != npos)
+            return hit;
+    }
+#endif
 #ifdef __SSE2__
     const __m128i first = _mm_set1_epi8(needle[i]);
     const __m128i second = _mm_set1_epi8(needle[j]);
@@ -275,7 +310,7 @@ public:
 
     // The kind of the tab that a cell's classes name, or 0.
     char OfClasses(std::string_view classes) const {
-        const std::size_t tab = Find(classes, kTab);
+        const std::size_t tab = FindByPair(classes, kTab, 0, 16, 17); // the "e-" of "table-tab"
         if (tab == npos)
             return 0;
         std::size_t pos = tab + kTab.size();
