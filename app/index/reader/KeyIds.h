@@ -39,10 +39,10 @@ inline std::uint64_t QuickHash(std::string_view key) {
 // a view that its owner keeps in place for the table's life.
 template <bool KeepKeys> class BasicKeyIds {
 public:
-    // Room for about expected keys before the array grows.
+    // Room for expected keys: the array grows only past them (it is kept at most half full).
     explicit BasicKeyIds(std::size_t expected = 512) {
         std::size_t size = 16;
-        while (size < expected + expected / 2)
+        while (size < expected * 2)
             size *= 2;
         slots_.resize(size);
     }

@@ -29,10 +29,6 @@ bool SortsBefore(std::string_view a, std::string_view b) {
     });
 }
 
-} // namespace
-
-namespace {
-
 std::string_view HrefOf(const TypeLink& link) {
     return link.href;
 }
