@@ -60,11 +60,11 @@ struct KeyFields {
     constexpr KeyFields() : field() {
         for (unsigned char& f : field)
             f = 5;
-        field['p'] = 0;
-        field['c'] = 1;
-        field['l'] = 2;
-        field['u'] = 3;
-        field['m'] = 4;
+        field[static_cast<unsigned char>('p')] = 0;
+        field[static_cast<unsigned char>('c')] = 1;
+        field[static_cast<unsigned char>('l')] = 2;
+        field[static_cast<unsigned char>('u')] = 3;
+        field[static_cast<unsigned char>('m')] = 4;
     }
 };
 inline constexpr KeyFields kKeyFields;
