@@ -7,12 +7,14 @@
 #include "app/index/reader/IndexFiles.h"
 #include "app/index/search/MemberFilter.h"
 #include "app/index/reader/MemberIndex.h"
+#include "app/index/reader/MemberTable.h"
 #include "app/index/reader/OpenReference.h"
 #include "platform/Files.h"
 #include "testsupport/TestSupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -434,6 +436,22 @@ const Pathological kPathological[] = {
      }},
     {"upper-case frame anchors on one line", "", "<A HREF=\"x",
      [](std::string_view b) { return ReadClassEntries(b).size(); }},
+    {"member index read in 64 KB blocks, one label never closed",
+     "memberSearchIndex = [{\"c\":\"A\",\"l\":\"", "x",
+     [](std::string_view b) {
+         std::size_t at = 0;
+         const auto read = [&](char* to, std::size_t room) {
+             const std::size_t size = std::min({room, std::size_t(1) << 16, b.size() - at});
+             b.copy(to, size, at);
+             at += size;
+             return size;
+         };
+         javadoc::MemberTable members;
+         javadoc::ReadSearchIndexMembers(
+             read, b.size(), javadoc::AnchorStyle::Html5,
+             [](std::string_view package, std::string_view) { return std::string(package); }, members);
+         return members.Size();
+     }},
 };
 
 const std::string& PathologicalBytes(std::size_t reader, std::size_t megabytes) {

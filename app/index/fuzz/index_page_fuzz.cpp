@@ -7,8 +7,9 @@
 // - ReadPackageLinks names packages whose names stand in the text as a link's text and, with their
 //   modules in front, as the folder of a package page's href;
 // - the table and tab readers give hrefs that stand in the text after an href marker, with a kind
-//   letter of i, e or c;
+//   letter of i, e or c; the tab page's entries made straight from the bytes are those of its links;
 // - ReadSearchIndex gives, on text without escapes, fields that stand in the text between quotes.
+#include "app/index/reader/ClassEntry.h"
 #include "app/index/reader/IndexFiles.h"
 #include "util/fuzz/FuzzCheck.h"
 
@@ -137,7 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckPackageElements(bytes);
     CheckAnchors(bytes);
     CheckRows(bytes, javadoc::ReadIndexTable(bytes));
-    CheckRows(bytes, javadoc::ReadIndexTabs(bytes));
+    const std::vector<TypeLink> tabs = javadoc::ReadIndexTabs(bytes);
+    CheckRows(bytes, tabs);
+    std::vector<std::string> entries;
+    for (TypeLink link : tabs)
+        entries.push_back(javadoc::EntryOf(std::move(link)));
+    FUZZ_CHECK(javadoc::ReadIndexTabEntries(bytes) == entries);
     CheckSearchIndex(bytes);
     CheckPackageLinks(bytes);
     (void)javadoc::ReadExceptionSections(bytes);

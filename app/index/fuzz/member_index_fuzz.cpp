@@ -8,16 +8,18 @@
 //   escaped constructor anchor after the cut shows that the index gives every constructor one); an
 //   HTML5 constructor's anchor is "<init>(…)", and the members left open become methods only at an
 //   anchor the page defines;
+// - read a block at a time, in blocks of any size, it gives what it gives read whole;
 // - a zipped search index unpacks within its limit, to the same bytes under any limit it fits in;
 // - the member quick search lists, once each, what a plain substring test on each member's subject
 //   keeps (for a text with "#" or with no "#", "::" or "."), and the command-line lookup finds the
 //   first member a plain test finds;
 // - the class quick search with camel humps begins with what the substring rule lists, in its order,
 //   and adds only other entries, in entry order.
+#include "app/index/reader/MemberIndex.h"
+#include "app/index/reader/MemberTable.h"
 #include "app/index/search/CamelHumps.h"
 #include "app/index/search/ClassFilter.h"
 #include "app/index/search/MemberFilter.h"
-#include "app/index/reader/MemberIndex.h"
 #include "app/index/store/ZipEntry.h"
 #include "platform/CodePage.h"
 #include "util/fuzz/FuzzCheck.h"
@@ -225,6 +227,24 @@ void CheckSearchIndex(const std::string& bytes, std::size_t cut, javadoc::Anchor
         FUZZ_CHECK(member.kind != 'f' || member.label.find('(') == std::string::npos);
         FUZZ_CHECK(!html5 || member.kind != 'k' || IsConstructorAnchor(member.anchor));
     }
+    // The same read a block at a time.
+    const std::size_t block = 1 + cut % 61;
+    std::size_t at = 0;
+    const auto read = [&](char* to, std::size_t room) {
+        const std::size_t size = std::min({room, block, bytes.size() - at});
+        bytes.copy(to, size, at);
+        at += size;
+        return size;
+    };
+    javadoc::MemberTable blocks;
+    std::vector<std::size_t> blocksOpen;
+    javadoc::ReadSearchIndexMembers(
+        read, bytes.size(), style,
+        [](std::string_view package, std::string_view module) {
+            return (module.empty() ? std::string() : std::string(module) + "/") + std::string(package);
+        },
+        blocks, &blocksOpen);
+    FUZZ_CHECK(blocks.Entries() == whole && blocksOpen == open);
     const std::vector<MemberEntry> before = SearchIndex(std::string_view(bytes).substr(0, cut), style);
     FUZZ_CHECK(before.size() <= whole.size());
     for (std::size_t i = 0; i < before.size() && i < whole.size(); ++i) {

@@ -1,5 +1,9 @@
 #include "app/index/reader/IndexFiles.h"
 
+#include "app/index/reader/ClassEntry.h"
+#include "app/index/reader/KeyIds.h"
+#include "app/index/reader/SearchIndexScan.h"
+
 #include "util/ByteSearch.h"
 #include "util/Lines.h"
 
@@ -9,6 +13,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+#include <iterator>
 #include <unordered_map>
 
 namespace javadoc {
@@ -206,46 +214,150 @@ long Hex4(std::string_view text, std::size_t pos) {
     return value;
 }
 
-// A JSON string whose opening quote is at pos. Without escapes the result is a view of the bytes;
-// otherwise it is unescaped into scratch. pos moves past the closing quote (or to the end).
-std::string_view ReadJsonString(std::string_view text, std::size_t& pos, std::string& scratch) {
-    const std::size_t start = ++pos;
-    // Most strings are short (keys, names): one test per byte for those; for a long one the closing
-    // quote, then a backslash before it: two memchr passes beat one test per byte.
-    const std::size_t quick = std::min(text.size(), start + 64);
-    std::size_t at = start;
-#ifdef __SSE2__
-    // Sixteen bytes at a time while they lie within the text.
-    const __m128i quoteBytes = _mm_set1_epi8('"');
-    const __m128i escapeBytes = _mm_set1_epi8('\\');
-    for (; at + 16 <= quick; at += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        const int hits = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(chunk, quoteBytes), _mm_cmpeq_epi8(chunk, escapeBytes)));
-        if (hits) {
-            at += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
-            break;
+#if defined(__x86_64__) && defined(__GNUC__)
+// The candidates of FindByPair 32 bytes at a time, where the processor has AVX2: the hit, or npos
+// with p moved to where the rest is to be looked at.
+__attribute__((target("avx2"))) std::size_t FindByPairWide(const char* data, std::size_t& p, std::size_t last,
+                                                           std::string_view needle, std::size_t i,
+                                                           std::size_t j) {
+    const __m256i first = _mm256_set1_epi8(needle[i]);
+    const __m256i second = _mm256_set1_epi8(needle[j]);
+    for (; p + 31 <= last; p += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + p + j));
+        for (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(
+                 _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
+             mask; mask &= mask - 1) {
+            const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (std::memcmp(data + at, needle.data(), needle.size()) == 0)
+                return at;
         }
     }
-    if (at + 16 > quick)
+    return npos;
+}
+
+const bool kWide = __builtin_cpu_supports("avx2");
 #endif
-        while (at < quick && text[at] != '"' && text[at] != '\\')
-            ++at;
-    if (at < quick || at >= text.size()) {
-        pos = at;
-    } else {
-        const void* quote = std::memchr(text.data() + at, '"', text.size() - at);
-        const std::size_t end = quote ? static_cast<const char*>(quote) - text.data() : text.size();
-        const void* escape = std::memchr(text.data() + at, '\\', end - at);
-        pos = escape ? static_cast<const char*>(escape) - text.data() : end;
+
+// Find(text, needle, from) for a needle looked for by two of its bytes, at offsets i and j, that are
+// rarer in the text than its first and last ("-f" of "col-first" in an index page).
+std::size_t FindByPair(std::string_view text, std::string_view needle, std::size_t from, std::size_t i,
+                       std::size_t j) {
+    const std::size_t n = text.size();
+    const std::size_t m = needle.size();
+    if (from >= n || m > n - from)
+        return npos;
+    const char* data = text.data();
+    const std::size_t last = n - m; // the last start
+    std::size_t p = from;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kWide && p + 31 <= last) {
+        const std::size_t hit = FindByPairWide(data, p, last, needle, i, j);
+        if (hit != npos)
+            return hit;
     }
-    if (pos >= text.size() || text[pos] == '"') {
-        const std::string_view plain = text.substr(start, pos - start);
-        if (pos < text.size())
-            ++pos;
-        return plain;
+#endif
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(needle[i]);
+    const __m128i second = _mm_set1_epi8(needle[j]);
+    for (; p + 15 <= last; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p + j));
+        for (unsigned mask = static_cast<unsigned>(
+                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+             mask; mask &= mask - 1) {
+            const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (std::memcmp(data + at, needle.data(), m) == 0)
+                return at;
+        }
     }
-    scratch.assign(text.substr(start, pos - start));
+#endif
+    for (; p <= last; ++p)
+        if (data[p + i] == needle[i] && data[p + j] == needle[j] &&
+            std::memcmp(data + p, needle.data(), m) == 0)
+            return p;
+    return npos;
+}
+
+std::size_t FindFirstCell(std::string_view text, std::size_t from) {
+    return FindByPair(text, "col-first", from, 3, 4);
+}
+
+constexpr std::string_view kTab = "all-classes-table-tab";
+
+// Tab number → kind, from the labels of the tab buttons of an index page (javadoc 16 on), which come
+// before its first row; 0 for a tab that has none, as for one that is not there.
+class TabKinds {
+public:
+    TabKinds(std::string_view bytes, std::size_t firstRow) {
+        const std::string_view head = bytes.substr(0, firstRow);
+        std::size_t at = 0;
+        while ((at = Find(head, "<button id=\"all-classes-table-tab", at)) != npos) {
+            std::size_t pos = at + 12 + kTab.size();
+            const std::uint64_t tab = ReadNumber(bytes, pos);
+            const std::size_t labelStart = Find(bytes, ">", pos);
+            if (labelStart == npos)
+                break;
+            const std::size_t labelEnd = std::min(Find(bytes, "<", labelStart), bytes.size());
+            const char kind = KindOfLabel(bytes.substr(labelStart + 1, labelEnd - labelStart - 1));
+            if (tab < std::size(few_))
+                few_[tab] = kind;
+            else
+                many_[tab] = kind;
+            at = labelEnd;
+        }
+    }
+
+    // The kind of the tab that a cell's classes name, or 0.
+    char OfClasses(std::string_view classes) const {
+        const std::size_t tab = FindByPair(classes, kTab, 0, 16, 17); // the "e-" of "table-tab"
+        if (tab == npos)
+            return 0;
+        std::size_t pos = tab + kTab.size();
+        const std::uint64_t number = ReadNumber(classes, pos);
+        if (number < std::size(few_))
+            return few_[number];
+        const auto found = many_.find(number);
+        return found == many_.end() ? 0 : found->second;
+    }
+
+private:
+    char few_[64] = {};
+    std::unordered_map<std::uint64_t, char> many_;
+};
+
+// Reads the first cells of an index page of javadoc 16 on: for each, cell(classStart, classEnd,
+// rowEnd) with the cell's class attribute and the end of its row, where the attribute is quoted
+// and its tag a <div>.
+template <typename Cell> void ForEachFirstCell(std::string_view bytes, std::size_t firstRow, Cell cell) {
+    // Each row's first cell is a <div> whose classes hold "col-first"; its link lies before the next
+    // row's first cell.
+    std::size_t nextRow = firstRow < bytes.size() ? firstRow : npos;
+    // The class attribute's opening quote is looked for back to the previous cell only, so that a
+    // page of unquoted "col-first" is not searched back to its start for every one.
+    std::size_t floor = 0;
+    std::size_t at;
+    while ((at = nextRow) != npos) {
+        nextRow = FindFirstCell(bytes, at + 9);
+        const std::size_t rowEnd = std::min(nextRow, bytes.size());
+        const void* open = ::memrchr(bytes.data() + floor, '"', at - floor);
+        floor = at + 9;
+        if (!open)
+            continue;
+        const std::size_t classStart = static_cast<const char*>(open) - bytes.data() + 1;
+        const void* quote = std::memchr(bytes.data() + at, '"', rowEnd - at);
+        const std::size_t classEnd = quote ? static_cast<const char*>(quote) - bytes.data() : rowEnd;
+        if (classStart < 12 || bytes.compare(classStart - 12, 12, "<div class=\"") != 0)
+            continue;
+        cell(classStart, classEnd, rowEnd);
+    }
+}
+
+} // namespace
+
+namespace scan {
+
+std::string_view UnescapeJsonString(std::string_view text, std::size_t& pos, std::string& scratch) {
     while (pos < text.size() && text[pos] != '"') {
         if (text[pos] != '\\') {
             scratch += text[pos++];
@@ -296,7 +408,7 @@ std::string_view ReadJsonString(std::string_view text, std::size_t& pos, std::st
     return scratch;
 }
 
-} // namespace
+} // namespace scan
 
 void AppendUtf8(std::string& out, std::uint32_t code) {
     if (code == 0 || code > 0x10FFFF)
@@ -488,120 +600,73 @@ std::vector<TypeLink> ReadIndexTable(std::string_view bytes) {
 }
 
 std::vector<TypeLink> ReadIndexTabs(std::string_view bytes) {
-    constexpr std::string_view kTab = "all-classes-table-tab";
-    // Tab number → kind, from the labels of the tab buttons.
-    std::unordered_map<std::uint64_t, char> tabs;
-    // The buttons come before the table's rows.
-    std::size_t firstRow = std::min(Find(bytes, "col-first"), bytes.size());
-    const std::string_view head = bytes.substr(0, firstRow);
-    std::size_t at = 0;
-    while ((at = Find(head, "<button id=\"all-classes-table-tab", at)) != npos) {
-        std::size_t pos = at + 12 + kTab.size();
-        const std::uint64_t tab = ReadNumber(bytes, pos);
-        const std::size_t labelStart = Find(bytes, ">", pos);
-        if (labelStart == npos)
-            break;
-        const std::size_t labelEnd = std::min(Find(bytes, "<", labelStart), bytes.size());
-        tabs[tab] = KindOfLabel(bytes.substr(labelStart + 1, labelEnd - labelStart - 1));
-        at = labelEnd;
-    }
+    const std::size_t firstRow = std::min(FindFirstCell(bytes, 0), bytes.size());
+    const TabKinds tabs(bytes, firstRow);
     std::vector<TypeLink> links;
-    at = 0;
-    // Each row's first cell is a <div> whose classes hold "col-first"; its link lies before the next
-    // row's first cell.
-    std::size_t nextRow = firstRow < bytes.size() ? firstRow : npos;
-    // The class attribute's opening quote is looked for back to the previous cell only, so that a
-    // page of unquoted "col-first" is not searched back to its start for every one.
-    std::size_t floor = 0;
-    while ((at = nextRow) != npos) {
-        nextRow = Find(bytes, "col-first", at + 9);
-        const std::size_t rowEnd = std::min(nextRow, bytes.size());
-        const void* open = ::memrchr(bytes.data() + floor, '"', at - floor);
-        floor = at + 9;
-        if (!open)
-            continue;
-        const std::size_t classStart = static_cast<const char*>(open) - bytes.data() + 1;
-        const std::size_t classEnd = std::min(Find(bytes.substr(0, rowEnd), "\"", at), rowEnd);
-        const std::string_view classes = bytes.substr(classStart, classEnd - classStart);
-        if (classStart < 12 || bytes.substr(classStart - 12, 12) != "<div class=\"")
-            continue;
+    ForEachFirstCell(bytes, firstRow, [&](std::size_t classStart, std::size_t classEnd, std::size_t rowEnd) {
         const std::size_t cellEnd = std::min(Find(bytes.substr(0, rowEnd), "</div>", classEnd), rowEnd);
         TypeLink link;
         if (!FirstLink(bytes, classEnd, cellEnd, link))
-            continue;
-        const std::size_t tab = Find(classes, kTab);
-        if (tab != npos) {
-            std::size_t pos = tab + kTab.size();
-            const auto kind = tabs.find(ReadNumber(classes, pos));
-            if (kind != tabs.end())
-                link.structureKind = kind->second;
-        }
+            return;
+        link.structureKind = tabs.OfClasses(bytes.substr(classStart, classEnd - classStart));
         links.push_back(std::move(link));
-    }
+    });
     return links;
 }
 
-void ReadSearchIndex(std::string_view bytes, const std::function<void(const SearchItem&)>& visit) {
-    std::size_t pos = Find(bytes, "[");
-    if (pos == npos)
-        return;
-    // Unescaped values, one store per kept field, so that no view points into a reused store.
-    std::string stores[6];
-    const std::size_t n = bytes.size();
-    while ((pos = Find(bytes, "{", pos)) != npos) {
-        ++pos;
-        SearchItem item;
-        std::string_view* fields[] = {&item.p, &item.c, &item.l, &item.u, &item.m};
-        bool closed = false;
-        // "key":"value" pairs up to the closing brace; anything else ends the object.
-        while (pos < n) {
-            while (pos < n && (bytes[pos] == ' ' || bytes[pos] == ',' || bytes[pos] == '\n' ||
-                               bytes[pos] == '\r' || bytes[pos] == '\t'))
-                ++pos;
-            if (pos >= n)
-                break;
-            if (bytes[pos] == '}') {
-                ++pos;
-                closed = true;
-                break;
-            }
-            if (bytes[pos] != '"')
-                break;
-            const std::string_view key = ReadJsonString(bytes, pos, stores[5]);
-            const int field = key == "p"                   ? 0
-                              : key == "c"                 ? 1
-                              : key == "l"                 ? 2
-                              : key == "u" || key == "url" ? 3
-                              : key == "m"                 ? 4
-                                                           : 5;
-            if (pos >= n || bytes[pos] != ':')
-                break;
-            ++pos;
-            if (pos < n && bytes[pos] == '"') {
-                const std::string_view value = ReadJsonString(bytes, pos, stores[field]);
-                if (field < 5)
-                    *fields[field] = value;
-            } else {
-                // Numbers and other bare values: read past, not kept.
-                while (pos < n && bytes[pos] != ',' && bytes[pos] != '}' && bytes[pos] != '{' &&
-                       bytes[pos] != '"')
-                    ++pos;
+std::vector<std::string> ReadIndexTabEntries(std::string_view bytes) {
+    constexpr std::string_view kCellStart = "\"><a href=\"";
+    const char* const data = bytes.data();
+    const std::size_t firstRow = std::min(FindFirstCell(bytes, 0), bytes.size());
+    const TabKinds tabs(bytes, firstRow);
+    std::vector<std::string> entries;
+    entries.reserve(bytes.size() / 400); // a row of the JDK's takes 440 bytes
+    ForEachFirstCell(bytes, firstRow, [&](std::size_t classStart, std::size_t classEnd, std::size_t rowEnd) {
+        const char kind = tabs.OfClasses(bytes.substr(classStart, classEnd - classStart));
+        // A cell as javadoc writes it: its link right after the tag, the href quoted before the row
+        // ends with no "<" in it, so that no "</div>" ends the cell before the href does. Its kind
+        // is the tab's, so that nothing else of the link counts.
+        if (kind && rowEnd - classEnd >= kCellStart.size() &&
+            bytes.compare(classEnd, kCellStart.size(), kCellStart) == 0) {
+            const std::size_t valueStart = classEnd + kCellStart.size();
+            const void* quote = std::memchr(data + valueStart, '"', rowEnd - valueStart);
+            if (quote) {
+                const std::size_t size = static_cast<const char*>(quote) - (data + valueStart);
+                if (!std::memchr(data + valueStart, '<', size)) {
+                    std::string entry;
+                    entry.reserve(size + 2);
+                    entry.append(data + valueStart, size);
+                    entry += '|';
+                    entry += kind;
+                    entries.push_back(std::move(entry));
+                    return;
+                }
             }
         }
-        if (closed)
-            visit(item);
-    }
+        const std::size_t cellEnd = std::min(Find(bytes.substr(0, rowEnd), "</div>", classEnd), rowEnd);
+        TypeLink link;
+        if (!FirstLink(bytes, classEnd, cellEnd, link))
+            return;
+        link.structureKind = kind;
+        entries.push_back(EntryOf(std::move(link)));
+    });
+    return entries;
+}
+
+void ReadSearchIndex(std::string_view bytes, const std::function<void(const SearchItem&)>& visit) {
+    scan::ScanSearchIndex(bytes, visit);
 }
 
 std::vector<TypeLink> ReadTypeSearchLinks(std::string_view bytes, const std::vector<PackageElement>& packages,
                                           const std::function<bool(std::string_view href)>& wanted) {
-    std::unordered_map<std::string_view, std::string_view> modules;
-    for (const PackageElement& package : packages)
-        if (!package.module.empty())
-            modules.emplace(package.name, package.module);
+    // Package → the position of its element that names a module (the first such of a name).
+    ViewIds modules(packages.size());
+    for (std::size_t i = 0; i < packages.size(); ++i)
+        if (!packages[i].module.empty())
+            modules.Insert(packages[i].name, static_cast<std::uint32_t>(i));
     std::vector<TypeLink> links;
     std::string href; // reused: most hrefs are only looked at
-    ReadSearchIndex(bytes, [&](const SearchItem& item) {
+    scan::ScanSearchIndex(bytes, [&](const SearchItem& item) {
         if (item.p.empty() || item.l.empty()) // the link to the all-classes page, or a broken object
             return;
         if (!item.u.empty()) {
@@ -613,21 +678,23 @@ std::vector<TypeLink> ReadTypeSearchLinks(std::string_view bytes, const std::vec
         } else {
             std::string_view module = item.m;
             if (module.empty()) {
-                const auto found = modules.find(item.p);
-                if (found != modules.end())
-                    module = found->second;
+                const std::uint32_t found = modules.Get(item.p);
+                if (found != ViewIds::kMissing)
+                    module = packages[found].module;
             }
-            href.clear();
+            // [module/]package/name.html, the package's dots as slashes, written in place.
+            href.resize((module.empty() ? 0 : module.size() + 1) + item.p.size() + 1 + item.l.size() + 5);
+            char* to = href.data();
             if (!module.empty()) {
-                href += module;
-                href += '/';
+                std::memcpy(to, module.data(), module.size());
+                to += module.size();
+                *to++ = '/';
             }
-            const std::size_t package = href.size();
-            href += item.p;
-            std::replace(href.begin() + static_cast<std::ptrdiff_t>(package), href.end(), '.', '/');
-            href += '/';
-            href += item.l;
-            href += ".html";
+            for (const char c : item.p)
+                *to++ = c == '.' ? '/' : c;
+            *to++ = '/';
+            std::memcpy(to, item.l.data(), item.l.size());
+            std::memcpy(to + item.l.size(), ".html", 5);
         }
         if (wanted && !wanted(href))
             return;

@@ -69,6 +69,10 @@ std::vector<TypeLink> ReadIndexTable(std::string_view bytes);
 // the tab each row belongs to.
 std::vector<TypeLink> ReadIndexTabs(std::string_view bytes);
 
+// The class entries of ReadIndexTabs's links (EntryOf each, in order), made without reading the rest
+// of a link where its tab tells its kind: the way to read a big index page.
+std::vector<std::string> ReadIndexTabEntries(std::string_view bytes);
+
 // Appends the UTF-8 bytes of a code point (JSON and HTML escapes); nothing for 0 or past U+10FFFF.
 void AppendUtf8(std::string& out, std::uint32_t code);
 

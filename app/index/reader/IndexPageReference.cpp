@@ -12,23 +12,24 @@ Reference::Generation IndexPageReference::Kind() const {
 std::vector<std::string>
 IndexPageReference::ReadAllEntries(const std::vector<PackageElement>& packages) const {
     const std::string index = ReadIfExists("allclasses-index.html");
-    std::vector<TypeLink> links;
+    std::vector<std::string> entries;
     if (FindBytes(index, "all-classes-table") != std::string_view::npos) {
         kind_ = Generation::IndexTabs;
-        links = ReadIndexTabs(index);
-    } else if (FindBytes(index, "var data") != std::string_view::npos) {
-        kind_ = Generation::IndexTable;
-        links = ReadIndexTable(index);
+        entries = ReadIndexTabEntries(index);
     } else {
-        kind_ = Generation::AllClassesList;
-        links = ReadAnchors(ReadIfExists("allclasses.html"));
+        std::vector<TypeLink> links;
+        if (FindBytes(index, "var data") != std::string_view::npos) {
+            kind_ = Generation::IndexTable;
+            links = ReadIndexTable(index);
+        } else {
+            kind_ = Generation::AllClassesList;
+            links = ReadAnchors(ReadIfExists("allclasses.html"));
+        }
+        entries.reserve(links.size());
+        for (TypeLink& link : links)
+            entries.push_back(EntryOf(std::move(link)));
     }
-    AddSearchOnlyTypes(links, ReadOptionalIfExists("type-search-index.js"), packages);
-
-    std::vector<std::string> entries;
-    entries.reserve(links.size());
-    for (TypeLink& link : links)
-        entries.push_back(EntryOf(std::move(link)));
+    AddSearchOnlyEntries(entries, ReadOptionalIfExists("type-search-index.js"), packages);
     return entries;
 }
 

@@ -1,9 +1,11 @@
 #include "app/index/reader/ListedReference.h"
 
+#include "app/index/reader/KeyIds.h"
 #include "platform/Files.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstring>
+#include <type_traits>
 
 namespace javadoc {
 
@@ -11,11 +13,12 @@ namespace {
 
 // The shown name of a link: its page file name without the extension.
 std::string_view NameOf(std::string_view href) {
-    const std::size_t slash = href.rfind('/');
-    if (slash != std::string_view::npos)
-        href.remove_prefix(slash + 1);
-    const std::size_t dot = href.rfind('.');
-    return dot == std::string_view::npos ? std::string_view() : href.substr(0, dot);
+    if (href.empty())
+        return {};
+    if (const void* slash = ::memrchr(href.data(), '/', href.size()))
+        href.remove_prefix(static_cast<const char*>(slash) - href.data() + 1);
+    const void* dot = ::memrchr(href.data(), '.', href.size());
+    return dot ? href.substr(0, static_cast<const char*>(dot) - href.data()) : std::string_view();
 }
 
 // The order javadoc sorts its lists by: names compared with A-Z lowered.
@@ -26,35 +29,53 @@ bool SortsBefore(std::string_view a, std::string_view b) {
     });
 }
 
-} // namespace
+std::string_view HrefOf(const TypeLink& link) {
+    return link.href;
+}
 
-void AddSearchOnlyTypes(std::vector<TypeLink>& listed, std::string_view searchIndex,
-                        const std::vector<PackageElement>& packages) {
+// An entry is its link's href, "|" and the kind letter.
+std::string_view HrefOf(const std::string& entry) {
+    return std::string_view(entry).substr(0, entry.size() - std::min<std::size_t>(entry.size(), 2));
+}
+
+// The types of the search index whose hrefs none of listed has, each placed before the first listed
+// one whose name sorts after it.
+template <typename Listed>
+void AddSearchOnly(std::vector<Listed>& listed, std::string_view searchIndex,
+                   const std::vector<PackageElement>& packages) {
     if (searchIndex.empty())
         return;
-    std::unordered_set<std::string_view> known(listed.size() * 2);
-    for (const TypeLink& link : listed)
-        known.insert(link.href);
-    std::vector<TypeLink> extra =
-        ReadTypeSearchLinks(searchIndex, packages, [&](std::string_view href) { return !known.count(href); });
-    if (extra.empty())
+    ViewIds known(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        known.Insert(HrefOf(listed[i]), static_cast<std::uint32_t>(i));
+    std::vector<TypeLink> links = ReadTypeSearchLinks(
+        searchIndex, packages, [&](std::string_view href) { return known.Get(href) == ViewIds::kMissing; });
+    if (links.empty())
         return;
+    std::vector<Listed> extra;
+    extra.reserve(links.size());
+    for (TypeLink& link : links) {
+        if constexpr (std::is_same_v<Listed, TypeLink>)
+            extra.push_back(std::move(link));
+        else
+            extra.push_back(EntryOf(std::move(link)));
+    }
     // Sorted by name through an order of positions: the names are views into hrefs that stay put.
     std::vector<std::string_view> names;
     names.reserve(extra.size());
-    for (const TypeLink& link : extra)
-        names.push_back(NameOf(link.href));
+    for (const Listed& link : extra)
+        names.push_back(NameOf(HrefOf(link)));
     std::vector<std::size_t> order(extra.size());
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return SortsBefore(names[a], names[b]); });
-    std::vector<TypeLink> merged;
+    std::vector<Listed> merged;
     merged.reserve(listed.size() + extra.size());
     std::size_t next = 0;
-    for (TypeLink& link : listed) {
+    for (Listed& link : listed) {
         if (next < order.size()) {
-            const std::string_view name = NameOf(link.href);
+            const std::string_view name = NameOf(HrefOf(link));
             while (next < order.size() && SortsBefore(names[order[next]], name))
                 merged.push_back(std::move(extra[order[next++]]));
         }
@@ -63,6 +84,18 @@ void AddSearchOnlyTypes(std::vector<TypeLink>& listed, std::string_view searchIn
     while (next < order.size())
         merged.push_back(std::move(extra[order[next++]]));
     listed = std::move(merged);
+}
+
+} // namespace
+
+void AddSearchOnlyTypes(std::vector<TypeLink>& listed, std::string_view searchIndex,
+                        const std::vector<PackageElement>& packages) {
+    AddSearchOnly(listed, searchIndex, packages);
+}
+
+void AddSearchOnlyEntries(std::vector<std::string>& listed, std::string_view searchIndex,
+                          const std::vector<PackageElement>& packages) {
+    AddSearchOnly(listed, searchIndex, packages);
 }
 
 std::string ListedReference::ReadIfExists(const std::string& relative) const {

@@ -54,5 +54,8 @@ private:
 // reference's alphabetical order.
 void AddSearchOnlyTypes(std::vector<TypeLink>& listed, std::string_view searchIndex,
                         const std::vector<PackageElement>& packages);
+// The same for class entries: as AddSearchOnlyTypes on their links, then EntryOf each.
+void AddSearchOnlyEntries(std::vector<std::string>& listed, std::string_view searchIndex,
+                          const std::vector<PackageElement>& packages);
 
 } // namespace javadoc

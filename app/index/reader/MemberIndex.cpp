@@ -1,8 +1,10 @@
 #include "app/index/reader/MemberIndex.h"
 
-#include "util/ByteSearch.h"
 #include "app/index/reader/IndexFiles.h"
+#include "app/index/reader/KeyIds.h"
 #include "app/index/reader/MemberTable.h"
+#include "app/index/reader/SearchIndexScan.h"
+#include "util/ByteSearch.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -277,76 +279,13 @@ char KindOfLabel(std::string_view label, std::string_view type) {
 
 namespace {
 
-// A quick hash of a short key, eight bytes at a time.
-std::uint64_t QuickHash(std::string_view key) {
-    std::uint64_t hash = key.size() * 0x9E3779B97F4A7C15ULL;
-    std::size_t at = 0;
-    for (; at + 8 <= key.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, key.data() + at, 8);
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
-        hash ^= hash >> 32;
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, key.data() + at, key.size() - at);
-    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ULL;
-    return hash ^ (hash >> 29);
-}
-
-// Keys to ids in one open-addressed array, its keys in one store: the member index asks it once per
-// member, mostly for a key it holds.
-class KeyIds {
-public:
-    KeyIds() : slots_(1024) {}
-
-    // The id of the key, or what make() gives, then kept for it.
-    template <typename Make> std::uint32_t Find(std::string_view key, Make make) {
-        const std::uint64_t hash = QuickHash(key);
-        std::size_t at = hash & (slots_.size() - 1);
-        for (;; at = (at + 1) & (slots_.size() - 1)) {
-            Slot& slot = slots_[at];
-            if (slot.keyLength == kEmpty)
-                break;
-            if (slot.hash == hash && std::string_view(keys_).substr(slot.keyAt, slot.keyLength) == key)
-                return slot.id;
-        }
-        const std::uint32_t id = make();
-        slots_[at] = {hash, id, keys_.size(), key.size()};
-        keys_ += key;
-        if (++count_ * 2 > slots_.size())
-            Grow();
-        return id;
-    }
-
-private:
-    static constexpr std::size_t kEmpty = ~std::size_t(0);
-    struct Slot {
-        std::uint64_t hash = 0;
-        std::uint32_t id = 0;
-        std::size_t keyAt = 0;
-        std::size_t keyLength = kEmpty;
-    };
-    void Grow() {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
-        for (const Slot& slot : old) {
-            if (slot.keyLength == kEmpty)
-                continue;
-            std::size_t at = slot.hash & (slots_.size() - 1);
-            while (slots_[at].keyLength != kEmpty)
-                at = (at + 1) & (slots_.size() - 1);
-            slots_[at] = slot;
-        }
-    }
-    std::vector<Slot> slots_;
-    std::string keys_;
-    std::size_t count_ = 0;
-};
-
-void AppendSized(std::string& key, std::string_view part) {
+// Writes a part after its length, so that no two keys differ only in where one part ends.
+char* PutSized(char* to, std::string_view part) {
     const auto size = static_cast<std::uint32_t>(part.size());
-    key.append(reinterpret_cast<const char*>(&size), sizeof size);
-    key += part;
+    std::memcpy(to, &size, sizeof size);
+    if (size)
+        std::memcpy(to + sizeof size, part.data(), part.size());
+    return to + sizeof size + part.size();
 }
 
 bool IsConstructorAnchor(std::string_view anchor) {
@@ -365,53 +304,76 @@ void ReadSearchIndexMembers(
     AppendEntries(table, out, open, openFrom);
 }
 
-void ReadSearchIndexMembers(
-    std::string_view bytes, AnchorStyle style,
+namespace {
+
+// The members of a search index that scan(visit) goes through, size its expected bytes.
+template <typename Scan>
+void ReadMembersOf(
+    Scan scan, std::size_t size, AnchorStyle style,
     const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
     MemberTable& out, std::vector<std::size_t>* open) {
-    // The href id of each type seen (keyed by package, module and type name; the index lists its
-    // members by name, so the types of neighbours differ), and each package's folder, asked once.
-    KeyIds typeIds;
-    std::unordered_map<std::string, std::string> folders;
-    std::string key;
-    std::string href;   // scratch for a new type's href
-    std::string anchor; // and a member's anchor
+    // Each type seen (keyed by package, module and type name; the index lists its members by name,
+    // so the types of neighbours differ): its href id and the length of its simple name, which
+    // tells its constructors; and each package's folder, asked once.
+    struct Type {
+        std::uint32_t href;
+        std::size_t simpleLength;
+    };
+    std::vector<Type> types;
+    KeyIds typeIds(size / 1024); // the JDK's index names a type per 1,070 bytes
+    KeyIds folderIds(256);       // package key → its folder in folders
+    std::vector<std::string> folders;
+    std::vector<char> key(256); // the type's key, written in place: it only grows
+    std::string href;           // scratch for a new type's href
+    std::string anchor;         // and a member's anchor
     // Members named like their type without "u"; whether the index gives its constructors one.
     std::vector<std::size_t> unmarked;
     bool constructorsMarked = false;
-    // An item takes about a hundred bytes, half of them its label and anchor (the JDK's: 97 and 48);
-    // room for more costs nothing until it is written.
-    out.Reserve(bytes.size() / 80, bytes.size() * 5 / 8);
-    ReadSearchIndex(bytes, [&](const SearchItem& item) {
+    // An item takes about a hundred bytes, of which the table keeps its label and, where it is not
+    // the label, its anchor (the JDK's: 97 bytes, 41 kept); room for more costs nothing until it is
+    // written.
+    out.Reserve(size / 80, size * 7 / 16);
+    scan([&](const SearchItem& item) {
         if (item.c.empty() || item.l.empty())
             return;
         const bool named = !item.p.empty() && item.p != "<Unnamed>";
-        // Each part after its length, so that no two differ only in where one part ends.
-        key.clear();
-        if (named) {
-            AppendSized(key, item.p);
-            AppendSized(key, item.m);
-        }
-        const std::size_t packageKey = key.size();
-        key += item.c;
-        const std::uint32_t type = typeIds.Find(key, [&] {
+        // Package and module each after its length, then the type's name; the name alone in the
+        // unnamed package.
+        const std::size_t packageKey = named ? 8 + item.p.size() + item.m.size() : 0;
+        const std::size_t keySize = packageKey + item.c.size();
+        if (key.size() < keySize)
+            key.resize(std::max(keySize, key.size() * 2));
+        if (named)
+            PutSized(PutSized(key.data(), item.p), item.m);
+        std::memcpy(key.data() + packageKey, item.c.data(), item.c.size());
+        const std::uint32_t typeAt = typeIds.Find(std::string_view(key.data(), keySize), [&] {
             href.clear();
             if (named) {
-                const std::string package = key.substr(0, packageKey);
-                auto found = folders.find(package);
-                if (found == folders.end()) {
-                    std::string made = folderOf(item.p, item.m);
-                    if (!made.empty())
-                        made += '/';
-                    found = folders.emplace(package, std::move(made)).first;
-                }
-                href += found->second;
+                const std::uint32_t folder = folderIds.Find(std::string_view(key.data(), packageKey), [&] {
+                    folders.push_back(folderOf(item.p, item.m));
+                    if (!folders.back().empty())
+                        folders.back() += '/';
+                    return static_cast<std::uint32_t>(folders.size() - 1);
+                });
+                href += folders[folder];
             }
             href += item.c;
             href += ".html";
-            return out.AddHref(href);
+            const std::size_t dot = item.c.rfind('.');
+            types.push_back({out.AddHref(href), dot == npos ? item.c.size() : item.c.size() - dot - 1});
+            return static_cast<std::uint32_t>(types.size() - 1);
         });
-        char kind = KindOfLabel(item.l, item.c);
+        const Type& type = types[typeAt];
+        // KindOfLabel(item.l, item.c), the simple name known.
+        const void* paren = std::memchr(item.l.data(), '(', item.l.size());
+        const std::size_t nameLength = paren ? static_cast<const char*>(paren) - item.l.data() : npos;
+        char kind = 'f';
+        if (paren)
+            kind = nameLength == type.simpleLength &&
+                           std::memcmp(item.l.data(), item.c.data() + item.c.size() - nameLength,
+                                       nameLength) == 0
+                       ? 'k'
+                       : 'm';
         std::string_view anchorText;
         bool isUnmarked = false;
         if (!item.u.empty()) {
@@ -425,10 +387,10 @@ void ReadSearchIndexMembers(
         } else if (kind == 'k' && style == AnchorStyle::Html5) {
             // HTML5 pages name a constructor "<init>(…)".
             anchor = "<init>";
-            AppendAnchorOfLabel(item.l.substr(item.l.find('(')), style, anchor);
+            AppendAnchorOfLabel(item.l.substr(nameLength), style, anchor);
             anchorText = anchor;
             isUnmarked = true;
-        } else if (style == AnchorStyle::Html5 && item.l.find(' ') == std::string_view::npos) {
+        } else if (style == AnchorStyle::Html5 && !std::memchr(item.l.data(), ' ', item.l.size())) {
             anchorText = item.l; // the label without blanks is the label
         } else {
             // In javadoc 9's pages a constructor and a method of one signature share the anchor.
@@ -436,7 +398,7 @@ void ReadSearchIndexMembers(
             AppendAnchorOfLabel(item.l, style, anchor);
             anchorText = anchor;
         }
-        out.Add(type, anchorText, item.l, kind);
+        out.Add(type.href, anchorText, item.l, kind);
         if (isUnmarked)
             unmarked.push_back(out.Size() - 1);
     });
@@ -448,6 +410,24 @@ void ReadSearchIndexMembers(
             open->push_back(at);
         }
     }
+}
+
+} // namespace
+
+void ReadSearchIndexMembers(
+    std::string_view bytes, AnchorStyle style,
+    const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
+    MemberTable& out, std::vector<std::size_t>* open) {
+    ReadMembersOf([&](auto&& visit) { scan::ScanSearchIndex(bytes, visit); }, bytes.size(), style, folderOf,
+                  out, open);
+}
+
+void ReadSearchIndexMembers(
+    const std::function<std::size_t(char* to, std::size_t room)>& read, std::size_t size, AnchorStyle style,
+    const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
+    MemberTable& out, std::vector<std::size_t>* open) {
+    ReadMembersOf([&](auto&& visit) { scan::ScanSearchIndexBlocks(read, visit); }, size, style, folderOf, out,
+                  open);
 }
 
 bool PageDefinesAnchor(std::string_view page, std::string_view anchor) {

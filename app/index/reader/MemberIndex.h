@@ -61,6 +61,12 @@ void ReadSearchIndexMembers(
     std::string_view bytes, AnchorStyle style,
     const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
     MemberTable& out, std::vector<std::size_t>* open = nullptr);
+// The same with the index read a block at a time, by read(to, room) (the bytes it wrote, 0 at the
+// end), so that it is never held whole; size is about how many bytes it has, for the table's room.
+void ReadSearchIndexMembers(
+    const std::function<std::size_t(char* to, std::size_t room)>& read, std::size_t size, AnchorStyle style,
+    const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
+    MemberTable& out, std::vector<std::size_t>* open = nullptr);
 
 // True when a page defines the anchor (id="…" or name="…", the value as javadoc escapes it or raw).
 bool PageDefinesAnchor(std::string_view page, std::string_view anchor);

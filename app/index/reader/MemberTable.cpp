@@ -1,6 +1,8 @@
 #include "app/index/reader/MemberTable.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <stdexcept>
 
 namespace javadoc {
@@ -50,27 +52,53 @@ std::uint32_t MemberTable::AddHref(std::string_view href) {
     return id;
 }
 
+namespace {
+
+bool Alike(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+} // namespace
+
 void MemberTable::Add(std::uint32_t hrefId, std::string_view anchor, std::string_view label, char kind) {
+    const auto inStore = [&](std::string_view part) {
+        const std::less<const char*> before;
+        return !part.empty() && !before(part.data(), text_.data()) &&
+               before(part.data(), text_.data() + text_.size());
+    };
+    if (inStore(anchor) || inStore(label)) {
+        // Views of this table's own bytes, which the appends below may move.
+        Add(hrefId, std::string(anchor), std::string(label), kind);
+        return;
+    }
+    const bool alike = Alike(anchor, label);
     CheckRoom(Size(), 1);
-    CheckRoom(text_.size(), anchor.size());
-    CheckRoom(text_.size() + anchor.size(), label.size());
-    const auto at = static_cast<std::uint32_t>(text_.size());
-    text_.append(anchor);
+    CheckRoom(text_.size(), label.size());
+    if (!alike)
+        CheckRoom(text_.size() + label.size(), anchor.size());
+    const auto labelAt = static_cast<std::uint32_t>(text_.size());
     text_.append(label);
-    rows_.push_back(
-        {hrefId, at, static_cast<std::uint32_t>(anchor.size()), static_cast<std::uint32_t>(label.size())});
+    const auto anchorAt = alike ? labelAt : static_cast<std::uint32_t>(text_.size());
+    if (!alike)
+        text_.append(anchor);
+    rows_.push_back({hrefId, anchorAt, labelAt, static_cast<std::uint32_t>(anchor.size()),
+                     static_cast<std::uint32_t>(label.size())});
     kinds_.push_back(kind);
 }
 
 void MemberTable::SetAnchor(std::size_t i, std::string_view anchor) {
-    const std::string label(Label(i));
-    CheckRoom(text_.size(), anchor.size());
-    CheckRoom(text_.size() + anchor.size(), label.size());
     Row& row = rows_[i];
-    row.at = static_cast<std::uint32_t>(text_.size());
-    row.anchorLength = static_cast<std::uint32_t>(anchor.size());
-    text_.append(anchor);
-    text_.append(label);
+    if (Alike(anchor, Label(i))) {
+        row.anchorAt = row.labelAt;
+        row.anchorLength = row.labelLength;
+        return;
+    }
+    CheckRoom(text_.size(), anchor.size());
+    // The anchor may be a view into the store, which the append may move.
+    const std::string copy(anchor);
+    row.anchorAt = static_cast<std::uint32_t>(text_.size());
+    row.anchorLength = static_cast<std::uint32_t>(copy.size());
+    text_.append(copy);
 }
 
 void MemberTable::Append(const MemberTable& other,

@@ -22,10 +22,11 @@ struct MemberView {
     MemberEntry Entry() const { return {std::string(href), std::string(anchor), std::string(label), kind}; }
 };
 
-// The members of one or more references held compactly: each member's anchor and label one after
-// the other in one byte store, each type page's href once (members of one type share it), and
-// 17 bytes of offsets, lengths and kind per member. A reference's half million members would
-// otherwise cost three strings and their heap blocks each. Plain bytes, no GUI class.
+// The members of one or more references held compactly: each member's anchor and label in one byte
+// store (an anchor that is the label, as most of a member index's are, held once for both), each
+// type page's href once (members of one type share it), and 21 bytes of offsets, lengths and kind
+// per member. A reference's half million members would otherwise cost three strings and their heap
+// blocks each. Plain bytes, no GUI class.
 //
 // Offsets are 32 bits: adding a member or an href that would take a store past the table's byte
 // limit (4 GiB less one byte unless given) throws std::length_error and leaves the table as it was.
@@ -45,11 +46,10 @@ public:
 
     std::string_view Href(std::size_t i) const { return HrefText(rows_[i].href); }
     std::string_view Anchor(std::size_t i) const {
-        return std::string_view(text_.data() + rows_[i].at, rows_[i].anchorLength);
+        return std::string_view(text_.data() + rows_[i].anchorAt, rows_[i].anchorLength);
     }
     std::string_view Label(std::size_t i) const {
-        const Row& row = rows_[i];
-        return std::string_view(text_.data() + row.at + row.anchorLength, row.labelLength);
+        return std::string_view(text_.data() + rows_[i].labelAt, rows_[i].labelLength);
     }
     char Kind(std::size_t i) const { return kinds_[i]; }
     MemberView View(std::size_t i) const { return {Href(i), Anchor(i), Label(i), Kind(i)}; }
@@ -70,7 +70,8 @@ public:
     }
 
     void SetKind(std::size_t i, char kind) { kinds_[i] = kind; }
-    // Gives member i another anchor; its old bytes stay unused in the store.
+    // Gives member i another anchor; its old bytes stay unused in the store (unless the label holds
+    // them).
     void SetAnchor(std::size_t i, std::string_view anchor);
 
     // Appends every member of other, its hrefs as mapHref gives them (called once per href of other).
@@ -95,7 +96,8 @@ public:
 private:
     struct Row {
         std::uint32_t href;
-        std::uint32_t at; // the anchor's first byte in text_; the label follows it
+        std::uint32_t anchorAt; // the anchor's first byte in text_
+        std::uint32_t labelAt;  // the label's: the anchor's where they are alike
         std::uint32_t anchorLength;
         std::uint32_t labelLength;
     };

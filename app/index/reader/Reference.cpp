@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <unordered_map>
 
@@ -36,6 +37,12 @@ AnchorStyle AnchorStyleOf(const FileStore& files, const std::string& base) {
             c = static_cast<char>(c - ('a' - 'A'));
     const bool html4 = FindBytes(start, "<!DOCTYPE HTML PUBLIC") != std::string_view::npos;
     return html4 ? AnchorStyle::Html4 : AnchorStyle::Html5;
+}
+
+// What is noted of an index file read only up to the bound.
+std::string CutProblem(const std::string& described, std::uint64_t declaredSize) {
+    return described + ": " + Megabytes(std::max<std::uint64_t>(declaredSize, kMaxIndexFile + 1)) +
+           " あり、索引ファイルに読む上限 " + Megabytes(kMaxIndexFile) + " までを読みました";
 }
 
 } // namespace
@@ -74,8 +81,7 @@ std::string Reference::ReadIndexFile(const std::string& path) const {
         bytes.append(block, got);
         if (bytes.size() > kMaxIndexFile) {
             bytes.resize(static_cast<std::size_t>(kMaxIndexFile));
-            NoteProblem(files_->Describe(path) + ": " + Megabytes(std::max<std::uint64_t>(reader->Size(), kMaxIndexFile + 1)) +
-                        " あり、索引ファイルに読む上限 " + Megabytes(kMaxIndexFile) + " までを読みました");
+            NoteProblem(CutProblem(files_->Describe(path), reader->Size()));
             break;
         }
     }
@@ -130,22 +136,42 @@ MemberTable Reference::Members() const {
     const std::string& base = root_;
     // javadoc 9 to 15 wrote the search index twice, as a script and zipped; the zip is read where
     // the script is missing, and the index pages where neither can be read.
-    const bool script = files.Exists(base + "member-search-index.js");
+    const std::string scriptPath = base + "member-search-index.js";
+    const bool script = files.Exists(scriptPath);
     std::string bytes;
-    if (script)
-        bytes = ReadIndexFile(base + "member-search-index.js");
-    else if (files.Exists(base + "member-search-index.zip"))
+    // A script within the bound is read a block at a time, never held whole (the JDK's is 4.9 MB);
+    // a bigger one is read up to the bound first.
+    std::unique_ptr<FileReader> stream;
+    if (script) {
+        stream = files.Open(scriptPath);
+        if (!stream)
+            throw platform::FileError(files.Describe(scriptPath), "open", ENOENT);
+        if (stream->Size() > kMaxIndexFile) {
+            stream.reset();
+            bytes = ReadIndexFile(scriptPath);
+        }
+    } else if (files.Exists(base + "member-search-index.zip")) {
         bytes = ZipEntry(ReadIndexFile(base + "member-search-index.zip"), "member-search-index.json",
                          static_cast<std::size_t>(kMaxIndexFile));
+    }
     if (script || !bytes.empty()) {
-        // Module trees keep a package's pages in the module's folder where javadoc wrote one.
-        std::optional<std::string> list = ReadListFile("element-list");
-        if (!list)
-            list = ReadListFile("package-list");
+        // Module trees keep a package's pages in the module's folder where javadoc wrote one. The list
+        // is read before a script read in blocks, and an error in reading it raised after the script,
+        // as where the script is read first.
         std::unordered_map<std::string, std::string> modules;
-        for (const PackageElement& package : ReadPackageElements(list.value_or(std::string())))
-            if (!package.module.empty())
-                modules.emplace(package.name, package.module);
+        std::exception_ptr listError;
+        try {
+            std::optional<std::string> list = ReadListFile("element-list");
+            if (!list)
+                list = ReadListFile("package-list");
+            for (const PackageElement& package : ReadPackageElements(list.value_or(std::string())))
+                if (!package.module.empty())
+                    modules.emplace(package.name, package.module);
+        } catch (const platform::FileError&) {
+            if (!stream)
+                throw;
+            listError = std::current_exception();
+        }
         auto folderOf = [&](std::string_view package, std::string_view module) {
             const std::string name(package);
             std::string inModule = module.empty() ? std::string() : std::string(module);
@@ -162,7 +188,27 @@ MemberTable Reference::Members() const {
             return PackagePath(name);
         };
         std::vector<std::size_t> open;
-        ReadSearchIndexMembers(bytes, AnchorStyleOf(files, base), folderOf, members, &open);
+        if (stream) {
+            // Bounded as ReadIndexFile bounds a file.
+            std::uint64_t taken = 0;
+            const auto read = [&](char* to, std::size_t room) -> std::size_t {
+                if (taken > kMaxIndexFile)
+                    return 0;
+                const std::size_t got = stream->Read(
+                    to, static_cast<std::size_t>(std::min<std::uint64_t>(room, kMaxIndexFile + 1 - taken)));
+                taken += got;
+                if (taken <= kMaxIndexFile)
+                    return got;
+                NoteProblem(CutProblem(files.Describe(scriptPath), stream->Size()));
+                return got - 1; // the byte past the bound
+            };
+            ReadSearchIndexMembers(read, static_cast<std::size_t>(stream->Size()), AnchorStyleOf(files, base),
+                                   folderOf, members, &open);
+            if (listError)
+                std::rethrow_exception(listError);
+        } else {
+            ReadSearchIndexMembers(bytes, AnchorStyleOf(files, base), folderOf, members, &open);
+        }
         // Members named like their type that the index leaves open: each type's page tells by its
         // anchors whether they are constructors or methods.
         std::map<std::string, std::vector<std::size_t>> openByPage;

@@ -1,6 +1,6 @@
 #include "app/index/reader/MemberTable.h"
-#include "app/index/search/MemberFilter.h"
 #include "app/index/reader/OpenReference.h"
+#include "app/index/search/MemberFilter.h"
 
 #include <gtest/gtest.h>
 
@@ -142,11 +142,11 @@ TEST(MemberTable, WhatWouldPassTheByteLimitThrowsAndChangesNothing) {
     EXPECT_EQ(table.Entries(), held);
     EXPECT_EQ(table.HrefCount(), 1u);
 
-    // An append that runs out part way takes nothing.
+    // An append that runs out part way takes nothing. (An anchor that is its label is held once.)
     MemberTable small(24);
     small.Add(small.AddHref("A.html"), "a", "a", 'm');
     const MemberTable other = MemberTable::FromEntries(
-        {{"B.html", "bbbb", "bbbb", 'm'}, {"C.html", "cccc", "cccc", 'm'}, {"D.html", "dddd", "dddd", 'm'}});
+        {{"B.html", "bbbb", "BBBB", 'm'}, {"C.html", "cccc", "CCCC", 'm'}, {"D.html", "dddd", "DDDD", 'm'}});
     EXPECT_THROW(small.Append(other, ""), std::length_error);
     ExpectHolds(small, {{"A.html", "a", "a", 'm'}}, "after a failed append");
     EXPECT_EQ(small.HrefCount(), 1u);
