@@ -435,10 +435,11 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
     // where the text has the subject's "#"; "String.format" never stands in a subject as typed.
     // "#" alone (or with a kind) keeps every member as named exactly so: no substring test needed.
     const bool everyMember = hash && rest.size() == cut + 1 && cut == 0;
-    // "#get": a subject holds "#" only before its label, so "#get" stands in it only where the label
-    // begins with "get", which the labels' own test below finds and ranks higher anyway.
-    const bool labelsDecide =
-        hash && cut == 0 && !labelsHoldHash_ && rest.find_first_of("#|", 1) == std::string::npos;
+    // "#get": a subject holds "#" only before its label (where no label or page file name holds one),
+    // so "#get" stands in it only where the label begins with "get", which the labels' own test
+    // below finds and ranks higher anyway.
+    const bool labelsDecide = hash && cut == 0 && !labelsHoldHash_ && !filesHoldHash_ &&
+                              rest.find_first_of("#|", 1) == std::string::npos;
     // "java.util.Map#get", "Map#get": the text's first "#" meets a subject's only at the "#" after
     // its page file name, so the text before it must end that name ("Map.html#get"); with no "#" in
     // any label or file name, when it ends none, the substring test finds nothing.

@@ -480,6 +480,39 @@ TEST(MemberFilter, QueriesMatchTypePageSignatureAndKindWithoutCase) {
         EXPECT_NE(std::find(inPackage.begin(), inPackage.end(), label), inPackage.end()) << label;
 }
 
+// A "#" in a page file name or in a label (no Java name holds one, but an index may) stands in the
+// subjects too: what the plain substring test finds is listed all the same, whatever shortcut the
+// filter takes for a text that begins with "#".
+TEST(MemberFilter, HashInAPageFileNameOrALabelIsFoundAsText) {
+    struct Case {
+        const char* what;
+        std::vector<MemberEntry> members;
+        std::string query;
+        std::vector<std::string> listed; // sorted
+    };
+    const std::vector<Case> cases = {
+        {"in a page file name",
+         {{"p/Plain.html", "get()", "get()", 'm'}, {"p/Odd#Entry.html", "add()", "add()", 'm'}},
+         "#e",
+         {"Odd#Entry#add()|m", "Plain#get()|m"}},
+        {"in a label",
+         {{"p/Plain.html", "get()", "get()", 'm'}, {"p/Other.html", "x(a#entry)", "x(a#entry)", 'm'}},
+         "#entry",
+         {"Other#x(a#entry)|m"}},
+        {"in neither",
+         {{"p/Plain.html", "get()", "get()", 'm'}, {"p/Entry.html", "add()", "add()", 'm'}},
+         "#e",
+         {"Plain#get()|m"}},
+    };
+    for (const Case& c : cases) {
+        MemberFilter filter;
+        filter.Reset(c.members, true, {});
+        std::vector<std::string> listed = Labels(c.members, filter, c.query);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(listed, c.listed) << c.what;
+    }
+}
+
 // The members of the search-examples fixture: a few JDK types, in index-all.html's order.
 std::vector<MemberEntry> ExampleMembers() {
     return javadoc::OpenReference(kFixtures + "/search-examples/")->MemberEntries();
