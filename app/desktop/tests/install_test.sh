@@ -187,7 +187,8 @@ if ! desktop_start "$work"; then
 fi
 
 ini=$config/lanterra/lanterra.ini
-if run_and_end "Lanterra"; then
+# With no reference chosen the start page shows, and the caption names it.
+if run_and_end "Lanterra(はじめに)"; then
     expected=$(printf '[General]\r\nManual=\r\nSize=307,377,731,1011\r\nLeftWidth=177\r\n\r\n' | od -An -c)
     check_eq "settings written in XDG_CONFIG_HOME/lanterra" "$expected" "$(od -An -c "$ini" 2>&1)"
     check_eq "settings folder's mode" "700" "$(stat -c %a "$config/lanterra" 2>&1)"
