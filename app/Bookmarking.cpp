@@ -6,13 +6,16 @@
 #include "TabStrip.h"
 
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QWidget>
 #include <utility>
 
 Bookmarking::Bookmarking(QWidget* window, std::string fileName, TabStrip* tabs, NextStart* nextStart,
                          std::function<QString()> referenceFolder)
     : QObject(window), FTabs(tabs), FNextStart(nextStart), FReferenceFolder(std::move(referenceFolder)),
-      FMenu(new BookmarkMenu(window, std::move(fileName))) {
+      FMenu(new BookmarkMenu(window, std::move(fileName))), FChecks(new QThreadPool),
+      FMailbox(std::make_shared<Mailbox>(this)) {
+    FChecks->setMaxThreadCount(1);
     connect(FMenu, &BookmarkMenu::openAsked, this,
             [this](const Bookmark& b) { RunHandler([&] { OpenBookmark(b); }); });
     connect(FMenu, &BookmarkMenu::markAsked, this, [this] { RunHandler([this] { MarkPage(); }); });
@@ -20,6 +23,14 @@ Bookmarking::Bookmarking(QWidget* window, std::string fileName, TabStrip* tabs, 
     connect(FMenu, &BookmarkMenu::notice, this,
             [this](const QString& text) { FTabs->Current()->ShowNotice(text); });
     connect(FMenu, &BookmarkMenu::keepTabsToggled, FNextStart, &NextStart::SetKeepTabs);
+}
+
+Bookmarking::~Bookmarking() {
+    FMailbox->Close();
+    // A look at a folder that does not answer (a network drive gone) is left to end with the
+    // program rather than hold the window's exit.
+    if (!FChecks->waitForDone(100))
+        (void)FChecks.release();
 }
 
 void Bookmarking::MarkPage() {
@@ -51,12 +62,21 @@ void Bookmarking::MarkPage() {
 
 void Bookmarking::OpenBookmark(const Bookmark& bookmark) {
     const QString folder = QString::fromStdString(bookmark.reference);
-    if (!QFileInfo::exists(folder)) {
-        FTabs->Current()->ShowNotice(
-            QStringLiteral("ブックマークのリファレンスがありません: %1").arg(folder));
-        return;
-    }
-    emit showPage(folder, QUrl(QString::fromStdString(bookmark.address)));
+    const QUrl url(QString::fromStdString(bookmark.address));
+    const int asked = ++FAsked;
+    // The reference may lie on a drive that does not answer: looked at off the GUI thread.
+    FChecks->start([this, mailbox = FMailbox, folder, url, asked] {
+        const bool there = QFileInfo::exists(folder);
+        mailbox->Post([this, folder, url, asked, there] { // on the GUI thread
+            if (asked != FAsked)
+                return;
+            if (!there)
+                FTabs->Current()->ShowNotice(
+                    QStringLiteral("ブックマークのリファレンスがありません: %1").arg(folder));
+            else
+                emit showPage(folder, url);
+        });
+    });
 }
 
 void Bookmarking::ShowMenu(const QPoint& globalPos) {
