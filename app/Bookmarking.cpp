@@ -55,7 +55,7 @@ void Bookmarking::MarkPage() {
     QString title = pane->Title();
     if (address.hasFragment())
         title += QLatin1Char('#') + QUrl::fromPercentEncoding(address.fragment(QUrl::FullyEncoded).toUtf8());
-    FMenu->Add({title.toStdString(), TabStrip::ReferenceLabel(folder).toStdString(), folder.toStdString(),
+    FMenu->Add({title.toStdString(), FTabs->ReferenceLabel(folder).toStdString(), folder.toStdString(),
                 address.toString().toStdString()});
     pane->ShowNotice(QStringLiteral("ブックマークしました: %1").arg(title));
 }

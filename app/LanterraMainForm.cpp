@@ -305,6 +305,7 @@ void TLanterraMainForm::ConnectParts() {
 
     connect(FTabs, &TabStrip::currentChanged, this, &TLanterraMainForm::TabShown);
     FTabs->SetStartPageShower([this] { ShowStartPage(); });
+    FTabs->SetReferenceLabeler([this](const QString& folder) { return FReferences->ShelfLabelOf(folder); });
     connect(FBookmarking, &Bookmarking::showPage, this, &TLanterraMainForm::ShowPage);
     connect(FNextStart, &NextStart::showPage, this, &TLanterraMainForm::ShowPage);
     connect(FNextStart, &NextStart::startPageAsked, this, &TLanterraMainForm::ShowStartPage);

@@ -9,7 +9,9 @@
 #include "app/index/shelf/Shelf.h"
 #include "app/index/shelf/ShelfCache.h"
 #include "settings/SettingsLocation.h"
+#include "util/AnsiText.h"
 
+#include <QDir>
 #include <QMetaObject>
 #include <QTimer>
 #include <QWidget>
@@ -175,6 +177,19 @@ void ReferenceRegistry::ShelfGrown(std::shared_ptr<const javadoc::Shelf> shelf,
     FShelfFilter = std::move(filter);
     SetCurrent(FShelf);
     emit shelfGrew();
+}
+
+QString ReferenceRegistry::ShelfLabelOf(const QString& folder) const {
+    if (!FShelf || folder.isEmpty())
+        return {};
+    const QString path = QDir::cleanPath(folder);
+    for (std::size_t i = 0; i < FShelf->PartCount(); ++i) {
+        const javadoc::ShelfBook& book = FShelf->Part(i).book;
+        const QString part = QDir::cleanPath(FromAnsi(book.path));
+        if (path == part || path.startsWith(part + QLatin1Char('/'))) // its Javadoc folder may lie below
+            return FromAnsi(book.label);
+    }
+    return {};
 }
 
 std::string ReferenceRegistry::TopPagePath(const std::string& path) const {

@@ -3,6 +3,7 @@
 #include "ReferenceLoader.h"
 
 #include <QObject>
+#include <QString>
 #include <QStringList>
 #include <memory>
 #include <string>
@@ -52,6 +53,9 @@ public:
     void SetCurrent(std::shared_ptr<const javadoc::Reference> reference);
     // The reference while it is a shelf, else null.
     const javadoc::Shelf* CurrentShelf() const { return FShelf.get(); }
+    // The label the current shelf gives the reference at folder (a folder or an archive of it), as
+    // its lists show it; "" when it is none of the shelf's.
+    QString ShelfLabelOf(const QString& folder) const;
     // The class filter the shelf's loader made for entries, where they are the current shelf's
     // classes (ClassEntries(true, {})), else null.
     std::shared_ptr<const ClassFilter> ClassFilterFor(const std::vector<std::string>& entries) const;

@@ -94,9 +94,9 @@ int TabStrip::IndexOf(const BrowserPane* pane) const {
     return found == FPanes.end() ? -1 : int(found - FPanes.begin());
 }
 
-QString TabStrip::ReferenceLabel(const QString& folder) {
-    QString path = QDir::cleanPath(folder);
-    return QFileInfo(path).fileName();
+QString TabStrip::ReferenceLabel(const QString& folder) const {
+    const QString label = FLabeler ? FLabeler(folder) : QString();
+    return label.isEmpty() ? QFileInfo(QDir::cleanPath(folder)).fileName() : label;
 }
 
 void TabStrip::UpdateTab(BrowserPane* pane) {

@@ -54,8 +54,12 @@ public:
     bool Key(const QKeyEvent& event);
     // What a new empty tab shows (the start page), shown by the window in the tab now current.
     void SetStartPageShower(std::function<void()> show) { FShowStartPage = std::move(show); }
-    // The label a tab's tooltip gives its reference, from the reference's folder.
-    static QString ReferenceLabel(const QString& folder);
+    // The label a tab's tooltip (and a bookmark) gives its reference, from the reference's folder:
+    // what labeler gives (a shelf's label of the reference), else the folder's or archive's name.
+    QString ReferenceLabel(const QString& folder) const;
+    void SetReferenceLabeler(std::function<QString(const QString& folder)> labeler) {
+        FLabeler = std::move(labeler);
+    }
 
     // Links of the window's own pages that every tab's page hands to taker (true: taken).
     void SetOwnLinks(std::function<bool(const QUrl&)> taker);
@@ -100,5 +104,6 @@ private:
     std::vector<Closed> FClosed;      // the tabs closed, the last at the back
     bool FNextInNewTab = false;
     std::function<void()> FShowStartPage;
+    std::function<QString(const QString&)> FLabeler;
     std::function<bool(const QUrl&)> FOwnLinks;
 };

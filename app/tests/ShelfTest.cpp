@@ -295,6 +295,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(form->Bookmarks()->Loaded(), kLoadTimeout);
             form->MarkPage();
             QCOMPARE(form->Bookmarks()->Items().size(), std::size_t(1));
+            // Named as the lists name its reference.
+            QCOMPARE(form->Bookmarks()->Items()[0].label, std::string("dalesbred 1.3.5"));
             form->FormDestroy();
         }
         std::filesystem::create_directories(folder + "1.3.6");
