@@ -31,7 +31,8 @@ using testsupport::TempDir;
 
 namespace {
 
-const int kLoadTimeout = 30000;
+// Generous: the pages are indexed at idle priority, which a busy machine serves last.
+const int kLoadTimeout = 60000;
 const std::string kFixtures = LANTERRA_FIXTURES "/";
 
 std::string TextIndexFile() {
