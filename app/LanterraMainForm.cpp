@@ -305,6 +305,8 @@ void TLanterraMainForm::ConnectParts() {
 
     connect(FTabs, &TabStrip::currentChanged, this, &TLanterraMainForm::TabShown);
     FTabs->SetStartPageShower([this] { ShowStartPage(); });
+    FSearchPane->SetNewTabs([this] { return FTabs->OpensNextInNewTab(); },
+                            [this](const std::function<void()>& open) { OpenInNewTab(open); });
     FTabs->SetReferenceLabeler([this](const QString& folder) { return FReferences->ShelfLabelOf(folder); });
     connect(FBookmarking, &Bookmarking::showPage, this, &TLanterraMainForm::ShowPage);
     connect(FNextStart, &NextStart::showPage, this, &TLanterraMainForm::ShowPage);

@@ -142,6 +142,7 @@ void SearchPane::QuickSearchEnter() {
     if ((FClassesModel->ShowsMembers() && !FMemberLoader->Loaded()) ||
         (TextSearch::IsTextQuery(ToAnsi(FQuickSearch->text())) && FTextSearch->Searching())) {
         FPendingEnter = FQuickSearch->text(); // opened once the members are read or the pages found
+        FPendingInNewTab = FOpensInNewTab && FOpensInNewTab();
         return;
     }
     // The selected entry, or the first one when none is.
@@ -262,8 +263,16 @@ void SearchPane::MembersLoaded() {
     }
     if (FClassesModel->ShowsMembers())
         emit refillAsked();
+    OpenPendingEnter();
+}
+
+void SearchPane::OpenPendingEnter() {
     const QString enter = std::exchange(FPendingEnter, QString());
-    if (!enter.isEmpty() && enter == FQuickSearch->text())
+    if (enter.isEmpty() || enter != FQuickSearch->text())
+        return;
+    if (std::exchange(FPendingInNewTab, false) && FInNewTab)
+        FInNewTab([this] { QuickSearchEnter(); });
+    else
         QuickSearchEnter();
 }
 
@@ -271,9 +280,7 @@ void SearchPane::TextFound() {
     if (!TextSearch::IsTextQuery(ToAnsi(FQuickSearch->text())))
         return; // the user has typed on
     FClassesModel->RefillTextRows(FTextSearch->Rows());
-    const QString enter = std::exchange(FPendingEnter, QString());
-    if (!enter.isEmpty() && enter == FQuickSearch->text())
-        QuickSearchEnter();
+    OpenPendingEnter();
 }
 
 void SearchPane::OpenMemberByName(const std::string& name) {

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,13 @@ public:
     void OpenMemberByName(const std::string& name);
     // Enter in the quick search: the selected entry, or the first; waits for members being read.
     void QuickSearchEnter();
+    // How the window opens pages in a new tab: whether the page opened now goes to a new tab
+    // (Ctrl+Enter), and running an opening so that its page does; an Enter that waits for the members
+    // or the pages found opens where it was asked to.
+    void SetNewTabs(std::function<bool()> opensInNewTab, std::function<void(const std::function<void()>&)> inNewTab) {
+        FOpensInNewTab = std::move(opensInNewTab);
+        FInNewTab = std::move(inNewTab);
+    }
 
     // The reference changed: its members are read anew when next asked for.
     void ReferenceChanged();
@@ -110,4 +118,9 @@ private:
     int FMemberFilterPackage = -1;
     std::string FPendingMemberName; // the command-line member, opened once the members are read
     QString FPendingEnter; // the quick-search text of an Enter pressed while the members were read
+    bool FPendingInNewTab = false; // and it was asked for in a new tab
+    std::function<bool()> FOpensInNewTab;
+    std::function<void(const std::function<void()>&)> FInNewTab;
+    // Opens the pending Enter's entry, where it was asked to open.
+    void OpenPendingEnter();
 };

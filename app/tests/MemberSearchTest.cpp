@@ -1,5 +1,8 @@
 #include "FormTestSupport.h"
 
+#include "app/BrowserPane.h"
+#include "app/TabStrip.h"
+
 #include "app/browser/BrowserEngineSetup.h"
 #include "app/StartupMode.h"
 
@@ -222,22 +225,35 @@ private slots:
         QCOMPARE(ShownUrl(*form), before);
     }
 
-    // Enter pressed while the members are still being read opens the best match once they are.
+    // Enter pressed while the members are still being read opens the best match once they are; in a
+    // new tab in front when Ctrl+Enter asked for one, the first tab keeping its page.
+    void enterWhileMembersAreReadOpensOnceRead_data() {
+        QTest::addColumn<bool>("newTab");
+        QTest::newRow("Enter") << false;
+        QTest::newRow("Ctrl+Enter") << true;
+    }
+
     void enterWhileMembersAreReadOpensOnceRead() {
+        QFETCH(bool, newTab);
         Reference ref("search-examples");
         auto form = CreateForm(IniWithManual(ref.path()));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!ShownUrl(*form).isEmpty(), kLoadTimeout); // the top page
+        const QUrl top = ShownUrl(*form);
         form->QuickSearch->setText(QStringLiteral("String#format"));
         QVERIFY(form->ClassesModel()->ShowsMembers());
         QCOMPARE(form->ClassesModel()->rowCount(), 0); // not read yet
-        QTest::keyClick(form->QuickSearch, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            ShownUrl(*form),
-            PageUrl(ref.file("api/java/lang/String.html"),
-                    QStringLiteral("format(java.util.Locale, java.lang.String, java.lang.Object...)")),
-            kLoadTimeout);
+        QTest::keyClick(form->QuickSearch, Qt::Key_Return, newTab ? Qt::ControlModifier : Qt::NoModifier);
+        const QUrl format = PageUrl(ref.file("api/java/lang/String.html"),
+                                    QStringLiteral("format(java.util.Locale, java.lang.String, java.lang.Object...)"));
+        QTRY_COMPARE_WITH_TIMEOUT(ShownUrl(*form), format, kLoadTimeout);
         QCOMPARE(form->ClassesList->currentIndex().row(), 0);
+        QCOMPARE(form->Tabs()->Count(), newTab ? 2 : 1);
+        if (newTab) {
+            QCOMPARE(form->Tabs()->CurrentIndex(), 1);
+            QCOMPARE(form->Tabs()->Pane(0)->ShownAddress(), top);
+        }
     }
 
     // A member row too narrow for its text shows the text whole in its tooltip; a wide one shows none.
