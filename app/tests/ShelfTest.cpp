@@ -346,23 +346,26 @@ private slots:
         QVERIFY(WaitForShelf(*form));
         form->show();
         form->QuickSearch->setFocus();
-        form->QuickSearch->setText(QStringLiteral("Database#findAll"));
+        form->QuickSearch->setText(QStringLiteral("FetchDirection#REVERSE"));
         QTRY_VERIFY_WITH_TIMEOUT(form->ClassesModel()->rowCount() > 0, kLoadTimeout);
         const QModelIndex first = form->ClassesModel()->index(0);
-        QVERIFY(first.data(Qt::DisplayRole).toString().startsWith(QStringLiteral("Database#findAll")));
+        QVERIFY(first.data(Qt::DisplayRole).toString().startsWith(QStringLiteral("FetchDirection#REVERSE")));
         QCOMPARE(first.data(ClassListModel::SourceLabelRole).toString(), QStringLiteral("dalesbred 1.3.5"));
         QTest::keyClick(form->QuickSearch, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(ShownUrl(*form).adjusted(QUrl::RemoveFragment) ==
-                                     JarUrl(FDalesbredNew, "org/dalesbred/Database.html"),
+                                     JarUrl(FDalesbredNew, "org/dalesbred/query/FetchDirection.html"),
                                  kLoadTimeout);
-        QVERIFY(ShownUrl(*form).fragment().startsWith(QStringLiteral("findAll")));
+        QCOMPARE(ShownUrl(*form).fragment(), QStringLiteral("REVERSE"));
+        // The page itself, served from the jar (not the engine's page for an address it could not load).
+        QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(FetchDirection (dalesbred 1.3.5 API))"),
+                                  kLoadTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(
             form->URLCombo->currentText().startsWith(QStringLiteral("jar:file://") +
                                                      QString::fromStdString(FDalesbredNew) + "!/"),
             kLoadTimeout);
         // The copied name is the class's own, without the shelf's numbering.
         form->ClassesList->setCurrentIndex(form->ClassesModel()->index(0));
-        QVERIFY(form->SelectedQualifiedName().startsWith(QStringLiteral("org.dalesbred.Database#findAll")));
+        QVERIFY(form->SelectedQualifiedName().startsWith(QStringLiteral("org.dalesbred.query.FetchDirection#REVERSE")));
     }
 
     // The class named on the command line opens from the newest reference that has it, once the
