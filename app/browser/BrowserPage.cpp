@@ -164,8 +164,10 @@ void BrowserPage::AskLinkAt(const QPoint& viewPos) {
                                .arg(viewPos.x() / zoom)
                                .arg(viewPos.y() / zoom);
     const QPointer<BrowserPage> self(this);
+    // A page that goes answers its pending scripts with nothing while it is no longer a whole
+    // BrowserPage: the answer is looked at before the page.
     runJavaScript(script, QWebEngineScript::ApplicationWorld, [self, question](const QVariant& answer) {
-        if (self && question == self->FClickQuestion && answer.typeId() == QMetaType::QString)
+        if (answer.typeId() == QMetaType::QString && self && question == self->FClickQuestion)
             self->LinkUnderClickKnown(answer.toString());
     });
 }
