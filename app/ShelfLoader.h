@@ -16,10 +16,10 @@
 #include <vector>
 
 // Finds the references below a shelf's folder and reads them on worker threads, and merges what
-// has been read into the shelf on another worker, with the class filter over all its classes, handing
-// each grown shelf to the window on its own
-// thread: the first part at once, then at most every kBatchMs, so that the lists neither flicker nor
-// hold up typing, and at once when the last has been read. The workers that read sort each part's
+// has been read into the shelf on another worker, with the class filter over all its classes,
+// handing each grown shelf to the window on its own thread: the first part at once, then at most
+// every kBatchMs, so that the lists neither flicker nor hold up typing, and at once when the last
+// has been read. The workers that read sort each part's
 // entries, so that the merge only interleaves them. References whose books came from the cache open
 // their files on the workers once all are in the lists, so that choosing one of their packages finds
 // them open. The GUI thread never waits for a file; only the destructor waits for the workers to
