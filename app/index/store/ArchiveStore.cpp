@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 #include <zip.h>
 
 namespace javadoc {
@@ -44,21 +45,32 @@ std::string ErrorText(int code) {
 
 // A name that stands for one path inside the archive and nothing else: relative, "/" between its
 // steps, no empty, "." or ".." step, no backslash (a separator elsewhere) and no NUL. A folder
-// entry's name ends with "/".
-bool SafeName(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos ||
-        name.find('\0') != std::string_view::npos)
+// entry's name ends with "/". And valid UTF-8: libzip gives every name as UTF-8 (it converts the
+// others), so one that is not was marked UTF-8 falsely, in a way libzip lets through (an overlong
+// form, a surrogate).
+bool UsableName(std::string_view name) {
+    const auto badStep = [](std::string_view step) { return step.empty() || step == "." || step == ".."; };
+    if (name.empty() || name.front() == '/')
         return false;
-    for (std::size_t start = 0; start < name.size();) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string_view::npos)
-            end = name.size();
-        const std::string_view step = name.substr(start, end - start);
-        if (step.empty() || step == "." || step == "..")
+    // One pass over the bytes, the UTF-8 check only for a name that is not ASCII, rather than a
+    // search for each character and step and a pass for UTF-8: those took 1 ms of the 9.2 ms the
+    // JDK jar's opening took.
+    std::size_t start = 0;
+    unsigned char bits = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        bits |= static_cast<unsigned char>(c);
+        if (c == '\\' || c == '\0')
             return false;
-        start = end + 1;
+        if (c == '/') {
+            if (badStep(name.substr(start, i - start)))
+                return false;
+            start = i + 1;
+        }
     }
-    return true;
+    if (start != name.size() && badStep(name.substr(start)))
+        return false;
+    return (bits & 0x80) == 0 || ValidUtf8(name);
 }
 
 // What was left out, for the status bar: per reason, how many and a few of the names.
@@ -219,10 +231,6 @@ private:
     std::string error_;
 };
 
-bool NodeLess(const Node& a, const Node& b) {
-    return a.path < b.path;
-}
-
 // A folder path ("a/b/"), or "" for the top.
 std::string FolderKey(const std::string& path) {
     if (path.empty() || path.back() == '/')
@@ -309,7 +317,8 @@ ArchiveStore::ArchiveStore(const std::string& path)
     zip_t* zip = archive_->zip;
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     nodes_.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
-    std::vector<std::string> folderEntries;
+    // Folder entries ("a/b/"), as places in names_.
+    std::vector<Node> folderEntries;
     for (zip_int64_t i = 0; i < count; ++i) {
         if (std::binary_search(falseNames.entries.begin(), falseNames.entries.end(),
                                static_cast<std::uint64_t>(i)))
@@ -322,14 +331,17 @@ ArchiveStore::ArchiveStore(const std::string& path)
             continue;
         }
         const std::string_view name = entry.name;
-        // libzip gives every name as UTF-8 (it converts the others): one that is not was marked
-        // UTF-8 falsely, in a way libzip lets through (an overlong form, a surrogate).
-        if (!SafeName(name) || !ValidUtf8(std::string(name))) {
+        if (!UsableName(name)) {
             problems.Add(LeftOut::kBadName, name);
             continue;
         }
         if (name.back() == '/') {
-            folderEntries.emplace_back(name);
+            Node node;
+            node.pathAt = names_.size();
+            node.pathSize = name.size();
+            node.folder = true;
+            names_.append(name);
+            folderEntries.push_back(node);
             continue;
         }
         if ((entry.valid & ZIP_STAT_ENCRYPTION_METHOD) && entry.encryption_method != ZIP_EM_NONE) {
@@ -346,79 +358,105 @@ ArchiveStore::ArchiveStore(const std::string& path)
             continue;
         }
         Node node;
-        node.path.assign(name);
+        node.pathAt = names_.size();
+        node.pathSize = name.size();
         node.index = static_cast<std::uint64_t>(i);
         node.size = entry.size;
         node.packedSize = entry.comp_size;
         node.method = entry.comp_method;
-        nodes_.push_back(std::move(node));
+        names_.append(name);
+        nodes_.push_back(node);
     }
 
-    // The first of equal names wins: sorted by name, then by place in the archive.
-    std::sort(nodes_.begin(), nodes_.end(), [](const Node& a, const Node& b) {
-        const int order = a.path.compare(b.path);
+    // The first of equal names wins: sorted by name, then by place in the archive. An archive
+    // written in name order (as most are) is seen to be so in one pass.
+    const auto nameThenPlace = [this](const Node& a, const Node& b) {
+        const int order = PathOf(a).compare(PathOf(b));
         return order < 0 || (order == 0 && a.index < b.index);
-    });
+    };
+    if (!std::is_sorted(nodes_.begin(), nodes_.end(), nameThenPlace))
+        std::sort(nodes_.begin(), nodes_.end(), nameThenPlace);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        if (kept > 0 && nodes_[kept - 1].path == nodes_[i].path) {
-            problems.Add(LeftOut::kDuplicate, nodes_[i].path);
+        if (kept > 0 && PathOf(nodes_[kept - 1]) == PathOf(nodes_[i])) {
+            problems.Add(LeftOut::kDuplicate, PathOf(nodes_[i]));
             continue;
         }
-        if (kept != i)
-            nodes_[kept] = std::move(nodes_[i]);
-        ++kept;
+        nodes_[kept++] = nodes_[i];
     }
     nodes_.resize(kept);
     fileCount_ = nodes_.size();
 
     // Folders: those named by entries and every one a name passes through (a jar often names none).
-    std::unordered_set<std::string> folders;
-    std::vector<Node> folderNodes;
-    const auto addFolders = [&](std::string_view path) {
-        // path is a folder ("a/b/") or a file; each folder above it is added up to one already known.
-        std::size_t end = path.back() == '/' ? path.size() : path.rfind('/', path.size() - 1) + 1;
-        while (end > 0) {
-            std::string folder(path.substr(0, end));
-            if (!folders.insert(folder).second)
-                return;
-            Node node;
-            node.path = std::move(folder);
-            node.folder = true;
-            folderNodes.push_back(std::move(node));
-            end = path.rfind('/', end - 2) + 1;
+    // A folder's path is the start of the names below it, so it is kept as that start of the
+    // first. The files being sorted, those below a folder follow one another: the folders a file
+    // passes through that the file before it did not are new, and come in order.
+    const auto pathLess = [this](const Node& a, const Node& b) { return PathOf(a) < PathOf(b); };
+    std::vector<Node> folders;
+    std::string_view previous;
+    std::size_t previousParent = 0;
+    for (const Node& file : nodes_) {
+        const std::string_view path = PathOf(file);
+        const void* slash = ::memrchr(path.data(), '/', path.size());
+        const std::size_t parent = slash ? static_cast<const char*>(slash) - path.data() + 1 : 0;
+        // Most files lie in the folder of the file before them.
+        if (parent == previousParent && previous.compare(0, parent, path.substr(0, parent)) == 0) {
+            previous = path;
+            continue;
         }
-    };
-    std::string_view lastParent;
-    for (const Node& node : nodes_) {
-        const std::size_t slash = node.path.rfind('/');
-        if (slash == std::string::npos)
-            continue;
-        const std::string_view parent(node.path.data(), slash + 1);
-        if (parent == lastParent)
-            continue;
-        lastParent = parent;
-        addFolders(parent);
+        std::size_t shared = 0;
+        const std::size_t most = std::min(parent, previousParent);
+        while (shared < most && path[shared] == previous[shared])
+            ++shared;
+        for (std::size_t at = path.find('/', shared); at < parent; at = path.find('/', at + 1)) {
+            Node folder;
+            folder.pathAt = file.pathAt;
+            folder.pathSize = at + 1;
+            folder.folder = true;
+            folders.push_back(folder);
+        }
+        previous = path;
+        previousParent = parent;
     }
-    for (const std::string& folder : folderEntries)
-        addFolders(folder);
-    std::sort(folderNodes.begin(), folderNodes.end(), NodeLess);
+    if (!folderEntries.empty()) {
+        // Each folder entry and the folders above it.
+        std::vector<Node> named;
+        for (const Node& entry : folderEntries)
+            for (std::size_t end = entry.pathSize; end > 0; end = PathOf(entry).rfind('/', end - 2) + 1) {
+                Node folder = entry;
+                folder.pathSize = end;
+                named.push_back(folder);
+                if (end < 2)
+                    break;
+            }
+        std::sort(named.begin(), named.end(), pathLess);
+        std::vector<Node> all;
+        all.reserve(folders.size() + named.size());
+        std::merge(folders.begin(), folders.end(), named.begin(), named.end(), std::back_inserter(all),
+                   pathLess);
+        all.erase(std::unique(all.begin(), all.end(),
+                              [this](const Node& a, const Node& b) { return PathOf(a) == PathOf(b); }),
+                  all.end());
+        folders = std::move(all);
+    }
     const std::size_t files = nodes_.size();
-    nodes_.insert(nodes_.end(), std::make_move_iterator(folderNodes.begin()),
-                  std::make_move_iterator(folderNodes.end()));
+    nodes_.insert(nodes_.end(), folders.begin(), folders.end());
     std::inplace_merge(nodes_.begin(), nodes_.begin() + static_cast<std::ptrdiff_t>(files), nodes_.end(),
-                       NodeLess);
+                       pathLess);
 
     problems_ = problems.Text(fullPath_);
 }
 
 ArchiveStore::~ArchiveStore() = default;
 
+std::vector<ArchiveStore::Node>::const_iterator ArchiveStore::LowerBound(std::string_view path) const {
+    return std::lower_bound(nodes_.begin(), nodes_.end(), path,
+                            [this](const Node& node, std::string_view key) { return PathOf(node) < key; });
+}
+
 const ArchiveStore::Node* ArchiveStore::FindFile(const std::string& path) const {
-    Node key;
-    key.path = path;
-    const auto found = std::lower_bound(nodes_.begin(), nodes_.end(), key, NodeLess);
-    if (found == nodes_.end() || found->path != path || found->folder)
+    const auto found = LowerBound(path);
+    if (found == nodes_.end() || PathOf(*found) != path || found->folder)
         return nullptr;
     return &*found;
 }
@@ -430,9 +468,9 @@ bool ArchiveStore::Exists(const std::string& path) const {
 bool ArchiveStore::FolderExists(const std::string& path) const {
     if (path.empty())
         return true;
-    Node key;
-    key.path = FolderKey(path);
-    return std::binary_search(nodes_.begin(), nodes_.end(), key, NodeLess);
+    const std::string key = FolderKey(path);
+    const auto found = LowerBound(key);
+    return found != nodes_.end() && PathOf(*found) == key;
 }
 
 std::unique_ptr<FileReader> ArchiveStore::OpenNode(const Node& node, const std::string& path) const {
@@ -521,21 +559,21 @@ std::vector<std::string> ArchiveStore::List(const std::string& folder) const {
     std::vector<std::string> names;
     if (!FolderExists(prefix))
         return names;
-    Node key;
-    key.path = prefix;
-    auto it = std::upper_bound(nodes_.begin(), nodes_.end(), key, NodeLess);
-    while (it != nodes_.end() && it->path.compare(0, prefix.size(), prefix) == 0) {
-        std::string name = it->path.substr(prefix.size());
+    auto it = std::upper_bound(nodes_.begin(), nodes_.end(), std::string_view(prefix),
+                               [this](std::string_view key, const Node& node) { return key < PathOf(node); });
+    std::string after;
+    while (it != nodes_.end() && PathOf(*it).substr(0, prefix.size()) == prefix) {
+        const std::string_view path = PathOf(*it);
+        names.emplace_back(path.substr(prefix.size()));
         if (!it->folder) {
-            names.push_back(std::move(name));
             ++it;
             continue;
         }
         // A subfolder comes before everything in it; "a/b0" is the first name after them all.
-        key.path = it->path;
-        key.path.back() = '/' + 1;
-        names.push_back(std::move(name));
-        it = std::lower_bound(it, nodes_.end(), key, NodeLess);
+        after.assign(path);
+        after.back() = '/' + 1;
+        it = std::lower_bound(it, nodes_.end(), std::string_view(after),
+                              [this](const Node& node, std::string_view key) { return PathOf(node) < key; });
     }
     return names;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace javadoc {
@@ -58,9 +59,11 @@ public:
     std::size_t FileCount() const { return fileCount_; }
 
     struct Archive;
-    // A file (index into the archive, sizes, method) or a folder ("a/b/").
+    // A file (index into the archive, sizes, method) or a folder ("a/b/"). Its path is the bytes
+    // [pathAt, pathAt + pathSize) of the store's names.
     struct Node {
-        std::string path;
+        std::size_t pathAt = 0;
+        std::size_t pathSize = 0;
         std::uint64_t index = 0;
         std::uint64_t size = 0;
         std::uint64_t packedSize = 0;
@@ -69,6 +72,9 @@ public:
     };
 
 private:
+    std::string_view PathOf(const Node& node) const { return {names_.data() + node.pathAt, node.pathSize}; }
+    // The first node whose path is not before path.
+    std::vector<Node>::const_iterator LowerBound(std::string_view path) const;
     const Node* FindFile(const std::string& path) const;
     std::unique_ptr<FileReader> OpenNode(const Node& node, const std::string& path) const;
 
@@ -76,7 +82,10 @@ private:
     std::string fullPath_;
     std::string problems_;
     std::shared_ptr<Archive> archive_;
-    // Files and folders ("a/b/") sorted by name.
+    // Every path the nodes name, one after another (a folder's is a part of a name, or its own
+    // entry's): one block rather than a string per entry, 10,283 of them in the JDK's API.
+    std::string names_;
+    // Files and folders ("a/b/") sorted by path.
     std::vector<Node> nodes_;
     std::size_t fileCount_ = 0;
 };
