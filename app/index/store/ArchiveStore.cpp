@@ -317,7 +317,6 @@ ArchiveStore::ArchiveStore(const std::string& path)
     zip_t* zip = archive_->zip;
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     nodes_.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
-    // Folder entries ("a/b/"), as places in names_.
     std::vector<Node> folderEntries;
     for (zip_int64_t i = 0; i < count; ++i) {
         if (std::binary_search(falseNames.entries.begin(), falseNames.entries.end(),
@@ -330,6 +329,7 @@ ArchiveStore::ArchiveStore(const std::string& path)
             problems.Add(LeftOut::kUnreadable, "#" + std::to_string(i));
             continue;
         }
+        // The name is zip_get_name's, which stays valid until the archive is closed: the nodes keep it.
         const std::string_view name = entry.name;
         if (!UsableName(name)) {
             problems.Add(LeftOut::kBadName, name);
@@ -337,10 +337,9 @@ ArchiveStore::ArchiveStore(const std::string& path)
         }
         if (name.back() == '/') {
             Node node;
-            node.pathAt = names_.size();
+            node.path = name.data();
             node.pathSize = name.size();
             node.folder = true;
-            names_.append(name);
             folderEntries.push_back(node);
             continue;
         }
@@ -358,19 +357,18 @@ ArchiveStore::ArchiveStore(const std::string& path)
             continue;
         }
         Node node;
-        node.pathAt = names_.size();
+        node.path = name.data();
         node.pathSize = name.size();
         node.index = static_cast<std::uint64_t>(i);
         node.size = entry.size;
         node.packedSize = entry.comp_size;
         node.method = entry.comp_method;
-        names_.append(name);
         nodes_.push_back(node);
     }
 
     // The first of equal names wins: sorted by name, then by place in the archive. An archive
     // written in name order (as most are) is seen to be so in one pass.
-    const auto nameThenPlace = [this](const Node& a, const Node& b) {
+    const auto nameThenPlace = [](const Node& a, const Node& b) {
         const int order = PathOf(a).compare(PathOf(b));
         return order < 0 || (order == 0 && a.index < b.index);
     };
@@ -391,7 +389,7 @@ ArchiveStore::ArchiveStore(const std::string& path)
     // A folder's path is the start of the names below it, so it is kept as that start of the
     // first. The files being sorted, those below a folder follow one another: the folders a file
     // passes through that the file before it did not are new, and come in order.
-    const auto pathLess = [this](const Node& a, const Node& b) { return PathOf(a) < PathOf(b); };
+    const auto pathLess = [](const Node& a, const Node& b) { return PathOf(a) < PathOf(b); };
     std::vector<Node> folders;
     std::string_view previous;
     std::size_t previousParent = 0;
@@ -410,7 +408,7 @@ ArchiveStore::ArchiveStore(const std::string& path)
             ++shared;
         for (std::size_t at = path.find('/', shared); at < parent; at = path.find('/', at + 1)) {
             Node folder;
-            folder.pathAt = file.pathAt;
+            folder.path = file.path;
             folder.pathSize = at + 1;
             folder.folder = true;
             folders.push_back(folder);
@@ -435,7 +433,7 @@ ArchiveStore::ArchiveStore(const std::string& path)
         std::merge(folders.begin(), folders.end(), named.begin(), named.end(), std::back_inserter(all),
                    pathLess);
         all.erase(std::unique(all.begin(), all.end(),
-                              [this](const Node& a, const Node& b) { return PathOf(a) == PathOf(b); }),
+                              [](const Node& a, const Node& b) { return PathOf(a) == PathOf(b); }),
                   all.end());
         folders = std::move(all);
     }
@@ -451,7 +449,7 @@ ArchiveStore::~ArchiveStore() = default;
 
 std::vector<ArchiveStore::Node>::const_iterator ArchiveStore::LowerBound(std::string_view path) const {
     return std::lower_bound(nodes_.begin(), nodes_.end(), path,
-                            [this](const Node& node, std::string_view key) { return PathOf(node) < key; });
+                            [](const Node& node, std::string_view key) { return PathOf(node) < key; });
 }
 
 const ArchiveStore::Node* ArchiveStore::FindFile(const std::string& path) const {
@@ -560,7 +558,7 @@ std::vector<std::string> ArchiveStore::List(const std::string& folder) const {
     if (!FolderExists(prefix))
         return names;
     auto it = std::upper_bound(nodes_.begin(), nodes_.end(), std::string_view(prefix),
-                               [this](std::string_view key, const Node& node) { return key < PathOf(node); });
+                               [](std::string_view key, const Node& node) { return key < PathOf(node); });
     std::string after;
     while (it != nodes_.end() && PathOf(*it).substr(0, prefix.size()) == prefix) {
         const std::string_view path = PathOf(*it);
@@ -573,7 +571,7 @@ std::vector<std::string> ArchiveStore::List(const std::string& folder) const {
         after.assign(path);
         after.back() = '/' + 1;
         it = std::lower_bound(it, nodes_.end(), std::string_view(after),
-                              [this](const Node& node, std::string_view key) { return PathOf(node) < key; });
+                              [](const Node& node, std::string_view key) { return PathOf(node) < key; });
     }
     return names;
 }

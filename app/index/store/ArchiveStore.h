@@ -59,10 +59,12 @@ public:
     std::size_t FileCount() const { return fileCount_; }
 
     struct Archive;
-    // A file (index into the archive, sizes, method) or a folder ("a/b/"). Its path is the bytes
-    // [pathAt, pathAt + pathSize) of the store's names.
+    // A file (index into the archive, sizes, method) or a folder ("a/b/"). Its path is pathSize
+    // bytes of a name libzip holds (a folder's is the start of a name below it, or its own entry's),
+    // valid while the archive is open: no string of its own for each of the 10,283 entries of the
+    // JDK's API.
     struct Node {
-        std::size_t pathAt = 0;
+        const char* path = nullptr;
         std::size_t pathSize = 0;
         std::uint64_t index = 0;
         std::uint64_t size = 0;
@@ -72,7 +74,7 @@ public:
     };
 
 private:
-    std::string_view PathOf(const Node& node) const { return {names_.data() + node.pathAt, node.pathSize}; }
+    static std::string_view PathOf(const Node& node) { return {node.path, node.pathSize}; }
     // The first node whose path is not before path.
     std::vector<Node>::const_iterator LowerBound(std::string_view path) const;
     const Node* FindFile(const std::string& path) const;
@@ -82,9 +84,6 @@ private:
     std::string fullPath_;
     std::string problems_;
     std::shared_ptr<Archive> archive_;
-    // Every path the nodes name, one after another (a folder's is a part of a name, or its own
-    // entry's): one block rather than a string per entry, 10,283 of them in the JDK's API.
-    std::string names_;
     // Files and folders ("a/b/") sorted by path.
     std::vector<Node> nodes_;
     std::size_t fileCount_ = 0;
