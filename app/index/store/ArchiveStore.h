@@ -70,6 +70,9 @@ public:
         std::uint64_t size = 0;
         std::uint64_t packedSize = 0;
         std::int32_t method = 0;
+        // The checksum the central directory gives, when it gives one.
+        std::uint32_t crc = 0;
+        bool crcKnown = false;
         bool folder = false;
     };
 
