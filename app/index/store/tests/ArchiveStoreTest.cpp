@@ -248,11 +248,42 @@ TEST(ArchiveStoreTest, DotsAndSlashesAreJudgedByStep) {
         bool taken;
     };
     const Name names[] = {
-        {".a", true},    {"..a/b", true},  {"a/.x/", true},   {"a/b/..x", true}, {"a../b", true},
-        {"c/...", true}, {"...", true},    {"d.", true},      {"x/y.", true},    {"e/.../f", true},
-        {"a/.", false},  {"x//", false},   {"y/./", false},   {"z/..", false},   {"./", false},
-        {"../", false},  {".", false},     {"..", false},     {"p\\q", false}, {"/r", false},
-        {"s/./t", false}, {"u//v", false}, {"w/", true},      {"w2//", false},
+        {".a", true},
+        {"..a/b", true},
+        {"a/.x/", true},
+        {"a/b/..x", true},
+        {"a../b", true},
+        {"c/...", true},
+        {"...", true},
+        {"d.", true},
+        {"x/y.", true},
+        {"e/.../f", true},
+        {"a/.", false},
+        {"x//", false},
+        {"y/./", false},
+        {"z/..", false},
+        {"./", false},
+        {"../", false},
+        {".", false},
+        {"..", false},
+        {"p\\q", false},
+        {"/r", false},
+        {"s/./t", false},
+        {"u//v", false},
+        {"w/", true},
+        {"w2//", false},
+        // Longer names, the step at and across every eighth byte.
+        {"abcdefg/./x.html", false},
+        {"abcdefgh/../x.html", false},
+        {"abcdefghijklmno/", true},
+        {"abcdefghijklmnop//", false},
+        {"longer/name\\with/backslash.html", false},
+        {"0123456/.", false},
+        {"01234567/..", false},
+        {"0123456789abcdef/.../ok.html", true},
+        {"0123456./..a/.b/c..", true},
+        {"0123456789abcde/./", false},
+        {"0123456789/abcdef/ghijklmn/o.html", true},
     };
     TempDir dir;
     const std::string zip = dir.file("dots.zip");
@@ -268,7 +299,8 @@ TEST(ArchiveStoreTest, DotsAndSlashesAreJudgedByStep) {
         EXPECT_EQ(found, n.taken) << name;
         left += n.taken ? 0 : 1;
     }
-    EXPECT_TRUE(Contains(store->Problems(), "名前が不正 " + std::to_string(left) + " 件")) << store->Problems();
+    EXPECT_TRUE(Contains(store->Problems(), "名前が不正 " + std::to_string(left) + " 件"))
+        << store->Problems();
 }
 
 // A name not marked UTF-8 whose bytes are no UTF-8 is CP437, as libzip reads it: listed and found
@@ -382,8 +414,8 @@ TEST_F(ArchiveReadTest, StreamedInAnyChunkGivesTheBytes) {
 TEST_F(ArchiveReadTest, ReadRestStopsAtItsLimitAndGoesOnFromThere) {
     const std::size_t n = bytes_.size();
     for (const char* entry : {"packed.js", "stored.js"}) {
-        for (std::size_t limit : {std::size_t(0), std::size_t(1), std::size_t(1000), n - 1, n, n + 1,
-                                  std::size_t(1) << 30}) {
+        for (std::size_t limit :
+             {std::size_t(0), std::size_t(1), std::size_t(1000), n - 1, n, n + 1, std::size_t(1) << 30}) {
             const auto reader = store_->Open(entry);
             std::string read = "kept";
             reader->ReadRest(read, limit);
@@ -774,10 +806,13 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"IntactZeros", 1 << 20, false, false, ZipField::kCrc, 0, false, ""},
         DamageCase{"WrongChecksum", 0, false, true, ZipField::kCrc, 0x12345678, false, "CRC"},
         DamageCase{"WrongChecksumStored", 0, true, true, ZipField::kCrc, 0x12345678, false, "CRC"},
-        DamageCase{"DeclaresLess", 0, false, true, ZipField::kSize, 100000, false, "more data than the 100000"},
-        DamageCase{"DeclaresOneLess", 0, false, true, ZipField::kSize, 119999, false, "more data than the 119999"},
+        DamageCase{"DeclaresLess", 0, false, true, ZipField::kSize, 100000, false,
+                   "more data than the 100000"},
+        DamageCase{"DeclaresOneLess", 0, false, true, ZipField::kSize, 119999, false,
+                   "more data than the 119999"},
         DamageCase{"DeclaresMore", 0, false, true, ZipField::kSize, 120002, false, "ends after 120000 bytes"},
-        DamageCase{"DeclaresNothing", 0, false, true, ZipField::kSize, 0, false, "more data than the 0 bytes"},
+        DamageCase{"DeclaresNothing", 0, false, true, ZipField::kSize, 0, false,
+                   "more data than the 0 bytes"},
         DamageCase{"BombDeclaringLittle", 64 << 20, false, true, ZipField::kSize, 1000, false, "more data"},
         DamageCase{"PackedSizeShort", 0, false, true, ZipField::kPackedSize, 1000, false, nullptr},
         DamageCase{"PackedSizePastTheEnd", 0, false, true, ZipField::kPackedSize, 130000, false, nullptr},
