@@ -207,15 +207,15 @@ bool ReadWhole(ArchiveStore::Archive& archive, const Node& node, std::string& by
         if (done < packed.size())
             return false;
     }
-    const std::size_t start = bytes.size();
-    bytes.resize(start + static_cast<std::size_t>(node.size));
+    const std::size_t start = bytes.size(), size = static_cast<std::size_t>(node.size);
+    bytes.resize(start + size);
+    char* const out = bytes.data() + start;
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     // No room for more than the declared size, and success only when it is filled.
     const bool read = inflater &&
-                      libdeflate_deflate_decompress(inflater, packed.data(), packed.size(), bytes.data() + start,
-                                                    static_cast<std::size_t>(node.size),
+                      libdeflate_deflate_decompress(inflater, packed.data(), packed.size(), out, size,
                                                     nullptr) == LIBDEFLATE_SUCCESS &&
-                      libdeflate_crc32(0, bytes.data() + start, static_cast<std::size_t>(node.size)) == node.crc;
+                      libdeflate_crc32(0, out, size) == node.crc;
     libdeflate_free_decompressor(inflater);
     if (!read)
         bytes.resize(start);
