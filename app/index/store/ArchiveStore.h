@@ -30,7 +30,8 @@ struct ArchiveLimits {
 // The archive's names are indexed once, when it is opened; lookups then need no lock. libzip's
 // archive handle is not thread-safe, so every call into it holds the archive's mutex, one block
 // (kBlock bytes of output) at a time: readers on several threads take turns block by block, and
-// one big stream never holds the others up for longer than a block takes to inflate.
+// one big stream never holds the others up for longer than a block takes to inflate. An entry read
+// whole is taken packed, kBlock bytes at a time, and inflated outside the lock.
 //
 // Opening costs libzip's reading of the central directory, where it turns each entry's DOS time into
 // a time_t with mktime(): while TZ is unset, glibc looks at /etc/localtime again on every call, which
