@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev libxcb1-dev zlib1g-dev libzip-dev libsqlite3-dev libxml2-dev
+    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libgl-dev libxcb1-dev zlib1g-dev libzip-dev libdeflate-dev libsqlite3-dev libxml2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth openbox xdotool x11-utils libxcb-damage0-dev

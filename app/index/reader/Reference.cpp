@@ -71,19 +71,10 @@ std::string Reference::ReadIndexFile(const std::string& path) const {
     // Grown as the data comes, never beyond the bound: the declared size may be a lie.
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(reader->Size(), kMaxIndexFile)));
-    char block[1 << 16];
-    for (;;) {
-        const std::size_t room = static_cast<std::size_t>(
-            std::min<std::uint64_t>(sizeof block, kMaxIndexFile + 1 - bytes.size()));
-        const std::size_t got = reader->Read(block, room);
-        if (got == 0)
-            break;
-        bytes.append(block, got);
-        if (bytes.size() > kMaxIndexFile) {
-            bytes.resize(static_cast<std::size_t>(kMaxIndexFile));
-            NoteProblem(CutProblem(files_->Describe(path), reader->Size()));
-            break;
-        }
+    reader->ReadRest(bytes, static_cast<std::size_t>(kMaxIndexFile) + 1);
+    if (bytes.size() > kMaxIndexFile) {
+        bytes.resize(static_cast<std::size_t>(kMaxIndexFile));
+        NoteProblem(CutProblem(files_->Describe(path), reader->Size()));
     }
     return bytes;
 }

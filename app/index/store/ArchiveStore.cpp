@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <iterator>
+#include <libdeflate.h>
 #include <mutex>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
 #include <zip.h>
 
 namespace javadoc {
@@ -44,21 +46,53 @@ std::string ErrorText(int code) {
 
 // A name that stands for one path inside the archive and nothing else: relative, "/" between its
 // steps, no empty, "." or ".." step, no backslash (a separator elsewhere) and no NUL. A folder
-// entry's name ends with "/".
-bool SafeName(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos ||
-        name.find('\0') != std::string_view::npos)
+// entry's name ends with "/". And valid UTF-8: libzip gives every name as UTF-8 (it converts the
+// others), so one that is not was marked UTF-8 falsely, in a way libzip lets through (an overlong
+// form, a surrogate).
+// The bytes of a word equal to byte, as the high bit of each (exact: no carry crosses a byte).
+std::uint64_t BytesEqual(std::uint64_t word, unsigned char byte) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    const std::uint64_t x = word ^ (0x0101010101010101u * byte);
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+bool UsableName(std::string_view name) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "a word's first byte is its lowest");
+    const auto badStep = [](std::string_view step) { return step.empty() || step == "." || step == ".."; };
+    if (name.empty() || name.front() == '/')
         return false;
-    for (std::size_t start = 0; start < name.size();) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string_view::npos)
-            end = name.size();
-        const std::string_view step = name.substr(start, end - start);
-        if (step.empty() || step == "." || step == "..")
+    // Eight bytes at a time, the UTF-8 check only for a name that is not ASCII: searching each name
+    // once per character and step and again for UTF-8 took 1 ms of the 9.2 ms the JDK jar's
+    // opening took, a byte loop 0.5 ms, this 0.1 ms.
+    std::size_t start = 0, i = 0;
+    std::uint64_t bits = 0;
+    for (; name.size() - i >= 8; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, name.data() + i, sizeof word);
+        bits |= word;
+        if (BytesEqual(word, '\\') | BytesEqual(word, '\0'))
             return false;
-        start = end + 1;
+        for (std::uint64_t slashes = BytesEqual(word, '/'); slashes != 0; slashes &= slashes - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctzll(slashes) >> 3);
+            if (badStep(name.substr(start, at - start)))
+                return false;
+            start = at + 1;
+        }
     }
-    return true;
+    for (; i < name.size(); ++i) {
+        const char c = name[i];
+        bits |= static_cast<unsigned char>(c);
+        if (c == '\\' || c == '\0')
+            return false;
+        if (c == '/') {
+            if (badStep(name.substr(start, i - start)))
+                return false;
+            start = i + 1;
+        }
+    }
+    if (start != name.size() && badStep(name.substr(start)))
+        return false;
+    return (bits & 0x8080808080808080u) == 0 || ValidUtf8(name);
 }
 
 // What was left out, for the status bar: per reason, how many and a few of the names.
@@ -138,12 +172,62 @@ std::string RefusedEntry(const Node& node) {
     return {};
 }
 
+// A deflated entry's packed bytes, read through libzip a block at a time under the archive's lock,
+// inflated by libdeflate and checked against the entry's declared size and checksum; false, with
+// bytes as they were, when anything is amiss (the stream then tells what). libdeflate inflates the
+// whole at once, in 0.92 ms for the JDK's allclasses-index.html (1.9 MB) where zlib, block by block
+// through libzip, takes 2.4 ms and its checksum 0.54 ms more (0.15 ms here).
+bool ReadWhole(ArchiveStore::Archive& archive, const Node& node, std::string& bytes) {
+    // A deflate stream is never much longer than its data: a longer one is a lie the stream tells.
+    if (node.method != ZIP_CM_DEFLATE || !node.crcKnown || node.size > Limits::kMaxReadAll ||
+        node.packedSize > node.size + node.size / 8 + 1024)
+        return false;
+    std::string packed(static_cast<std::size_t>(node.packedSize), '\0');
+    {
+        zip_file_t* file;
+        {
+            std::lock_guard<std::mutex> lock(archive.mutex);
+            file = zip_fopen_index(archive.zip, node.index, ZIP_FL_COMPRESSED);
+            if (!file) {
+                zip_error_clear(archive.zip);
+                return false;
+            }
+        }
+        std::size_t done = 0;
+        while (done < packed.size()) {
+            std::lock_guard<std::mutex> lock(archive.mutex);
+            const zip_int64_t got =
+                zip_fread(file, packed.data() + done, std::min(packed.size() - done, ArchiveStore::kBlock));
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        std::lock_guard<std::mutex> lock(archive.mutex);
+        zip_fclose(file);
+        if (done < packed.size())
+            return false;
+    }
+    const std::size_t start = bytes.size(), size = static_cast<std::size_t>(node.size);
+    bytes.resize(start + size);
+    char* const out = bytes.data() + start;
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    // No room for more than the declared size, and success only when it is filled.
+    const bool read = inflater &&
+                      libdeflate_deflate_decompress(inflater, packed.data(), packed.size(), out, size,
+                                                    nullptr) == LIBDEFLATE_SUCCESS &&
+                      libdeflate_crc32(0, out, size) == node.crc;
+    libdeflate_free_decompressor(inflater);
+    if (!read)
+        bytes.resize(start);
+    return read;
+}
+
 // One entry streamed through libzip, a block at a time under the archive's lock.
 class ArchiveReader : public FileReader {
 public:
     ArchiveReader(std::shared_ptr<ArchiveStore::Archive> archive, zip_file_t* file, std::string name,
-                  std::uint64_t size)
-        : archive_(std::move(archive)), file_(file), name_(std::move(name)), size_(size) {}
+                  const Node& node)
+        : archive_(std::move(archive)), file_(file), name_(std::move(name)), node_(node), size_(node.size) {}
 
     ~ArchiveReader() override {
         std::lock_guard<std::mutex> lock(archive_->mutex);
@@ -182,6 +266,21 @@ public:
         return static_cast<std::size_t>(got);
     }
 
+    void ReadRest(std::string& bytes, std::size_t limit) override {
+        if (!ReadWholeAtStart(bytes, limit))
+            FileReader::ReadRest(bytes, limit);
+    }
+
+    // Reads the whole entry at once when nothing has been read yet and it fits in limit bytes:
+    // false, having read nothing, when it does not or its data is not what the entry declares.
+    bool ReadWholeAtStart(std::string& bytes, std::uint64_t limit) {
+        if (done_ != 0 || ended_ || !error_.empty() || size_ >= limit || !ReadWhole(*archive_, node_, bytes))
+            return false;
+        done_ = size_;
+        ended_ = true;
+        return true;
+    }
+
     // Moves to offset: a stored entry seeks, a packed one is unpacked up to it.
     void Skip(std::uint64_t offset, bool stored) {
         if (offset == 0)
@@ -213,15 +312,12 @@ private:
     std::shared_ptr<ArchiveStore::Archive> archive_;
     zip_file_t* file_;
     std::string name_;
+    Node node_;
     std::uint64_t size_;
     std::uint64_t done_ = 0;
     bool ended_ = false;
     std::string error_;
 };
-
-bool NodeLess(const Node& a, const Node& b) {
-    return a.path < b.path;
-}
 
 // A folder path ("a/b/"), or "" for the top.
 std::string FolderKey(const std::string& path) {
@@ -309,7 +405,7 @@ ArchiveStore::ArchiveStore(const std::string& path)
     zip_t* zip = archive_->zip;
     const zip_int64_t count = zip_get_num_entries(zip, 0);
     nodes_.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
-    std::vector<std::string> folderEntries;
+    std::vector<Node> folderEntries;
     for (zip_int64_t i = 0; i < count; ++i) {
         if (std::binary_search(falseNames.entries.begin(), falseNames.entries.end(),
                                static_cast<std::uint64_t>(i)))
@@ -321,15 +417,18 @@ ArchiveStore::ArchiveStore(const std::string& path)
             problems.Add(LeftOut::kUnreadable, "#" + std::to_string(i));
             continue;
         }
+        // The name is zip_get_name's, which stays valid until the archive is closed: the nodes keep it.
         const std::string_view name = entry.name;
-        // libzip gives every name as UTF-8 (it converts the others): one that is not was marked
-        // UTF-8 falsely, in a way libzip lets through (an overlong form, a surrogate).
-        if (!SafeName(name) || !ValidUtf8(std::string(name))) {
+        if (!UsableName(name)) {
             problems.Add(LeftOut::kBadName, name);
             continue;
         }
         if (name.back() == '/') {
-            folderEntries.emplace_back(name);
+            Node node;
+            node.path = name.data();
+            node.pathSize = name.size();
+            node.folder = true;
+            folderEntries.push_back(node);
             continue;
         }
         if ((entry.valid & ZIP_STAT_ENCRYPTION_METHOD) && entry.encryption_method != ZIP_EM_NONE) {
@@ -346,79 +445,106 @@ ArchiveStore::ArchiveStore(const std::string& path)
             continue;
         }
         Node node;
-        node.path.assign(name);
+        node.path = name.data();
+        node.pathSize = name.size();
         node.index = static_cast<std::uint64_t>(i);
         node.size = entry.size;
         node.packedSize = entry.comp_size;
         node.method = entry.comp_method;
-        nodes_.push_back(std::move(node));
+        node.crc = entry.crc;
+        node.crcKnown = (entry.valid & ZIP_STAT_CRC) != 0;
+        nodes_.push_back(node);
     }
 
-    // The first of equal names wins: sorted by name, then by place in the archive.
-    std::sort(nodes_.begin(), nodes_.end(), [](const Node& a, const Node& b) {
-        const int order = a.path.compare(b.path);
+    // The first of equal names wins: sorted by name, then by place in the archive. An archive
+    // written in name order (as most are) is seen to be so in one pass.
+    const auto nameThenPlace = [](const Node& a, const Node& b) {
+        const int order = PathOf(a).compare(PathOf(b));
         return order < 0 || (order == 0 && a.index < b.index);
-    });
+    };
+    if (!std::is_sorted(nodes_.begin(), nodes_.end(), nameThenPlace))
+        std::sort(nodes_.begin(), nodes_.end(), nameThenPlace);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        if (kept > 0 && nodes_[kept - 1].path == nodes_[i].path) {
-            problems.Add(LeftOut::kDuplicate, nodes_[i].path);
+        if (kept > 0 && PathOf(nodes_[kept - 1]) == PathOf(nodes_[i])) {
+            problems.Add(LeftOut::kDuplicate, PathOf(nodes_[i]));
             continue;
         }
-        if (kept != i)
-            nodes_[kept] = std::move(nodes_[i]);
-        ++kept;
+        nodes_[kept++] = nodes_[i];
     }
     nodes_.resize(kept);
     fileCount_ = nodes_.size();
 
     // Folders: those named by entries and every one a name passes through (a jar often names none).
-    std::unordered_set<std::string> folders;
-    std::vector<Node> folderNodes;
-    const auto addFolders = [&](std::string_view path) {
-        // path is a folder ("a/b/") or a file; each folder above it is added up to one already known.
-        std::size_t end = path.back() == '/' ? path.size() : path.rfind('/', path.size() - 1) + 1;
-        while (end > 0) {
-            std::string folder(path.substr(0, end));
-            if (!folders.insert(folder).second)
-                return;
-            Node node;
-            node.path = std::move(folder);
-            node.folder = true;
-            folderNodes.push_back(std::move(node));
-            end = path.rfind('/', end - 2) + 1;
+    // A folder's path is the start of the names below it, so it is kept as that start of the
+    // first. The files being sorted, those below a folder follow one another: the folders a file
+    // passes through that the file before it did not are new, and come in order.
+    const auto pathLess = [](const Node& a, const Node& b) { return PathOf(a) < PathOf(b); };
+    std::vector<Node> folders;
+    std::string_view previous;
+    std::size_t previousParent = 0;
+    for (const Node& file : nodes_) {
+        const std::string_view path = PathOf(file);
+        const void* slash = ::memrchr(path.data(), '/', path.size());
+        const std::size_t parent = slash ? static_cast<const char*>(slash) - path.data() + 1 : 0;
+        // Most files lie in the folder of the file before them.
+        if (parent == previousParent && previous.compare(0, parent, path.substr(0, parent)) == 0) {
+            previous = path;
+            continue;
         }
-    };
-    std::string_view lastParent;
-    for (const Node& node : nodes_) {
-        const std::size_t slash = node.path.rfind('/');
-        if (slash == std::string::npos)
-            continue;
-        const std::string_view parent(node.path.data(), slash + 1);
-        if (parent == lastParent)
-            continue;
-        lastParent = parent;
-        addFolders(parent);
+        std::size_t shared = 0;
+        const std::size_t most = std::min(parent, previousParent);
+        while (shared < most && path[shared] == previous[shared])
+            ++shared;
+        for (std::size_t at = path.find('/', shared); at < parent; at = path.find('/', at + 1)) {
+            Node folder;
+            folder.path = file.path;
+            folder.pathSize = at + 1;
+            folder.folder = true;
+            folders.push_back(folder);
+        }
+        previous = path;
+        previousParent = parent;
     }
-    for (const std::string& folder : folderEntries)
-        addFolders(folder);
-    std::sort(folderNodes.begin(), folderNodes.end(), NodeLess);
+    if (!folderEntries.empty()) {
+        // Each folder entry and the folders above it.
+        std::vector<Node> named;
+        for (const Node& entry : folderEntries)
+            for (std::size_t end = entry.pathSize; end > 0; end = PathOf(entry).rfind('/', end - 2) + 1) {
+                Node folder = entry;
+                folder.pathSize = end;
+                named.push_back(folder);
+                if (end < 2)
+                    break;
+            }
+        std::sort(named.begin(), named.end(), pathLess);
+        std::vector<Node> all;
+        all.reserve(folders.size() + named.size());
+        std::merge(folders.begin(), folders.end(), named.begin(), named.end(), std::back_inserter(all),
+                   pathLess);
+        all.erase(std::unique(all.begin(), all.end(),
+                              [](const Node& a, const Node& b) { return PathOf(a) == PathOf(b); }),
+                  all.end());
+        folders = std::move(all);
+    }
     const std::size_t files = nodes_.size();
-    nodes_.insert(nodes_.end(), std::make_move_iterator(folderNodes.begin()),
-                  std::make_move_iterator(folderNodes.end()));
+    nodes_.insert(nodes_.end(), folders.begin(), folders.end());
     std::inplace_merge(nodes_.begin(), nodes_.begin() + static_cast<std::ptrdiff_t>(files), nodes_.end(),
-                       NodeLess);
+                       pathLess);
 
     problems_ = problems.Text(fullPath_);
 }
 
 ArchiveStore::~ArchiveStore() = default;
 
+std::vector<ArchiveStore::Node>::const_iterator ArchiveStore::LowerBound(std::string_view path) const {
+    return std::lower_bound(nodes_.begin(), nodes_.end(), path,
+                            [](const Node& node, std::string_view key) { return PathOf(node) < key; });
+}
+
 const ArchiveStore::Node* ArchiveStore::FindFile(const std::string& path) const {
-    Node key;
-    key.path = path;
-    const auto found = std::lower_bound(nodes_.begin(), nodes_.end(), key, NodeLess);
-    if (found == nodes_.end() || found->path != path || found->folder)
+    const auto found = LowerBound(path);
+    if (found == nodes_.end() || PathOf(*found) != path || found->folder)
         return nullptr;
     return &*found;
 }
@@ -430,9 +556,9 @@ bool ArchiveStore::Exists(const std::string& path) const {
 bool ArchiveStore::FolderExists(const std::string& path) const {
     if (path.empty())
         return true;
-    Node key;
-    key.path = FolderKey(path);
-    return std::binary_search(nodes_.begin(), nodes_.end(), key, NodeLess);
+    const std::string key = FolderKey(path);
+    const auto found = LowerBound(key);
+    return found != nodes_.end() && PathOf(*found) == key;
 }
 
 std::unique_ptr<FileReader> ArchiveStore::OpenNode(const Node& node, const std::string& path) const {
@@ -451,7 +577,7 @@ std::unique_ptr<FileReader> ArchiveStore::OpenNode(const Node& node, const std::
     }
     if (!file)
         throw platform::FileError(Describe(path), "open", reason);
-    return std::make_unique<ArchiveReader>(archive_, file, Describe(path), node.size);
+    return std::make_unique<ArchiveReader>(archive_, file, Describe(path), node);
 }
 
 std::unique_ptr<FileReader> ArchiveStore::Open(const std::string& path) const {
@@ -468,6 +594,9 @@ std::string ArchiveStore::ReadAll(const std::string& path) const {
                                   "The entry would unpack to " + Bytes(node->size) + ", more than the " +
                                       Bytes(Limits::kMaxReadAll) + " that may be read at once");
     const std::unique_ptr<FileReader> reader = OpenNode(*node, path);
+    std::string whole;
+    if (static_cast<ArchiveReader&>(*reader).ReadWholeAtStart(whole, node->size + 1))
+        return whole;
     // Grown as the data comes rather than sized by the declaration, which may be a lie.
     std::string bytes(static_cast<std::size_t>(std::min<std::uint64_t>(node->size, std::uint64_t(1) << 24)),
                       '\0');
@@ -521,21 +650,21 @@ std::vector<std::string> ArchiveStore::List(const std::string& folder) const {
     std::vector<std::string> names;
     if (!FolderExists(prefix))
         return names;
-    Node key;
-    key.path = prefix;
-    auto it = std::upper_bound(nodes_.begin(), nodes_.end(), key, NodeLess);
-    while (it != nodes_.end() && it->path.compare(0, prefix.size(), prefix) == 0) {
-        std::string name = it->path.substr(prefix.size());
+    auto it = std::upper_bound(nodes_.begin(), nodes_.end(), std::string_view(prefix),
+                               [](std::string_view key, const Node& node) { return key < PathOf(node); });
+    std::string after;
+    while (it != nodes_.end() && PathOf(*it).substr(0, prefix.size()) == prefix) {
+        const std::string_view path = PathOf(*it);
+        names.emplace_back(path.substr(prefix.size()));
         if (!it->folder) {
-            names.push_back(std::move(name));
             ++it;
             continue;
         }
         // A subfolder comes before everything in it; "a/b0" is the first name after them all.
-        key.path = it->path;
-        key.path.back() = '/' + 1;
-        names.push_back(std::move(name));
-        it = std::lower_bound(it, nodes_.end(), key, NodeLess);
+        after.assign(path);
+        after.back() = '/' + 1;
+        it = std::lower_bound(it, nodes_.end(), std::string_view(after),
+                              [](const Node& node, std::string_view key) { return PathOf(node) < key; });
     }
     return names;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace javadoc {
@@ -29,7 +30,8 @@ struct ArchiveLimits {
 // The archive's names are indexed once, when it is opened; lookups then need no lock. libzip's
 // archive handle is not thread-safe, so every call into it holds the archive's mutex, one block
 // (kBlock bytes of output) at a time: readers on several threads take turns block by block, and
-// one big stream never holds the others up for longer than a block takes to inflate.
+// one big stream never holds the others up for longer than a block takes to inflate. An entry read
+// whole is taken packed, kBlock bytes at a time, and inflated outside the lock.
 //
 // Opening costs libzip's reading of the central directory, where it turns each entry's DOS time into
 // a time_t with mktime(): while TZ is unset, glibc looks at /etc/localtime again on every call, which
@@ -58,17 +60,27 @@ public:
     std::size_t FileCount() const { return fileCount_; }
 
     struct Archive;
-    // A file (index into the archive, sizes, method) or a folder ("a/b/").
+    // A file (index into the archive, sizes, method) or a folder ("a/b/"). Its path is pathSize
+    // bytes of a name libzip holds (a folder's is the start of a name below it, or its own entry's),
+    // valid while the archive is open: no string of its own for each of the 10,283 entries of the
+    // JDK's API.
     struct Node {
-        std::string path;
+        const char* path = nullptr;
+        std::size_t pathSize = 0;
         std::uint64_t index = 0;
         std::uint64_t size = 0;
         std::uint64_t packedSize = 0;
         std::int32_t method = 0;
+        // The checksum the central directory gives, when it gives one.
+        std::uint32_t crc = 0;
+        bool crcKnown = false;
         bool folder = false;
     };
 
 private:
+    static std::string_view PathOf(const Node& node) { return {node.path, node.pathSize}; }
+    // The first node whose path is not before path.
+    std::vector<Node>::const_iterator LowerBound(std::string_view path) const;
     const Node* FindFile(const std::string& path) const;
     std::unique_ptr<FileReader> OpenNode(const Node& node, const std::string& path) const;
 
@@ -76,7 +88,7 @@ private:
     std::string fullPath_;
     std::string problems_;
     std::shared_ptr<Archive> archive_;
-    // Files and folders ("a/b/") sorted by name.
+    // Files and folders ("a/b/") sorted by path.
     std::vector<Node> nodes_;
     std::size_t fileCount_ = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,6 +19,19 @@ public:
     // Reads up to size bytes into data; 0 at the end. Throws platform::FileError (a read error, an
     // archive entry whose data is broken or whose checksum does not match at its end).
     virtual std::size_t Read(char* data, std::size_t size) = 0;
+    // Reads on, appending to bytes, until the end of the file or until limit bytes more have been
+    // read, as Read block by block would. Throws as Read. A store may read a file that fits whole
+    // at once, faster.
+    virtual void ReadRest(std::string& bytes, std::size_t limit) {
+        char block[1 << 16];
+        for (std::size_t done = 0; done < limit;) {
+            const std::size_t got = Read(block, std::min(sizeof block, limit - done));
+            if (got == 0)
+                break;
+            bytes.append(block, got);
+            done += got;
+        }
+    }
 };
 
 // Where a reference's files are kept: a folder or an archive. The readers and the page server see

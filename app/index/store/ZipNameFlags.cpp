@@ -109,7 +109,7 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cm
 
 } // namespace
 
-bool ValidUtf8(const std::string& bytes) {
+bool ValidUtf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         int follow;

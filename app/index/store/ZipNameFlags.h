@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 #include <zip.h>
@@ -29,6 +30,6 @@ zip_source_t* PatchedFileSource(int fd, std::uint64_t size,
                                 zip_error_t* error);
 
 // True for bytes that are valid UTF-8: no overlong form, no surrogate, nothing above U+10FFFF.
-bool ValidUtf8(const std::string& bytes);
+bool ValidUtf8(std::string_view bytes);
 
 } // namespace javadoc

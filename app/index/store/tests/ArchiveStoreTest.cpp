@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -170,6 +171,154 @@ TEST(ArchiveStoreTest, ListsSortedWithFoldersMarked) {
     EXPECT_EQ(store->Open("missing.html"), nullptr);
 }
 
+// Names made of steps that sort around "/" ("a-b", "a.b" and "a!" before it, "a0" and "ab" after),
+// in name order or shuffled, some with folder entries: every file, every folder above one and every
+// folder entry is listed, in order, as a plain model of the names has them.
+TEST(ArchiveStoreTest, RandomTreesListAsTheirNames) {
+    const char* const steps[] = {"a", "b", "a-b", "a.b", "a!", "a0", "ab", "x y", "\xc3\xa9"};
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        std::set<std::string> files, folders, folderEntries;
+        for (int i = 0; i < 60; ++i) {
+            std::string name;
+            for (int depth = 1 + random() % 4; depth > 0; --depth)
+                name += std::string(steps[random() % std::size(steps)]) + "/";
+            if (random() % 6 == 0) {
+                folderEntries.insert(name);
+            } else {
+                name.pop_back();
+                files.insert(name);
+            }
+        }
+        // A name both file and folder ("a" and "a/") is kept as both; one named twice is dropped.
+        std::vector<ZipItem> items;
+        for (const std::string& file : files)
+            items.push_back({file, "bytes of " + file});
+        for (const std::string& folder : folderEntries)
+            items.push_back({folder, ""});
+        if (seed % 2 == 0)
+            std::shuffle(items.begin(), items.end(), random);
+        else
+            std::sort(items.begin(), items.end(),
+                      [](const ZipItem& a, const ZipItem& b) { return a.name < b.name; });
+        for (const ZipItem& item : items)
+            for (std::size_t slash = item.name.find('/'); slash != std::string::npos;
+                 slash = item.name.find('/', slash + 1))
+                folders.insert(item.name.substr(0, slash + 1));
+
+        TempDir dir;
+        const std::string zip = dir.file("tree.zip");
+        testsupport::MakeZip(zip, items);
+        const auto store = OpenArchiveStore(zip);
+        EXPECT_EQ(store->Problems(), "");
+        std::vector<std::string> expected(files.begin(), files.end());
+        expected.insert(expected.end(), folders.begin(), folders.end());
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::string> listed;
+        Walk(*store, "", listed);
+        std::vector<std::string> sorted = listed;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(sorted, expected);
+        for (const std::string& folder : folders) {
+            EXPECT_TRUE(store->FolderExists(folder)) << folder;
+            EXPECT_FALSE(store->Exists(folder)) << folder;
+            // The names in a folder, in byte order.
+            std::vector<std::string> inside;
+            for (const std::string& path : expected)
+                if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0) {
+                    const std::string rest = path.substr(folder.size());
+                    const std::size_t slash = rest.find('/');
+                    if (slash == std::string::npos || slash == rest.size() - 1)
+                        inside.push_back(rest);
+                }
+            EXPECT_EQ(store->List(folder), inside) << folder;
+        }
+        for (const std::string& file : files) {
+            EXPECT_EQ(store->ReadAll(file), "bytes of " + file) << file;
+            EXPECT_EQ(store->FolderExists(file), folders.count(file + "/") == 1) << file;
+        }
+    }
+}
+
+// Steps that only look like "." or ".." are names like any other.
+TEST(ArchiveStoreTest, DotsAndSlashesAreJudgedByStep) {
+    struct Name {
+        const char* name;
+        bool taken;
+    };
+    const Name names[] = {
+        {".a", true},
+        {"..a/b", true},
+        {"a/.x/", true},
+        {"a/b/..x", true},
+        {"a../b", true},
+        {"c/...", true},
+        {"...", true},
+        {"d.", true},
+        {"x/y.", true},
+        {"e/.../f", true},
+        {"a/.", false},
+        {"x//", false},
+        {"y/./", false},
+        {"z/..", false},
+        {"./", false},
+        {"../", false},
+        {".", false},
+        {"..", false},
+        {"p\\q", false},
+        {"/r", false},
+        {"s/./t", false},
+        {"u//v", false},
+        {"w/", true},
+        {"w2//", false},
+        // Longer names, the step at and across every eighth byte.
+        {"abcdefg/./x.html", false},
+        {"abcdefgh/../x.html", false},
+        {"abcdefghijklmno/", true},
+        {"abcdefghijklmnop//", false},
+        {"longer/name\\with/backslash.html", false},
+        {"0123456/.", false},
+        {"01234567/..", false},
+        {"0123456789abcdef/.../ok.html", true},
+        {"0123456./..a/.b/c..", true},
+        {"0123456789abcde/./", false},
+        {"0123456789/abcdef/ghijklmn/o.html", true},
+    };
+    TempDir dir;
+    const std::string zip = dir.file("dots.zip");
+    std::vector<ZipItem> items;
+    for (const Name& n : names)
+        items.push_back({n.name, "x"});
+    testsupport::MakeZip(zip, items);
+    const auto store = OpenArchiveStore(zip);
+    std::size_t left = 0;
+    for (const Name& n : names) {
+        const std::string name = n.name;
+        const bool found = name.back() == '/' ? store->FolderExists(name) : store->Exists(name);
+        EXPECT_EQ(found, n.taken) << name;
+        left += n.taken ? 0 : 1;
+    }
+    EXPECT_TRUE(Contains(store->Problems(), "名前が不正 " + std::to_string(left) + " 件"))
+        << store->Problems();
+}
+
+// A name not marked UTF-8 whose bytes are no UTF-8 is CP437, as libzip reads it: listed and found
+// as libzip gives it in UTF-8, where it meets a marked name of the same text as a duplicate.
+TEST(ArchiveStoreTest, NamesNotMarkedUtf8AreTakenAsLibzipConvertsThem) {
+    TempDir dir;
+    const std::string zip = dir.file("cp437.zip");
+    testsupport::MakeZip(zip, {{"caf#.html", "cp437"}, {"na#ve/ok.html", "folder"}, {"plain.html", "p"}});
+    ASSERT_EQ(testsupport::PatchBytes(zip, "caf#", "caf\x82"), 2);
+    ASSERT_EQ(testsupport::PatchBytes(zip, "na#ve", "na\x8bve"), 2);
+    const auto store = OpenArchiveStore(zip);
+    EXPECT_EQ(store->List(""), (std::vector<std::string>{"caf\xc3\xa9.html", "na\xc3\xafve/", "plain.html"}));
+    EXPECT_EQ(store->ReadAll("caf\xc3\xa9.html"), "cp437");
+    EXPECT_EQ(store->ReadAll("na\xc3\xafve/ok.html"), "folder");
+    EXPECT_FALSE(store->Exists("caf\x82.html"));
+    EXPECT_EQ(store->Problems(), "");
+}
+
 // ---- Names that a user's paths and addresses carry: "+", spaces, non-ASCII
 
 TEST(ArchiveStoreTest, NamesWithPlusSpacesAndJapanese) {
@@ -259,6 +408,30 @@ TEST_F(ArchiveReadTest, StreamedInAnyChunkGivesTheBytes) {
     }
     EXPECT_EQ(store_->ReadAll("empty.html"), "");
     EXPECT_EQ(Streamed(*store_, "empty.html", 10), "");
+}
+
+// The rest of a file read on after what the string holds, up to the limit, and on from there.
+TEST_F(ArchiveReadTest, ReadRestStopsAtItsLimitAndGoesOnFromThere) {
+    const std::size_t n = bytes_.size();
+    for (const char* entry : {"packed.js", "stored.js"}) {
+        for (std::size_t limit :
+             {std::size_t(0), std::size_t(1), std::size_t(1000), n - 1, n, n + 1, std::size_t(1) << 30}) {
+            const auto reader = store_->Open(entry);
+            std::string read = "kept";
+            reader->ReadRest(read, limit);
+            EXPECT_EQ(read, "kept" + bytes_.substr(0, limit)) << entry << " up to " << limit;
+            reader->ReadRest(read, std::size_t(1) << 30);
+            EXPECT_EQ(read, "kept" + bytes_) << entry << " after " << limit;
+            char byte;
+            EXPECT_EQ(reader->Read(&byte, 1), 0u) << entry << " after " << limit;
+        }
+        // After a first block streamed.
+        const auto reader = store_->Open(entry);
+        std::string read(100, '\0');
+        ASSERT_EQ(reader->Read(read.data(), read.size()), 100u);
+        reader->ReadRest(read, std::size_t(1) << 30);
+        EXPECT_EQ(read, bytes_) << entry;
+    }
 }
 
 TEST_F(ArchiveReadTest, MissingEntryNamesArchiveAndEntry) {
@@ -542,6 +715,109 @@ INSTANTIATE_TEST_SUITE_P(
         DeclaredCase{"LongerThanDeclared", 0, 99999, false, "more data than the 99999 bytes"},
         DeclaredCase{"ShorterThanDeclared", 0, 100100, false, "ends after 100000 bytes of the 100100"},
         DeclaredCase{"StoredShorterThanDeclared", 0, 100100, true, "inconsistent"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Read whole at once (ReadAll, ReadRest) or streamed block by block: the same either way
+
+// What a reading gave: the bytes, or the error's message.
+struct Outcome {
+    bool read;
+    std::string text;
+    bool operator==(const Outcome& other) const { return read == other.read && text == other.text; }
+};
+
+std::ostream& operator<<(std::ostream& os, const Outcome& o) {
+    return os << (o.read ? "bytes (" + std::to_string(o.text.size()) + ")" : "error: " + o.text);
+}
+
+template <typename Body> Outcome OutcomeOf(Body body) {
+    try {
+        return {true, body()};
+    } catch (const platform::FileError& e) {
+        return {false, e.what()};
+    }
+}
+
+struct DamageCase {
+    const char* name;
+    std::uint64_t zeros; // an entry of zeros, or 0 for 120000 bytes of noise
+    bool stored;
+    bool patch; // field set to value in its headers
+    ZipField field;
+    std::uint32_t value;
+    bool spoil;         // some of its packed bytes changed
+    const char* reason; // in the error; "" when the bytes are read, null when either may be
+};
+
+std::ostream& operator<<(std::ostream& os, const DamageCase& c) {
+    return os << c.name;
+}
+
+class ArchiveWholeReadTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(ArchiveWholeReadTest, WholeOrStreamedGiveTheSameBytesOrTheSameError) {
+    const DamageCase& c = GetParam();
+    TempDir dir;
+    const std::string zip = dir.file("damaged.zip");
+    const std::string bytes = c.zeros ? std::string() : Noise(120000, 12);
+    testsupport::MakeZip(zip, {{"entry.html", bytes, c.zeros, c.stored}, {"after.html", Noise(50000, 13)}});
+    if (c.patch)
+        testsupport::SetZipField(zip, "entry.html", c.field, c.value);
+    if (c.spoil) {
+        std::string archive = platform::ReadFileBytes(zip);
+        const std::size_t data = archive.find("entry.html") + 10 + 500;
+        for (std::size_t i = data; i < data + 40; ++i)
+            archive[i] = static_cast<char>(archive[i] ^ 0x5a);
+        testsupport::WriteFile(zip, archive);
+    }
+    const auto store = OpenArchiveStore(zip);
+    const Outcome whole = OutcomeOf([&] { return store->ReadAll("entry.html"); });
+    const Outcome rest = OutcomeOf([&] {
+        std::string read;
+        store->Open("entry.html")->ReadRest(read, std::size_t(1) << 30);
+        return read;
+    });
+    const Outcome inParts = OutcomeOf([&] {
+        std::string read;
+        const auto reader = store->Open("entry.html");
+        reader->ReadRest(read, 1000);
+        reader->ReadRest(read, std::size_t(1) << 30);
+        return read;
+    });
+    const Outcome streamed = OutcomeOf([&] { return Streamed(*store, "entry.html", 4093); });
+    EXPECT_EQ(whole, streamed);
+    EXPECT_EQ(rest, streamed);
+    EXPECT_EQ(inParts, streamed);
+    if (c.reason && *c.reason == '\0') {
+        EXPECT_EQ(streamed, (Outcome{true, c.zeros ? std::string(c.zeros, '\0') : bytes}));
+    } else if (c.reason) {
+        EXPECT_FALSE(streamed.read);
+        EXPECT_TRUE(Contains(streamed.text, zip + "!/entry.html")) << streamed.text;
+        EXPECT_TRUE(Contains(streamed.text, c.reason)) << streamed.text;
+    }
+    EXPECT_EQ(store->ReadAll("after.html"), Noise(50000, 13));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damage, ArchiveWholeReadTest,
+    ::testing::Values(
+        DamageCase{"Intact", 0, false, false, ZipField::kCrc, 0, false, ""},
+        DamageCase{"IntactStored", 0, true, false, ZipField::kCrc, 0, false, ""},
+        DamageCase{"IntactZeros", 1 << 20, false, false, ZipField::kCrc, 0, false, ""},
+        DamageCase{"WrongChecksum", 0, false, true, ZipField::kCrc, 0x12345678, false, "CRC"},
+        DamageCase{"WrongChecksumStored", 0, true, true, ZipField::kCrc, 0x12345678, false, "CRC"},
+        DamageCase{"DeclaresLess", 0, false, true, ZipField::kSize, 100000, false,
+                   "more data than the 100000"},
+        DamageCase{"DeclaresOneLess", 0, false, true, ZipField::kSize, 119999, false,
+                   "more data than the 119999"},
+        DamageCase{"DeclaresMore", 0, false, true, ZipField::kSize, 120002, false, "ends after 120000 bytes"},
+        DamageCase{"DeclaresNothing", 0, false, true, ZipField::kSize, 0, false,
+                   "more data than the 0 bytes"},
+        DamageCase{"BombDeclaringLittle", 64 << 20, false, true, ZipField::kSize, 1000, false, "more data"},
+        DamageCase{"PackedSizeShort", 0, false, true, ZipField::kPackedSize, 1000, false, nullptr},
+        DamageCase{"PackedSizePastTheEnd", 0, false, true, ZipField::kPackedSize, 130000, false, nullptr},
+        DamageCase{"DeflatedMarkedStored", 0, false, true, ZipField::kMethod, 0, false, nullptr},
+        DamageCase{"SpoiltData", 0, false, false, ZipField::kCrc, 0, true, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ArchiveBombTest, HonestBombIsRefusedBeforeUnpacking) {
