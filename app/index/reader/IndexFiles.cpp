@@ -214,6 +214,20 @@ long Hex4(std::string_view text, std::size_t pos) {
     return value;
 }
 
+// The needle's bytes at data: a needle of 8 to 16 bytes compared as two words that may overlap, any
+// other by memcmp (whose call per candidate row took a tenth of the reading of an index page).
+inline bool SameBytes(const char* data, std::string_view needle) {
+    const std::size_t m = needle.size();
+    if (m < 8 || m > 16)
+        return std::memcmp(data, needle.data(), m) == 0;
+    std::uint64_t head, tail, needleHead, needleTail;
+    std::memcpy(&head, data, 8);
+    std::memcpy(&tail, data + m - 8, 8);
+    std::memcpy(&needleHead, needle.data(), 8);
+    std::memcpy(&needleTail, needle.data() + m - 8, 8);
+    return head == needleHead && tail == needleTail;
+}
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // The candidates of FindByPair 32 bytes at a time, where the processor has AVX2: the hit, or npos
 // with p moved to where the rest is to be looked at.
@@ -229,7 +243,7 @@ __attribute__((target("avx2"))) std::size_t FindByPairWide(const char* data, std
                  _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
              mask; mask &= mask - 1) {
             const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (std::memcmp(data + at, needle.data(), needle.size()) == 0)
+            if (SameBytes(data + at, needle))
                 return at;
         }
     }
@@ -267,14 +281,13 @@ std::size_t FindByPair(std::string_view text, std::string_view needle, std::size
                  _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
              mask; mask &= mask - 1) {
             const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (std::memcmp(data + at, needle.data(), m) == 0)
+            if (SameBytes(data + at, needle))
                 return at;
         }
     }
 #endif
     for (; p <= last; ++p)
-        if (data[p + i] == needle[i] && data[p + j] == needle[j] &&
-            std::memcmp(data + p, needle.data(), m) == 0)
+        if (data[p + i] == needle[i] && data[p + j] == needle[j] && SameBytes(data + p, needle))
             return p;
     return npos;
 }
@@ -347,7 +360,7 @@ template <typename Cell> void ForEachFirstCell(std::string_view bytes, std::size
         const std::size_t classStart = static_cast<const char*>(open) - bytes.data() + 1;
         const void* quote = std::memchr(bytes.data() + at, '"', rowEnd - at);
         const std::size_t classEnd = quote ? static_cast<const char*>(quote) - bytes.data() : rowEnd;
-        if (classStart < 12 || bytes.compare(classStart - 12, 12, "<div class=\"") != 0)
+        if (classStart < 12 || !SameBytes(bytes.data() + classStart - 12, "<div class=\""))
             continue;
         cell(classStart, classEnd, rowEnd);
     }
@@ -614,33 +627,77 @@ std::vector<TypeLink> ReadIndexTabs(std::string_view bytes) {
     return links;
 }
 
+namespace {
+
+// The first '"' or '<' at or after at, or n.
+std::size_t QuoteOrTag(const char* data, std::size_t at, std::size_t n) {
+#ifdef __SSE2__
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i tags = _mm_set1_epi8('<');
+    for (; at + 16 <= n; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, quotes), _mm_cmpeq_epi8(chunk, tags)));
+        if (hits)
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
+    }
+#endif
+    while (at < n && data[at] != '"' && data[at] != '<')
+        ++at;
+    return at;
+}
+
+// The kinds of the last two class attributes: rows alternate between two, mostly the same tab's.
+class RecentTabKinds {
+public:
+    explicit RecentTabKinds(const TabKinds& tabs) : tabs_(tabs) {}
+    char Of(std::string_view classes) {
+        for (const Known& known : known_)
+            if (known.classes.size() == classes.size() && known.classes == classes)
+                return known.kind;
+        const char kind = tabs_.OfClasses(classes);
+        known_[older_] = {classes, kind};
+        older_ ^= 1;
+        return kind;
+    }
+
+private:
+    struct Known {
+        std::string_view classes;
+        char kind = 0;
+    };
+    const TabKinds& tabs_;
+    Known known_[2];
+    int older_ = 0;
+};
+
+} // namespace
+
 std::vector<std::string> ReadIndexTabEntries(std::string_view bytes) {
     constexpr std::string_view kCellStart = "\"><a href=\"";
     const char* const data = bytes.data();
     const std::size_t firstRow = std::min(FindFirstCell(bytes, 0), bytes.size());
     const TabKinds tabs(bytes, firstRow);
+    // Each row's attribute told its kind in a search of its own: 0.07 ms of the JDK 17 reference's
+    // opening, where its rows hold four attributes in all.
+    RecentTabKinds kinds(tabs);
     std::vector<std::string> entries;
     entries.reserve(bytes.size() / 400); // a row of the JDK's takes 440 bytes
     ForEachFirstCell(bytes, firstRow, [&](std::size_t classStart, std::size_t classEnd, std::size_t rowEnd) {
-        const char kind = tabs.OfClasses(bytes.substr(classStart, classEnd - classStart));
+        const char kind = kinds.Of(bytes.substr(classStart, classEnd - classStart));
         // A cell as javadoc writes it: its link right after the tag, the href quoted before the row
         // ends with no "<" in it, so that no "</div>" ends the cell before the href does. Its kind
         // is the tab's, so that nothing else of the link counts.
-        if (kind && rowEnd - classEnd >= kCellStart.size() &&
-            bytes.compare(classEnd, kCellStart.size(), kCellStart) == 0) {
+        if (kind && rowEnd - classEnd >= kCellStart.size() && SameBytes(data + classEnd, kCellStart)) {
             const std::size_t valueStart = classEnd + kCellStart.size();
-            const void* quote = std::memchr(data + valueStart, '"', rowEnd - valueStart);
-            if (quote) {
-                const std::size_t size = static_cast<const char*>(quote) - (data + valueStart);
-                if (!std::memchr(data + valueStart, '<', size)) {
-                    std::string entry;
-                    entry.reserve(size + 2);
-                    entry.append(data + valueStart, size);
-                    entry += '|';
-                    entry += kind;
-                    entries.push_back(std::move(entry));
-                    return;
-                }
+            const std::size_t quote = QuoteOrTag(data, valueStart, rowEnd);
+            if (quote < rowEnd && data[quote] == '"') {
+                const std::size_t size = quote - valueStart;
+                std::string entry(size + 2, kind);
+                std::memcpy(entry.data(), data + valueStart, size);
+                entry[size] = '|';
+                entries.push_back(std::move(entry));
+                return;
             }
         }
         const std::size_t cellEnd = std::min(Find(bytes.substr(0, rowEnd), "</div>", classEnd), rowEnd);
