@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace javadoc {
 
@@ -290,6 +291,21 @@ void ListedReference::Read() const {
 
     // A package of a module lives in the module's folder where there is one (javadoc 11 on); older
     // module trees kept the plain package folders.
+    // A module named as one folder is looked for in one listing of the root, where it can be listed:
+    // asking the store of each module (a file system call per module of the JDK's 71) took 0.1 ms of
+    // the JDK 17 reference's opening.
+    std::optional<std::vector<std::string>> rootNames;
+    const auto folderExists = [&](const std::string& module) {
+        if (module.find('/') == std::string::npos && module != "." && module != "..") {
+            if (!rootNames) {
+                rootNames = Files()->List(Root());
+                std::sort(rootNames->begin(), rootNames->end());
+            }
+            if (!rootNames->empty())
+                return std::binary_search(rootNames->begin(), rootNames->end(), module + "/");
+        }
+        return Files()->FolderExists(Path(module));
+    };
     std::unordered_map<std::string, bool> moduleHasFolder;
     std::unordered_map<std::string, std::string> moduleFolders;
     for (const PackageElement& package : packages) {
@@ -297,8 +313,7 @@ void ListedReference::Read() const {
             continue;
         auto known = moduleHasFolder.find(package.module);
         if (known == moduleHasFolder.end())
-            known =
-                moduleHasFolder.emplace(package.module, Files()->FolderExists(Path(package.module))).first;
+            known = moduleHasFolder.emplace(package.module, folderExists(package.module)).first;
         if (known->second)
             moduleFolders.emplace(package.name, PackagePath(package.name, package.module));
     }
