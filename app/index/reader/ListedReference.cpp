@@ -292,8 +292,8 @@ void ListedReference::Read() const {
     // A package of a module lives in the module's folder where there is one (javadoc 11 on); older
     // module trees kept the plain package folders.
     // A module named as one folder is looked for in one listing of the root, where it can be listed:
-    // asking the store of each module (a file system call per module of the JDK's 71) took 0.1 ms of
-    // the JDK 17 reference's opening.
+    // asking the store of each module, a file system call each, took 0.10-0.14 ms for the JDK 17
+    // API's 43 modules, the listing 0.07-0.10 ms.
     std::optional<std::vector<std::string>> rootNames;
     const auto folderExists = [&](const std::string& module) {
         if (module.find('/') == std::string::npos && module != "." && module != "..") {
