@@ -214,20 +214,6 @@ long Hex4(std::string_view text, std::size_t pos) {
     return value;
 }
 
-// The needle's bytes at data: a needle of 8 to 16 bytes compared as two words that may overlap, any
-// other by memcmp (whose call per candidate row took a tenth of the reading of an index page).
-inline bool SameBytes(const char* data, std::string_view needle) {
-    const std::size_t m = needle.size();
-    if (m < 8 || m > 16)
-        return std::memcmp(data, needle.data(), m) == 0;
-    std::uint64_t head, tail, needleHead, needleTail;
-    std::memcpy(&head, data, 8);
-    std::memcpy(&tail, data + m - 8, 8);
-    std::memcpy(&needleHead, needle.data(), 8);
-    std::memcpy(&needleTail, needle.data() + m - 8, 8);
-    return head == needleHead && tail == needleTail;
-}
-
 #if defined(__x86_64__) && defined(__GNUC__)
 // The candidates of FindByPair 32 bytes at a time, where the processor has AVX2: the hit, or npos
 // with p moved to where the rest is to be looked at.
@@ -243,7 +229,7 @@ __attribute__((target("avx2"))) std::size_t FindByPairWide(const char* data, std
                  _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
              mask; mask &= mask - 1) {
             const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (SameBytes(data + at, needle))
+            if (std::memcmp(data + at, needle.data(), needle.size()) == 0)
                 return at;
         }
     }
@@ -281,13 +267,14 @@ std::size_t FindByPair(std::string_view text, std::string_view needle, std::size
                  _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
              mask; mask &= mask - 1) {
             const std::size_t at = p + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (SameBytes(data + at, needle))
+            if (std::memcmp(data + at, needle.data(), m) == 0)
                 return at;
         }
     }
 #endif
     for (; p <= last; ++p)
-        if (data[p + i] == needle[i] && data[p + j] == needle[j] && SameBytes(data + p, needle))
+        if (data[p + i] == needle[i] && data[p + j] == needle[j] &&
+            std::memcmp(data + p, needle.data(), m) == 0)
             return p;
     return npos;
 }
@@ -360,7 +347,7 @@ template <typename Cell> void ForEachFirstCell(std::string_view bytes, std::size
         const std::size_t classStart = static_cast<const char*>(open) - bytes.data() + 1;
         const void* quote = std::memchr(bytes.data() + at, '"', rowEnd - at);
         const std::size_t classEnd = quote ? static_cast<const char*>(quote) - bytes.data() : rowEnd;
-        if (classStart < 12 || !SameBytes(bytes.data() + classStart - 12, "<div class=\""))
+        if (classStart < 12 || bytes.compare(classStart - 12, 12, "<div class=\"") != 0)
             continue;
         cell(classStart, classEnd, rowEnd);
     }
@@ -629,24 +616,6 @@ std::vector<TypeLink> ReadIndexTabs(std::string_view bytes) {
 
 namespace {
 
-// The first '"' or '<' at or after at, or n.
-std::size_t QuoteOrTag(const char* data, std::size_t at, std::size_t n) {
-#ifdef __SSE2__
-    const __m128i quotes = _mm_set1_epi8('"');
-    const __m128i tags = _mm_set1_epi8('<');
-    for (; at + 16 <= n; at += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        const int hits =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, quotes), _mm_cmpeq_epi8(chunk, tags)));
-        if (hits)
-            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hits)));
-    }
-#endif
-    while (at < n && data[at] != '"' && data[at] != '<')
-        ++at;
-    return at;
-}
-
 // The kinds of the last two class attributes: rows alternate between two, mostly the same tab's.
 class RecentTabKinds {
 public:
@@ -678,8 +647,8 @@ std::vector<std::string> ReadIndexTabEntries(std::string_view bytes) {
     const char* const data = bytes.data();
     const std::size_t firstRow = std::min(FindFirstCell(bytes, 0), bytes.size());
     const TabKinds tabs(bytes, firstRow);
-    // Each row's attribute told its kind in a search of its own: 0.07 ms of the JDK 17 reference's
-    // opening, where its rows hold four attributes in all.
+    // The JDK 17 API's 4,396 rows hold four class attributes in all: a search of its own for each
+    // row's tab took 0.22 of the 5.5 million instructions of reading its page.
     RecentTabKinds kinds(tabs);
     std::vector<std::string> entries;
     entries.reserve(bytes.size() / 400); // a row of the JDK's takes 440 bytes
@@ -688,15 +657,15 @@ std::vector<std::string> ReadIndexTabEntries(std::string_view bytes) {
         // A cell as javadoc writes it: its link right after the tag, the href quoted before the row
         // ends with no "<" in it, so that no "</div>" ends the cell before the href does. Its kind
         // is the tab's, so that nothing else of the link counts.
-        if (kind && rowEnd - classEnd >= kCellStart.size() && SameBytes(data + classEnd, kCellStart)) {
+        if (kind && rowEnd - classEnd >= kCellStart.size() &&
+            bytes.compare(classEnd, kCellStart.size(), kCellStart) == 0) {
             const std::size_t valueStart = classEnd + kCellStart.size();
-            const std::size_t quote = QuoteOrTag(data, valueStart, rowEnd);
-            if (quote < rowEnd && data[quote] == '"') {
-                const std::size_t size = quote - valueStart;
-                std::string entry(size + 2, kind);
+            const void* quote = std::memchr(data + valueStart, '"', rowEnd - valueStart);
+            const std::size_t size = quote ? static_cast<const char*>(quote) - (data + valueStart) : 0;
+            if (quote && !std::memchr(data + valueStart, '<', size)) {
+                std::string& entry = entries.emplace_back(size + 2, kind);
                 std::memcpy(entry.data(), data + valueStart, size);
                 entry[size] = '|';
-                entries.push_back(std::move(entry));
                 return;
             }
         }

@@ -63,8 +63,8 @@ template <typename Listed> void MergeByName(std::vector<Listed>& listed, std::ve
         while (next < order.size() && SortsBefore(names[order[next]], name))
             slots[next++] = i;
     }
-    // Moved into place from the back, each listed one once, without a second vector (against
-    // one that the listed were moved into, 0.05 ms less for the JDK 17 reference).
+    // Moved into place from the back, each listed one once, without a second vector: for the JDK 17
+    // API a merge into a second vector took 0.06-0.09 ms more.
     std::size_t from = listed.size();
     listed.resize(listed.size() + extra.size());
     std::size_t to = listed.size();
@@ -77,8 +77,8 @@ template <typename Listed> void MergeByName(std::vector<Listed>& listed, std::ve
 
 // The hrefs of listed entries, to tell which types of the search index the page already gives.
 // A slot is the upper half of the href's hash and the entry's position + 1 (0 for none); an href
-// is compared in its entry. Against a table of viewed keys (16 bytes more a slot, its key a
-// second pointer away) the JDK 17 reference's opening took 0.1 ms more.
+// is compared in its entry. With a table of viewed keys (16 bytes more a slot) the JDK 17 API's
+// 4,672 lookups and the table took 0.04-0.05 ms more.
 class ListedHrefs {
 public:
     explicit ListedHrefs(const std::vector<std::string>& entries) : entries_(entries) {
@@ -163,8 +163,8 @@ private:
         to += '/';
     }
 
-    // folder + name + ".html" in href_, written by memcpy: the string's appends, one call each,
-    // took 0.1 ms of the JDK 17 reference's opening.
+    // folder + name + ".html" in href_, written by memcpy: made by the string's assign and appends,
+    // the JDK 17 API's 4,672 hrefs took 0.04-0.05 ms more.
     std::string_view Join(std::string_view folder, std::string_view name) {
         const std::size_t size = folder.size() + name.size() + 5;
         if (href_.size() < size)
