@@ -306,18 +306,20 @@ void ListedReference::Read() const {
         }
         return Files()->FolderExists(Path(module));
     };
-    std::unordered_map<std::string, bool> moduleHasFolder;
-    std::unordered_map<std::string, std::string> moduleFolders;
-    for (const PackageElement& package : packages) {
+    packages_ = std::move(packages); // its elements stay where they are: the tables below view them
+    // Module → 1 where it has a folder; package → the first of its elements whose module has one,
+    // its folder made when asked for. A map of folder strings made for every package, three heap
+    // blocks each (670 for the JDK 17 API), took 0.43 million more instructions of its opening of
+    // 13.5 million, with the blocks still to be freed.
+    ViewIds moduleHasFolder(64);
+    ViewIds moduleFolders(packages_.size());
+    for (std::size_t i = 0; i < packages_.size(); ++i) {
+        const PackageElement& package = packages_[i];
         if (package.module.empty())
             continue;
-        auto known = moduleHasFolder.find(package.module);
-        if (known == moduleHasFolder.end())
-            known = moduleHasFolder.emplace(package.module, folderExists(package.module)).first;
-        if (known->second)
-            moduleFolders.emplace(package.name, PackagePath(package.name, package.module));
+        if (moduleHasFolder.Find(package.module, [&] { return folderExists(package.module) ? 1u : 0u; }))
+            moduleFolders.Insert(package.name, static_cast<std::uint32_t>(i));
     }
-    packages_ = std::move(packages);
     entries_ = std::make_shared<const std::vector<std::string>>(std::move(entries));
     folders_ = std::move(moduleFolders);
 }
@@ -334,8 +336,9 @@ std::string ListedReference::PackageListBytes() const {
 
 std::string ListedReference::PackageFolder(const std::string& package) const {
     Load();
-    const auto found = folders_.find(package);
-    return found != folders_.end() ? found->second : PackagePath(package);
+    const std::uint32_t found = folders_.Get(package);
+    return found != ViewIds::kMissing ? PackagePath(packages_[found].name, packages_[found].module)
+                                      : PackagePath(package);
 }
 
 Reference::Entries ListedReference::ClassEntries(bool allClasses, const std::string& package) const {
