@@ -2,8 +2,8 @@
 
 #include "app/index/reader/KeyIds.h"
 #include "app/index/reader/SearchIndexScan.h"
-#include "util/ByteSearch.h"
 #include "platform/Files.h"
+#include "util/ByteSearch.h"
 
 #include <algorithm>
 #include <cstring>
@@ -181,9 +181,9 @@ private:
     const std::vector<PackageElement>& packages_;
     ViewIds modules_;
     KeyIds folderIds_;
-    std::string folders_;                  // the folders one after another
+    std::string folders_;                   // the folders one after another
     std::vector<std::size_t> folderStarts_; // the start and end of each in folders_
-    std::string href_; // the buffer of Join, at least as long as the last href
+    std::string href_;                      // the buffer of Join, at least as long as the last href
 };
 
 // The types of the search index whose hrefs none of listed has, each placed before the first listed

@@ -348,8 +348,8 @@ TEST(SearchOnlyEntries, AreTheSearchOnlyTypesAsEntries) {
 TEST(SearchOnlyEntries, AreMadeAndPlacedAsTheirLinks) {
     // Both readings (entries made straight from the search index, and links made into entries)
     // against what each case must give. Listed types are classes whose names say nothing more.
-    const std::vector<javadoc::PackageElement> packages = {
-        {"p", "mod"}, {"q", ""}, {"p", "other"}, {"r.s", "m9"}, {"t", ""}, {"t", "late"}};
+    const std::vector<javadoc::PackageElement> packages = {{"p", "mod"},  {"q", ""}, {"p", "other"},
+                                                           {"r.s", "m9"}, {"t", ""}, {"t", "late"}};
     struct Case {
         const char* what;
         std::vector<std::string> listed;

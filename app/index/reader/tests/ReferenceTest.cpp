@@ -724,9 +724,11 @@ TEST(BrokenReference, AnUnreadableIndexPageIsReportedNotSkipped) {
 // a link to a folder, and a name that is no single folder.
 void WriteModuleTree(const testsupport::TempDir& dir) {
     ::mkdir(dir.file("api").c_str(), 0755);
-    testsupport::WriteFile(dir.file("api/element-list"), "module:m1\np1\nmodule:m2\np2\nmodule:m3\np3\n"
-                                                        "module:m4\np4\nmodule:odd/mod\np5\nmodule:m1\np6\n");
-    testsupport::WriteFile(dir.file("api/type-search-index.js"), "typeSearchIndex = [{\"p\":\"p1\",\"l\":\"A\"}]");
+    testsupport::WriteFile(dir.file("api/element-list"),
+                           "module:m1\np1\nmodule:m2\np2\nmodule:m3\np3\n"
+                           "module:m4\np4\nmodule:odd/mod\np5\nmodule:m1\np6\n");
+    testsupport::WriteFile(dir.file("api/type-search-index.js"),
+                           "typeSearchIndex = [{\"p\":\"p1\",\"l\":\"A\"}]");
     ::mkdir(dir.file("api/m1").c_str(), 0755);
     testsupport::WriteFile(dir.file("api/m3"), "not a folder");
     ::mkdir(dir.file("elsewhere").c_str(), 0755);
