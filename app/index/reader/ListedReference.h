@@ -2,10 +2,10 @@
 
 #include "app/index/reader/ClassEntry.h"
 #include "app/index/reader/IndexFiles.h"
+#include "app/index/reader/KeyIds.h"
 #include "app/index/reader/Reference.h"
 
 #include <mutex>
-#include <unordered_map>
 
 namespace javadoc {
 
@@ -46,7 +46,8 @@ private:
     mutable bool loaded_ = false;
     mutable std::vector<PackageElement> packages_;
     mutable Entries entries_;
-    mutable std::unordered_map<std::string, std::string> folders_; // package → folder, where it has a module
+    // Package → the element of packages_ whose module's folder it lives in, where it has one.
+    mutable ViewIds folders_{0};
 };
 
 // Adds the types that only the search index names (some nested types) to the listed ones, each

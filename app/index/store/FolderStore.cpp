@@ -141,8 +141,13 @@ public:
             const std::string name = entry->d_name;
             if (name == "." || name == "..")
                 continue;
-            const std::string path = full + (full.empty() || full.back() == '/' ? "" : "/") + name;
-            names.push_back(platform::FolderExists(path) ? name + "/" : name);
+            // The entry's type where the system gives it (a link is followed, as by FolderExists):
+            // a call per name took most of the listing of a folder of many.
+            const bool folder =
+                entry->d_type == DT_DIR ||
+                ((entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) &&
+                 platform::FolderExists(full + (full.empty() || full.back() == '/' ? "" : "/") + name));
+            names.push_back(folder ? name + "/" : name);
         }
         ::closedir(dir);
         std::sort(names.begin(), names.end());

@@ -345,6 +345,65 @@ TEST(SearchOnlyEntries, AreTheSearchOnlyTypesAsEntries) {
     }
 }
 
+TEST(SearchOnlyEntries, AreMadeAndPlacedAsTheirLinks) {
+    // Both readings (entries made straight from the search index, and links made into entries)
+    // against what each case must give. Listed types are classes whose names say nothing more.
+    const std::vector<javadoc::PackageElement> packages = {{"p", "mod"},  {"q", ""}, {"p", "other"},
+                                                           {"r.s", "m9"}, {"t", ""}, {"t", "late"}};
+    struct Case {
+        const char* what;
+        std::vector<std::string> listed;
+        std::string index; // the objects of the array
+        std::vector<std::string> entries;
+    };
+    const std::vector<Case> cases = {
+        {"each before the first listed one whose name sorts after it",
+         {"mod/p/B.html|c", "mod/p/D.html|c"},
+         R"({"p":"p","l":"E"},{"p":"p","l":"C"},{"p":"p","l":"B"},{"p":"p","l":"A"})",
+         {"mod/p/A.html|c", "mod/p/B.html|c", "mod/p/C.html|c", "mod/p/D.html|c", "mod/p/E.html|c"}},
+        {"names compared with A-Z lowered; one that ties goes after the listed one",
+         {"mod/p/b.html|c", "mod/p/c.html|c"},
+         R"({"p":"p","l":"B"},{"p":"p","l":"a"},{"p":"p","l":"Bb"})",
+         {"mod/p/a.html|c", "mod/p/b.html|c", "mod/p/B.html|c", "mod/p/Bb.html|c", "mod/p/c.html|c"}},
+        {"listed out of order: placed by the first listed name after it, in their own order",
+         {"mod/p/M.html|c", "mod/p/C.html|c", "mod/p/Z.html|c"},
+         R"({"p":"p","l":"E"},{"p":"p","l":"D"},{"p":"p","l":"N"})",
+         {"mod/p/D.html|c", "mod/p/E.html|c", "mod/p/M.html|c", "mod/p/C.html|c", "mod/p/N.html|c",
+          "mod/p/Z.html|c"}},
+        {"folders: the first module of a package, its own module, a given url, the root, dots, escapes",
+         {},
+         R"({"p":"p","l":"A"},{"p":"p","m":"m2","l":"B"},{"p":"q","l":"C","u":"x/Given.html"},)"
+         R"({"p":"<Unnamed>","m":"m3","l":"D"},{"p":"r.s","l":"E"},{"p":"r.s","l":"F"},)"
+         R"({"p":"t","l":"G"},{"p":"u.v","l":"H"},{"p":"p","l":"I"})",
+         {"mod/p/A.html|c", "m2/p/B.html|c", "D.html|c", "m9/r/s/E.html|c", "m9/r/s/F.html|c",
+          "late/t/G.html|c", "x/Given.html|c", "u/v/H.html|c", "mod/p/I.html|c"}},
+        {"only whole hrefs count as listed; a type named twice comes twice",
+         {"mod/p/AB.html|c", "mod/p/A.htm|c", "mod/p/Z.html|c"},
+         R"({"p":"p","l":"A"},{"p":"p","l":"AB"},{"p":"p","l":"Y"},{"p":"p","l":"Y"})",
+         {"mod/p/A.html|c", "mod/p/AB.html|c", "mod/p/A.htm|c", "mod/p/Y.html|c", "mod/p/Y.html|c",
+          "mod/p/Z.html|c"}},
+        {"kinds by name; objects without a package or a name left out",
+         {"q/M.html|c"},
+         R"({"p":"q","l":"ZedException"},{"l":"All Classes","u":"allclasses-index.html"},{"p":"q","l":""},)"
+         R"({"p":"q","l":"Exceptions"})",
+         {"q/Exceptions.html|e", "q/M.html|c", "q/ZedException.html|e"}},
+        {"nothing to add", {"mod/p/A.html|c"}, R"({"p":"p","l":"A"})", {"mod/p/A.html|c"}},
+    };
+    for (const Case& c : cases) {
+        const std::string index = "typeSearchIndex = [" + c.index + "];updateSearchResults();";
+        std::vector<std::string> entries = c.listed;
+        javadoc::AddSearchOnlyEntries(entries, index, packages);
+        EXPECT_EQ(entries, c.entries) << c.what;
+        std::vector<javadoc::TypeLink> links;
+        for (const std::string& entry : c.listed) {
+            links.emplace_back();
+            links.back().href = entry.substr(0, entry.size() - 2);
+        }
+        javadoc::AddSearchOnlyTypes(links, index, packages);
+        EXPECT_EQ(EntriesOfLinks(links), c.entries) << c.what;
+    }
+}
+
 // ---- Members
 
 TEST(SearchIndexMembers, KindsAreThoseOfTheirLabelsAndTypes) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -715,6 +716,76 @@ TEST(BrokenReference, AnUnreadableIndexPageIsReportedNotSkipped) {
         return 1;
     });
     EXPECT_EQ(result, 0);
+}
+
+// ---- Module folders
+
+// A tree whose element-list names modules of every sort: a folder, none, a file of the module's name,
+// a link to a folder, and a name that is no single folder.
+void WriteModuleTree(const testsupport::TempDir& dir) {
+    ::mkdir(dir.file("api").c_str(), 0755);
+    testsupport::WriteFile(dir.file("api/element-list"),
+                           "module:m1\np1\nmodule:m2\np2\nmodule:m3\np3\n"
+                           "module:m4\np4\nmodule:odd/mod\np5\nmodule:m1\np6\n");
+    testsupport::WriteFile(dir.file("api/type-search-index.js"),
+                           "typeSearchIndex = [{\"p\":\"p1\",\"l\":\"A\"}]");
+    ::mkdir(dir.file("api/m1").c_str(), 0755);
+    testsupport::WriteFile(dir.file("api/m3"), "not a folder");
+    ::mkdir(dir.file("elsewhere").c_str(), 0755);
+    ASSERT_EQ(::symlink("../elsewhere", dir.file("api/m4").c_str()), 0);
+    ::mkdir(dir.file("api/odd").c_str(), 0755);
+    ::mkdir(dir.file("api/odd/mod").c_str(), 0755);
+}
+
+// Each package's folder, as PackageFolder gives them, one per line.
+std::string PackageFolders(const javadoc::Reference& ref) {
+    std::string folders;
+    for (const char* package : {"p1", "p2", "p3", "p4", "p5", "p6"})
+        folders += ref.PackageFolder(package) + "\n";
+    return folders;
+}
+
+const std::string kModuleFolders = "m1/p1\np2\np3\nm4/p4\nodd/mod/p5\nm1/p6\n";
+
+TEST(ModuleFolders, AreThoseTheRootHolds) {
+    testsupport::TempDir dir;
+    WriteModuleTree(dir);
+    const auto ref = javadoc::OpenReference(dir.path());
+    EXPECT_EQ(PackageFolders(*ref), kModuleFolders);
+}
+
+TEST(ModuleFolders, AreFoundWhereTheRootCannotBeListed) {
+    // The root may be passed through but not read: each module's folder is then asked for by name.
+    testsupport::TempDir dir;
+    WriteModuleTree(dir);
+    testsupport::OpenPathForOthers(dir.file("api/odd/mod"));
+    ::chmod(dir.file("elsewhere").c_str(), 0755);
+    ::chmod(dir.file("api/element-list").c_str(), 0644);
+    ::chmod(dir.file("api/type-search-index.js").c_str(), 0644);
+    ::chmod(dir.file("api").c_str(), 0711);
+    std::string folders;
+    const int result = testsupport::RunUnprivileged([&] {
+        const std::shared_ptr<javadoc::FileStore> store = javadoc::OpenFolderStore(dir.path());
+        if (!store->List("api/").empty())
+            return 2; // the folder could be listed after all: the case is not the one meant
+        const auto ref = javadoc::OpenReference(dir.path());
+        return PackageFolders(*ref) == kModuleFolders ? 0 : 1;
+    });
+    ::chmod(dir.file("api").c_str(), 0755);
+    EXPECT_EQ(result, 0);
+}
+
+TEST(FolderListing, MarksFoldersAndLinksToFolders) {
+    testsupport::TempDir dir;
+    ::mkdir(dir.file("d").c_str(), 0755);
+    testsupport::WriteFile(dir.file("f.html"), "x");
+    ASSERT_EQ(::symlink("d", dir.file("link-to-d").c_str()), 0);
+    ASSERT_EQ(::symlink("f.html", dir.file("link-to-f").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", dir.file("dangling").c_str()), 0);
+    const std::shared_ptr<javadoc::FileStore> store = javadoc::OpenFolderStore(dir.path());
+    EXPECT_EQ(store->List(""),
+              (std::vector<std::string>{"d/", "dangling", "f.html", "link-to-d/", "link-to-f"}));
+    EXPECT_EQ(store->List("d/"), std::vector<std::string>{});
 }
 
 // ---- The scanners on their own
