@@ -279,14 +279,180 @@ char KindOfLabel(std::string_view label, std::string_view type) {
 
 namespace {
 
-// Writes a part after its length, so that no two keys differ only in where one part ends.
-char* PutSized(char* to, std::string_view part) {
+// Appends a part after its length, so that no two keys differ only in where one part ends.
+void AppendSized(std::string& to, std::string_view part) {
     const auto size = static_cast<std::uint32_t>(part.size());
-    std::memcpy(to, &size, sizeof size);
-    if (size)
-        std::memcpy(to + sizeof size, part.data(), part.size());
-    return to + sizeof size + part.size();
+    to.append(reinterpret_cast<const char*>(&size), sizeof size);
+    to.append(part);
 }
+
+std::uint64_t Word(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+std::uint64_t HalfWord(const char* at) {
+    std::uint32_t half;
+    std::memcpy(&half, at, sizeof half);
+    return half;
+}
+
+// The bytes of a short key as four words that cover it, overlapping where it is shorter than 32
+// bytes (one of fewer than 8 bytes in the first word, the others 0), so that its hash and its
+// comparison take no loop whose end depends on the size: names of packages and types vary in size
+// from one member to the next, and such loops' mispredicted ends took about as long as the rest of
+// the type lookup.
+struct CoverWords {
+    std::uint64_t word[4] = {0, 0, 0, 0};
+    CoverWords(const char* data, std::size_t size) {
+        if (size >= 8) {
+            const std::size_t last = size - 8;
+            word[0] = Word(data);
+            word[1] = Word(data + std::min<std::size_t>(8, last));
+            word[2] = Word(data + std::min<std::size_t>(16, last));
+            word[3] = Word(data + last);
+        } else if (size >= 4) {
+            word[0] = HalfWord(data) | HalfWord(data + size - 4) << 32;
+        } else if (size > 0) {
+            word[0] = std::uint64_t(static_cast<unsigned char>(data[0])) |
+                      std::uint64_t(static_cast<unsigned char>(data[size / 2])) << 8 |
+                      std::uint64_t(static_cast<unsigned char>(data[size - 1])) << 16;
+        }
+    }
+};
+
+std::uint64_t Rotate(std::uint64_t word, int by) {
+    return word << by | word >> (64 - by);
+}
+
+// A hash of a short key: its covering words, and the words between for one longer than 32 bytes.
+std::uint64_t ShortHash(std::string_view key) {
+    const CoverWords cover(key.data(), key.size());
+    std::uint64_t middle = 0;
+    for (std::size_t at = 24; at + 8 < key.size(); at += 8)
+        middle = (middle ^ Word(key.data() + at)) * 0x9E3779B97F4A7C15ULL;
+    std::uint64_t hash = cover.word[0] * 0xFF51AFD7ED558CCDULL + Rotate(cover.word[1] * 0xC4CEB9FE1A85EC53ULL, 17) +
+                         Rotate(cover.word[2] * 0x9E3779B97F4A7C15ULL, 31) +
+                         Rotate(cover.word[3] * 0xC2B2AE3D27D4EB4FULL, 47) + (middle ^ key.size());
+    hash ^= hash >> 32;
+    hash *= 0xD6E8FEB86659FD93ULL;
+    return hash ^ (hash >> 29);
+}
+
+// Whether size bytes at a and b are alike, for short keys (their covering words, and the words
+// between for keys longer than 32 bytes).
+bool SameBytes(const char* a, const char* b, std::size_t size) {
+    const CoverWords left(a, size);
+    const CoverWords right(b, size);
+    if (((left.word[0] ^ right.word[0]) | (left.word[1] ^ right.word[1]) | (left.word[2] ^ right.word[2]) |
+         (left.word[3] ^ right.word[3])) != 0)
+        return false;
+    for (std::size_t at = 24; at + 8 < size; at += 8) {
+        if (Word(a + at) != Word(b + at))
+            return false;
+    }
+    // Between 1 and 3 bytes, the covering word holds three of them: the second, if any, is alike
+    // or not alone.
+    return size != 3 || a[1] == b[1];
+}
+
+// The types of a member index by package, module and name, looked up once per member (the JDK's
+// 50,357 members of 4,544 types) without copying the names into one key: each type is kept once as
+// a record of its names after their sizes, and a slot of the open-addressed table holds a part of
+// its hash and where its record starts. The lookup waits mostly on the slot and the record; copying
+// the three names into a key for KeyIds, hashing it and its memcmp took about a fifth of the
+// reading of the JDK's index.
+class TypeIds {
+public:
+    struct Type {
+        std::uint32_t href;
+        std::uint32_t simpleLength; // of the type's own name: a constructor's label starts with it
+    };
+
+    explicit TypeIds(std::size_t expected) {
+        std::size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        slots_.resize(size);
+        records_.reserve(expected * 64);
+    }
+
+    // The type of those names, or what make() gives, then kept for them.
+    template <typename Make>
+    Type Find(std::string_view package, std::string_view module, std::string_view name, Make make) {
+        const std::uint64_t hash = HashOf(package, module, name);
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = hash & mask;
+        for (;; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.record == kEmpty)
+                break;
+            if (slot.tag == tag) {
+                Record record;
+                const char* const bytes = records_.data() + slot.record;
+                std::memcpy(&record, bytes, sizeof record);
+                const char* const names = bytes + sizeof record;
+                if (record.packageSize == package.size() && record.moduleSize == module.size() &&
+                    record.nameSize == name.size() && SameBytes(names, package.data(), package.size()) &&
+                    SameBytes(names + package.size(), module.data(), module.size()) &&
+                    SameBytes(names + package.size() + module.size(), name.data(), name.size()))
+                    return record.type;
+            }
+        }
+        const Type type = make();
+        const Record record{type, static_cast<std::uint32_t>(package.size()),
+                            static_cast<std::uint32_t>(module.size()), static_cast<std::uint32_t>(name.size())};
+        slots_[at] = {tag, static_cast<std::uint32_t>(records_.size())};
+        records_.append(reinterpret_cast<const char*>(&record), sizeof record);
+        records_.append(package);
+        records_.append(module);
+        records_.append(name);
+        if (++count_ * 2 > slots_.size())
+            Grow();
+        return type;
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = ~std::uint32_t(0);
+    struct Slot {
+        std::uint32_t tag = 0;
+        std::uint32_t record = kEmpty;
+    };
+    struct Record {
+        Type type;
+        std::uint32_t packageSize, moduleSize, nameSize;
+    };
+    static std::uint64_t HashOf(std::string_view package, std::string_view module, std::string_view name) {
+        std::uint64_t hash = ShortHash(name) ^ Rotate(ShortHash(package), 23);
+        if (!module.empty())
+            hash ^= Rotate(ShortHash(module), 41);
+        return hash;
+    }
+    void Grow() {
+        std::vector<Slot> slots(slots_.size() * 2);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t offset = 0; offset < records_.size();) {
+            Record record;
+            std::memcpy(&record, records_.data() + offset, sizeof record);
+            const char* const names = records_.data() + offset + sizeof record;
+            const std::uint64_t hash =
+                HashOf(std::string_view(names, record.packageSize),
+                       std::string_view(names + record.packageSize, record.moduleSize),
+                       std::string_view(names + record.packageSize + record.moduleSize, record.nameSize));
+            std::size_t at = hash & mask;
+            while (slots[at].record != kEmpty)
+                at = (at + 1) & mask;
+            slots[at] = {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(offset)};
+            offset += sizeof record + record.packageSize + record.moduleSize + record.nameSize;
+        }
+        slots_.swap(slots);
+    }
+    std::vector<Slot> slots_;
+    std::string records_;
+    std::size_t count_ = 0;
+};
 
 bool IsConstructorAnchor(std::string_view anchor) {
     return anchor.substr(0, 6) == "<init>" || anchor.substr(0, 10) == "%3Cinit%3E";
@@ -312,18 +478,13 @@ void ReadMembersOf(
     Scan scan, std::size_t size, AnchorStyle style,
     const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
     MemberTable& out, std::vector<std::size_t>* open) {
-    // Each type seen (keyed by package, module and type name; the index lists its members by name,
-    // so the types of neighbours differ): its href id and the length of its simple name, which
-    // tells its constructors; and each package's folder, asked once.
-    struct Type {
-        std::uint32_t href;
-        std::size_t simpleLength;
-    };
-    std::vector<Type> types;
-    KeyIds typeIds(size / 1024); // the JDK's index names a type per 1,070 bytes
-    KeyIds folderIds(256);       // package key → its folder in folders
+    // Each type seen, found by its package, module and name as the item gives them; the index
+    // lists its members by name, so the types of neighbours mostly differ. Each package's folder
+    // is asked once.
+    TypeIds types(size / 1024); // the JDK's index names a type per 1,070 bytes
+    KeyIds folderIds(256);      // package key → its folder in folders
     std::vector<std::string> folders;
-    std::vector<char> key(256); // the type's key, written in place: it only grows
+    std::string folderKey;      // a package's key: package and module, each after its length
     std::string href;           // scratch for a new type's href
     std::string anchor;         // and a member's anchor
     // Members named like their type without "u"; whether the index gives its constructors one.
@@ -337,19 +498,16 @@ void ReadMembersOf(
         if (item.c.empty() || item.l.empty())
             return;
         const bool named = !item.p.empty() && item.p != "<Unnamed>";
-        // Package and module each after its length, then the type's name; the name alone in the
-        // unnamed package.
-        const std::size_t packageKey = named ? 8 + item.p.size() + item.m.size() : 0;
-        const std::size_t keySize = packageKey + item.c.size();
-        if (key.size() < keySize)
-            key.resize(std::max(keySize, key.size() * 2));
-        if (named)
-            PutSized(PutSized(key.data(), item.p), item.m);
-        std::memcpy(key.data() + packageKey, item.c.data(), item.c.size());
-        const std::uint32_t typeAt = typeIds.Find(std::string_view(key.data(), keySize), [&] {
+        // The unnamed package's types by their names alone.
+        const std::string_view package = named ? item.p : std::string_view();
+        const std::string_view module = named ? item.m : std::string_view();
+        const TypeIds::Type type = types.Find(package, module, item.c, [&] {
             href.clear();
             if (named) {
-                const std::uint32_t folder = folderIds.Find(std::string_view(key.data(), packageKey), [&] {
+                folderKey.clear();
+                AppendSized(folderKey, item.p);
+                AppendSized(folderKey, item.m);
+                const std::uint32_t folder = folderIds.Find(folderKey, [&] {
                     folders.push_back(folderOf(item.p, item.m));
                     if (!folders.back().empty())
                         folders.back() += '/';
@@ -360,10 +518,9 @@ void ReadMembersOf(
             href += item.c;
             href += ".html";
             const std::size_t dot = item.c.rfind('.');
-            types.push_back({out.AddHref(href), dot == npos ? item.c.size() : item.c.size() - dot - 1});
-            return static_cast<std::uint32_t>(types.size() - 1);
+            return TypeIds::Type{out.AddHref(href),
+                                 static_cast<std::uint32_t>(dot == npos ? item.c.size() : item.c.size() - dot - 1)};
         });
-        const Type& type = types[typeAt];
         // KindOfLabel(item.l, item.c), the simple name known.
         const void* paren = std::memchr(item.l.data(), '(', item.l.size());
         const std::size_t nameLength = paren ? static_cast<const char*>(paren) - item.l.data() : npos;

@@ -7,7 +7,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace javadoc {
@@ -105,14 +104,21 @@ private:
     void CheckRoom(std::size_t held, std::size_t size) const;
 
     std::size_t limit_ = kMaxBytes;
-    std::string text_;
+    // A vector, not a string: its appends are inlined, where the string's call showed in reading a
+    // member index (about a tenth of the table's part).
+    std::vector<char> text_;
     std::vector<Row> rows_;
     std::string kinds_;
     std::string hrefs_;
     std::vector<std::uint32_t> hrefOffsets_ = std::vector<std::uint32_t>(1, 0);
-    // Hash of an href's bytes → its id, to find a held href quickly; a hash shared by two hrefs
-    // keeps the first one's id and the second is held twice (still correct, only larger).
-    std::unordered_map<std::uint64_t, std::uint32_t> hrefIds_;
+    // The ids of the hrefs from hrefsIndexedFrom_ on, open-addressed by the hash of their bytes
+    // (kNoHref where empty, at most half full), to find a held href quickly; an href held before that
+    // (forgotten by ShrinkToFit) is held again when added (still correct, only larger).
+    static constexpr std::uint32_t kNoHref = ~std::uint32_t(0);
+    std::vector<std::uint32_t> hrefIds_;
+    std::size_t hrefsIndexed_ = 0;
+    std::uint32_t hrefsIndexedFrom_ = 0;
+    void IndexHref(std::uint32_t id);
 };
 
 } // namespace javadoc

@@ -172,6 +172,10 @@ MemberTable Reference::Members() const {
                 throw;
             listError = std::current_exception();
         }
+        // Whether a module keeps its packages in its folder is asked of its first package's page
+        // only: javadoc writes all of a module's packages in its folder or none. A file test per
+        // package took a tenth of the JDK's reading (224 packages of 70 modules).
+        std::unordered_map<std::string, bool> moduleFolders;
         auto folderOf = [&](std::string_view package, std::string_view module) {
             const std::string name(package);
             std::string inModule = module.empty() ? std::string() : std::string(module);
@@ -182,7 +186,10 @@ MemberTable Reference::Members() const {
             }
             if (!inModule.empty()) {
                 std::string folder = PackagePath(name, inModule);
-                if (files.Exists(base + folder + "/package-summary.html"))
+                auto known = moduleFolders.find(inModule);
+                if (known == moduleFolders.end())
+                    known = moduleFolders.emplace(inModule, files.Exists(base + folder + "/package-summary.html")).first;
+                if (known->second)
                     return folder;
             }
             return PackagePath(name);
