@@ -300,9 +300,7 @@ std::uint64_t HalfWord(const char* at) {
 
 // The bytes of a short key as four words that cover it, overlapping where it is shorter than 32
 // bytes (one of fewer than 8 bytes in the first word, the others 0), so that its hash and its
-// comparison take no loop whose end depends on the size: names of packages and types vary in size
-// from one member to the next, and such loops' mispredicted ends took about as long as the rest of
-// the type lookup.
+// comparison take no loop whose end depends on the size, which varies from one member to the next.
 struct CoverWords {
     std::uint64_t word[4] = {0, 0, 0, 0};
     CoverWords(const char* data, std::size_t size) {
@@ -360,9 +358,8 @@ bool SameBytes(const char* a, const char* b, std::size_t size) {
 // The types of a member index by package, module and name, looked up once per member (the JDK's
 // 50,357 members of 4,544 types) without copying the names into one key: each type is kept once as
 // a record of its names after their sizes, and a slot of the open-addressed table holds a part of
-// its hash and where its record starts. The lookup waits mostly on the slot and the record; copying
-// the three names into a key for KeyIds, hashing it and its memcmp took about a fifth of the
-// reading of the JDK's index.
+// its hash and where its record starts. The lookup waits mostly on the slot and the record (cache
+// misses), about 2.5 ms of the JDK's reading.
 class TypeIds {
 public:
     struct Type {
