@@ -156,6 +156,31 @@ void MemberTable::Append(const MemberTable& other,
     }
 }
 
+void MemberTable::AppendPart(const MemberTable& part, const std::vector<std::uint32_t>& hrefIds,
+                             std::size_t count) {
+    // The part's bytes up to its member count: each member's label, then its anchor unless alike.
+    const std::size_t bytes = count < part.Size() ? part.rows_[count].labelAt : part.text_.size();
+    const bool fits = count <= limit_ && Size() <= limit_ - count && bytes <= limit_ &&
+                      text_.size() <= limit_ - bytes && rows_.size() + count <= rows_.capacity() &&
+                      kinds_.size() + count <= kinds_.capacity() && text_.size() + bytes <= text_.capacity();
+    if (!fits) {
+        // A store grows, or the limit is reached at some member: as adding each does it.
+        for (std::size_t i = 0; i < count; ++i)
+            Add(hrefIds[part.rows_[i].href], part.Anchor(i), part.Label(i), part.Kind(i));
+        return;
+    }
+    const auto base = static_cast<std::uint32_t>(text_.size());
+    text_.insert(text_.end(), part.text_.begin(), part.text_.begin() + static_cast<std::ptrdiff_t>(bytes));
+    for (std::size_t i = 0; i < count; ++i) {
+        Row row = part.rows_[i];
+        row.href = hrefIds[row.href];
+        row.anchorAt += base;
+        row.labelAt += base;
+        rows_.push_back(row);
+    }
+    kinds_.append(part.kinds_, 0, count);
+}
+
 void MemberTable::Append(const MemberTable& other, std::string_view hrefPrefix) {
     Append(other, [&](std::string_view href) {
         std::string mapped(hrefPrefix);

@@ -79,6 +79,12 @@ public:
     // The same with hrefPrefix before every href of other.
     void Append(const MemberTable& other, std::string_view hrefPrefix);
 
+    // Appends the first count members of part, member i's href id being hrefIds[part.HrefId(i)] (an
+    // id this table holds): what adding each in turn does, the same bytes held and the same error
+    // at the same member, with the part's stores copied whole where they fit in this table's room.
+    // The part's members must all have been added by Add, none given another anchor.
+    void AppendPart(const MemberTable& part, const std::vector<std::uint32_t>& hrefIds, std::size_t count);
+
     // Room for count more members with bytes more bytes of anchors and labels.
     void Reserve(std::size_t count, std::size_t bytes);
     // Gives back unused room (where more than a quarter is unused) and forgets what finds an href's id

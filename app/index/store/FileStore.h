@@ -18,6 +18,10 @@ public:
     // Reads up to size bytes into data; 0 at the end. Throws platform::FileError (a read error, an
     // archive entry whose data is broken or whose checksum does not match at its end).
     virtual std::size_t Read(char* data, std::size_t size) = 0;
+    // Another reader of the same file from offset on, which reads apart from this one (on another
+    // thread), or null where the file cannot be read from an offset without reading what comes
+    // before (an archive's entry).
+    virtual std::unique_ptr<FileReader> ReaderAt(std::uint64_t) const { return nullptr; }
 };
 
 // Where a reference's files are kept: a folder or an archive. The readers and the page server see
