@@ -696,6 +696,14 @@ void ReserveFor(MemberTable& table, std::size_t bytes) {
     table.Reserve(bytes / 80, bytes * 7 / 16);
 }
 
+// The same with room for the hrefs of its types (the JDK's index names a type per 1,070 bytes):
+// the index that finds them grown as they come took about 0.15 ms of the JDK's reading, putting
+// its 4,096 ids again at its last growth.
+void ReserveWithHrefs(MemberTable& table, std::size_t bytes) {
+    ReserveFor(table, bytes);
+    table.ReserveHrefs(bytes / 1024);
+}
+
 // The members of a search index that scan(visit) goes through, size its expected bytes.
 template <typename Scan>
 void ReadMembersOf(Scan scan, std::size_t size, AnchorStyle style, const FolderOf& folderOf, MemberTable& out,
@@ -703,7 +711,7 @@ void ReadMembersOf(Scan scan, std::size_t size, AnchorStyle style, const FolderO
     TypeHrefs types(size / 1024, folderOf, out); // the JDK's index names a type per 1,070 bytes
     Marks marks;
     std::string anchor;
-    ReserveFor(out, size);
+    ReserveWithHrefs(out, size);
     scan([&](const SearchItem& item) { AddMember(item, style, types, out, marks, anchor); });
     SettleUnmarked(marks, style, out, open);
 }
@@ -789,7 +797,7 @@ void ReadInTwo(const ReadBlock& first, const ReadBlock& second, std::uint64_t sp
     TypeHrefs types(size / 1024, folderOf, out);
     Marks marks;
     std::string anchor;
-    ReserveFor(out, size);
+    ReserveWithHrefs(out, size);
     const std::uint64_t stopped = scan::ScanSearchIndexBlocks(
         first, [&](const SearchItem& item) { AddMember(item, style, types, out, marks, anchor); }, false,
         [&](std::uint64_t at) {

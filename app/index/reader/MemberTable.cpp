@@ -208,6 +208,19 @@ void MemberTable::Reserve(std::size_t count, std::size_t bytes) {
         text_.reserve(std::min(std::max(text, text_.capacity() + text_.capacity() / 2), limit_));
 }
 
+void MemberTable::ReserveHrefs(std::size_t count) {
+    const std::size_t wanted = (HrefCount() - hrefsIndexedFrom_ + count + 1) * 2;
+    if (wanted <= hrefIds_.size())
+        return;
+    std::size_t size = std::max<std::size_t>(hrefIds_.size(), 64);
+    while (size < wanted)
+        size *= 2;
+    std::vector<std::uint32_t>(size, kNoHref).swap(hrefIds_);
+    hrefsIndexed_ = 0;
+    for (std::uint32_t id = hrefsIndexedFrom_; id < HrefCount(); ++id)
+        IndexHref(id);
+}
+
 namespace {
 
 // Gives back a store's room when more than a quarter of it is unused: copying it costs more than

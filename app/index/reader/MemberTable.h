@@ -87,6 +87,9 @@ public:
 
     // Room for count more members with bytes more bytes of anchors and labels.
     void Reserve(std::size_t count, std::size_t bytes);
+    // Room in the index that finds an href's id for count more hrefs, so that it is not grown (and
+    // its ids put again) while they are added.
+    void ReserveHrefs(std::size_t count);
     // Gives back unused room (where more than a quarter is unused) and forgets what finds an href's id
     // quickly (AddHref stays correct).
     void ShrinkToFit();
