@@ -719,7 +719,9 @@ void ReadMembersOf(Scan scan, std::size_t size, AnchorStyle style, const FolderO
 using ReadBlock = std::function<std::size_t(char* to, std::size_t room)>;
 
 // Where the second thread starts reading, in hundredths of the index: the first thread also asks
-// for the packages' folders (a file test per module).
+// for the packages' folders (a file test per module), makes the pages of most types and joins the
+// parts. At 50 the first thread ended about 0.7 ms after the second over the JDK's index; at 43
+// the two end about together (the quickest of 7 readings each, 4.5 against 4.6 ms).
 constexpr std::uint64_t kSplitShare = 43;
 
 // Where the second thread starts, at the first "{" after from that follows "}," after the end of
