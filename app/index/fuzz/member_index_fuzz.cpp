@@ -8,7 +8,8 @@
 //   escaped constructor anchor after the cut shows that the index gives every constructor one); an
 //   HTML5 constructor's anchor is "<init>(…)", and the members left open become methods only at an
 //   anchor the page defines;
-// - read a block at a time, in blocks of any size, it gives what it gives read whole;
+// - read a block at a time, in blocks of any size, it gives what it gives read whole, and on two
+//   threads, the second from any byte on, the same table;
 // - a zipped search index unpacks within its limit, to the same bytes under any limit it fits in;
 // - the member quick search lists, once each, what a plain substring test on each member's subject
 //   keeps (for a text with "#" or with no "#", "::" or "."), and the command-line lookup finds the
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -245,6 +247,33 @@ void CheckSearchIndex(const std::string& bytes, std::size_t cut, javadoc::Anchor
         },
         blocks, &blocksOpen);
     FUZZ_CHECK(blocks.Entries() == whole && blocksOpen == open);
+    // The same on two threads, the second reading from the cut on (whatever byte lies there), and
+    // from where the reading itself finds an object's start: the same table, to its href ids and
+    // held bytes.
+    const auto readFrom = [&](std::uint64_t offset) -> std::function<std::size_t(char*, std::size_t)> {
+        return [&bytes, block, from = static_cast<std::size_t>(std::min<std::uint64_t>(offset, bytes.size()))](
+                   char* to, std::size_t room) mutable {
+            const std::size_t size = std::min({room, block, bytes.size() - from});
+            bytes.copy(to, size, from);
+            from += size;
+            return size;
+        };
+    };
+    for (const bool found : {false, true}) {
+        javadoc::MemberTable two;
+        std::vector<std::size_t> twoOpen;
+        const auto folderOf = [](std::string_view package, std::string_view module) {
+            return (module.empty() ? std::string() : std::string(module) + "/") + std::string(package);
+        };
+        if (found)
+            javadoc::ReadSearchIndexMembers(readFrom, bytes.size(), style, folderOf, two, &twoOpen, 0);
+        else
+            javadoc::ReadSearchIndexMembersSplitAt(readFrom, cut, bytes.size(), style, folderOf, two, &twoOpen);
+        FUZZ_CHECK(two == blocks && twoOpen == blocksOpen && two.HrefCount() == blocks.HrefCount() &&
+                   two.HeldBytes() == blocks.HeldBytes());
+        for (std::size_t i = 0; i < two.Size(); ++i)
+            FUZZ_CHECK(two.HrefId(i) == blocks.HrefId(i));
+    }
     const std::vector<MemberEntry> before = SearchIndex(std::string_view(bytes).substr(0, cut), style);
     FUZZ_CHECK(before.size() <= whole.size());
     for (std::size_t i = 0; i < before.size() && i < whole.size(); ++i) {

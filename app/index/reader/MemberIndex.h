@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,32 @@ void ReadSearchIndexMembers(
 // end), so that it is never held whole; size is about how many bytes it has, for the table's room.
 void ReadSearchIndexMembers(
     const std::function<std::size_t(char* to, std::size_t room)>& read, std::size_t size, AnchorStyle style,
+    const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
+    MemberTable& out, std::vector<std::size_t>* open = nullptr);
+
+// A member index that can be read from any byte on: readFrom(offset) gives a read function as
+// above from that byte of the index on, or an empty one where it cannot be read so.
+using ReadIndexFrom =
+    std::function<std::function<std::size_t(char* to, std::size_t room)>(std::uint64_t offset)>;
+
+// From this size on a member index is read on two threads: below it the second thread costs more
+// than it saves (the JDK's index cut short, medians of 400 readings: 1.26 against 1.09 ms at 512 KB,
+// 2.89 against 3.23 ms at 1 MB).
+constexpr std::size_t kSplitMembersFrom = std::size_t(1) << 20;
+
+// The same, read on two threads where the index has at least splitFrom bytes: the second reads
+// from the first object past some 43 % of it (where the first also asks for the packages' folders)
+// and makes its members apart, which are then joined to the first's. What it gives and what it throws are what one thread gives and throws (the first error
+// in the index's order wins; a second part found not to start at an object is dropped and the first
+// thread reads on). readFrom and folderOf are called on the calling thread only; the read function
+// of the second part is called on the other.
+void ReadSearchIndexMembers(
+    const ReadIndexFrom& readFrom, std::size_t size, AnchorStyle style,
+    const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
+    MemberTable& out, std::vector<std::size_t>* open = nullptr, std::size_t splitFrom = kSplitMembersFrom);
+// The same with the second thread reading from splitAt on, whatever byte lies there: for tests.
+void ReadSearchIndexMembersSplitAt(
+    const ReadIndexFrom& readFrom, std::uint64_t splitAt, std::size_t size, AnchorStyle style,
     const std::function<std::string(std::string_view package, std::string_view module)>& folderOf,
     MemberTable& out, std::vector<std::size_t>* open = nullptr);
 

@@ -1,5 +1,7 @@
 #include "app/index/reader/MemberTable.h"
 
+#include "app/index/reader/KeyIds.h"
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -33,22 +35,43 @@ void MemberTable::CheckRoom(std::size_t held, std::size_t size) const {
         throw std::length_error("too many members for one table");
 }
 
+void MemberTable::IndexHref(std::uint32_t id) {
+    if ((hrefsIndexed_ + 1) * 2 > hrefIds_.size()) {
+        // Grown to twice the room, the ids held put again.
+        std::vector<std::uint32_t> ids(std::max<std::size_t>(hrefIds_.size() * 2, 64), kNoHref);
+        ids.swap(hrefIds_);
+        hrefsIndexed_ = 0;
+        for (std::uint32_t held : ids) {
+            if (held != kNoHref)
+                IndexHref(held);
+        }
+    }
+    const std::size_t mask = hrefIds_.size() - 1;
+    std::size_t at = QuickHash(HrefText(id)) & mask;
+    while (hrefIds_[at] != kNoHref)
+        at = (at + 1) & mask;
+    hrefIds_[at] = id;
+    ++hrefsIndexed_;
+}
+
 std::uint32_t MemberTable::AddHref(std::string_view href) {
     const std::size_t count = HrefCount();
     // Members of one type mostly come one after another.
     if (count > 0 && HrefText(static_cast<std::uint32_t>(count - 1)) == href)
         return static_cast<std::uint32_t>(count - 1);
-    const std::uint64_t hash = std::hash<std::string_view>()(href);
-    const auto found = hrefIds_.find(hash);
-    if (found != hrefIds_.end() && HrefText(found->second) == href)
-        return found->second;
+    if (!hrefIds_.empty()) {
+        const std::size_t mask = hrefIds_.size() - 1;
+        for (std::size_t at = QuickHash(href) & mask; hrefIds_[at] != kNoHref; at = (at + 1) & mask) {
+            if (HrefText(hrefIds_[at]) == href)
+                return hrefIds_[at];
+        }
+    }
     CheckRoom(hrefs_.size(), href.size());
     CheckRoom(count, 1);
     const auto id = static_cast<std::uint32_t>(count);
-    if (found == hrefIds_.end())
-        hrefIds_.emplace(hash, id);
     hrefs_.append(href);
     hrefOffsets_.push_back(static_cast<std::uint32_t>(hrefs_.size()));
+    IndexHref(id);
     return id;
 }
 
@@ -73,14 +96,12 @@ void MemberTable::Add(std::uint32_t hrefId, std::string_view anchor, std::string
     }
     const bool alike = Alike(anchor, label);
     CheckRoom(Size(), 1);
-    CheckRoom(text_.size(), label.size());
-    if (!alike)
-        CheckRoom(text_.size() + label.size(), anchor.size());
+    CheckRoom(text_.size(), label.size() + (alike ? 0 : anchor.size()));
     const auto labelAt = static_cast<std::uint32_t>(text_.size());
-    text_.append(label);
+    text_.insert(text_.end(), label.begin(), label.end());
     const auto anchorAt = alike ? labelAt : static_cast<std::uint32_t>(text_.size());
     if (!alike)
-        text_.append(anchor);
+        text_.insert(text_.end(), anchor.begin(), anchor.end());
     rows_.push_back({hrefId, anchorAt, labelAt, static_cast<std::uint32_t>(anchor.size()),
                      static_cast<std::uint32_t>(label.size())});
     kinds_.push_back(kind);
@@ -98,7 +119,7 @@ void MemberTable::SetAnchor(std::size_t i, std::string_view anchor) {
     const std::string copy(anchor);
     row.anchorAt = static_cast<std::uint32_t>(text_.size());
     row.anchorLength = static_cast<std::uint32_t>(copy.size());
-    text_.append(copy);
+    text_.insert(text_.end(), copy.begin(), copy.end());
 }
 
 void MemberTable::Append(const MemberTable& other,
@@ -124,16 +145,40 @@ void MemberTable::Append(const MemberTable& other,
         rows_.resize(size);
         kinds_.resize(size);
         text_.resize(textSize);
-        for (std::size_t id = hrefCount; id < HrefCount(); ++id) {
-            const auto found =
-                hrefIds_.find(std::hash<std::string_view>()(HrefText(static_cast<std::uint32_t>(id))));
-            if (found != hrefIds_.end() && found->second >= hrefCount)
-                hrefIds_.erase(found);
-        }
         hrefOffsets_.resize(hrefCount + 1);
         hrefs_.resize(hrefSize);
+        // The index again of the hrefs it held before.
+        std::vector<std::uint32_t>().swap(hrefIds_);
+        hrefsIndexed_ = 0;
+        for (std::uint32_t id = hrefsIndexedFrom_; id < hrefCount; ++id)
+            IndexHref(id);
         throw;
     }
+}
+
+void MemberTable::AppendPart(const MemberTable& part, const std::vector<std::uint32_t>& hrefIds,
+                             std::size_t count) {
+    // The part's bytes up to its member count: each member's label, then its anchor unless alike.
+    const std::size_t bytes = count < part.Size() ? part.rows_[count].labelAt : part.text_.size();
+    const bool fits = count <= limit_ && Size() <= limit_ - count && bytes <= limit_ &&
+                      text_.size() <= limit_ - bytes && rows_.size() + count <= rows_.capacity() &&
+                      kinds_.size() + count <= kinds_.capacity() && text_.size() + bytes <= text_.capacity();
+    if (!fits) {
+        // A store grows, or the limit is reached at some member: as adding each does it.
+        for (std::size_t i = 0; i < count; ++i)
+            Add(hrefIds[part.rows_[i].href], part.Anchor(i), part.Label(i), part.Kind(i));
+        return;
+    }
+    const auto base = static_cast<std::uint32_t>(text_.size());
+    text_.insert(text_.end(), part.text_.begin(), part.text_.begin() + static_cast<std::ptrdiff_t>(bytes));
+    for (std::size_t i = 0; i < count; ++i) {
+        Row row = part.rows_[i];
+        row.href = hrefIds[row.href];
+        row.anchorAt += base;
+        row.labelAt += base;
+        rows_.push_back(row);
+    }
+    kinds_.append(part.kinds_, 0, count);
 }
 
 void MemberTable::Append(const MemberTable& other, std::string_view hrefPrefix) {
@@ -163,6 +208,19 @@ void MemberTable::Reserve(std::size_t count, std::size_t bytes) {
         text_.reserve(std::min(std::max(text, text_.capacity() + text_.capacity() / 2), limit_));
 }
 
+void MemberTable::ReserveHrefs(std::size_t count) {
+    const std::size_t wanted = (HrefCount() - hrefsIndexedFrom_ + count + 1) * 2;
+    if (wanted <= hrefIds_.size())
+        return;
+    std::size_t size = std::max<std::size_t>(hrefIds_.size(), 64);
+    while (size < wanted)
+        size *= 2;
+    std::vector<std::uint32_t>(size, kNoHref).swap(hrefIds_);
+    hrefsIndexed_ = 0;
+    for (std::uint32_t id = hrefsIndexedFrom_; id < HrefCount(); ++id)
+        IndexHref(id);
+}
+
 namespace {
 
 // Gives back a store's room when more than a quarter of it is unused: copying it costs more than
@@ -180,15 +238,14 @@ void MemberTable::ShrinkToFit() {
     Shrink(kinds_);
     Shrink(hrefs_);
     Shrink(hrefOffsets_);
-    std::unordered_map<std::uint64_t, std::uint32_t>().swap(hrefIds_);
+    std::vector<std::uint32_t>().swap(hrefIds_);
+    hrefsIndexed_ = 0;
+    hrefsIndexedFrom_ = static_cast<std::uint32_t>(HrefCount());
 }
 
 std::size_t MemberTable::HeldBytes() const {
-    // A node of the href index holds its key, value and next pointer (and the cached hash).
-    constexpr std::size_t kNode = sizeof(void*) + sizeof(std::uint64_t) * 2 + sizeof(std::size_t);
     return text_.capacity() + rows_.capacity() * sizeof(Row) + kinds_.capacity() + hrefs_.capacity() +
-           hrefOffsets_.capacity() * sizeof(std::uint32_t) + hrefIds_.size() * kNode +
-           hrefIds_.bucket_count() * sizeof(void*);
+           (hrefOffsets_.capacity() + hrefIds_.capacity()) * sizeof(std::uint32_t);
 }
 
 bool MemberTable::operator==(const MemberTable& other) const {

@@ -7,7 +7,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace javadoc {
@@ -80,8 +79,17 @@ public:
     // The same with hrefPrefix before every href of other.
     void Append(const MemberTable& other, std::string_view hrefPrefix);
 
+    // Appends the first count members of part, member i's href id being hrefIds[part.HrefId(i)] (an
+    // id this table holds): what adding each in turn does, the same bytes held and the same error
+    // at the same member, with the part's stores copied whole where they fit in this table's room.
+    // The part's members must all have been added by Add, none given another anchor.
+    void AppendPart(const MemberTable& part, const std::vector<std::uint32_t>& hrefIds, std::size_t count);
+
     // Room for count more members with bytes more bytes of anchors and labels.
     void Reserve(std::size_t count, std::size_t bytes);
+    // Room in the index that finds an href's id for count more hrefs, so that it is not grown (and
+    // its ids put again) while they are added.
+    void ReserveHrefs(std::size_t count);
     // Gives back unused room (where more than a quarter is unused) and forgets what finds an href's id
     // quickly (AddHref stays correct).
     void ShrinkToFit();
@@ -105,14 +113,21 @@ private:
     void CheckRoom(std::size_t held, std::size_t size) const;
 
     std::size_t limit_ = kMaxBytes;
-    std::string text_;
+    // A vector, not a string: its appends are inlined, where the string's call showed in reading a
+    // member index (about a tenth of the table's part).
+    std::vector<char> text_;
     std::vector<Row> rows_;
     std::string kinds_;
     std::string hrefs_;
     std::vector<std::uint32_t> hrefOffsets_ = std::vector<std::uint32_t>(1, 0);
-    // Hash of an href's bytes → its id, to find a held href quickly; a hash shared by two hrefs
-    // keeps the first one's id and the second is held twice (still correct, only larger).
-    std::unordered_map<std::uint64_t, std::uint32_t> hrefIds_;
+    // The ids of the hrefs from hrefsIndexedFrom_ on, open-addressed by the hash of their bytes
+    // (kNoHref where empty, at most half full), to find a held href quickly; an href held before that
+    // (forgotten by ShrinkToFit) is held again when added (still correct, only larger).
+    static constexpr std::uint32_t kNoHref = ~std::uint32_t(0);
+    std::vector<std::uint32_t> hrefIds_;
+    std::size_t hrefsIndexed_ = 0;
+    std::uint32_t hrefsIndexedFrom_ = 0;
+    void IndexHref(std::uint32_t id);
 };
 
 } // namespace javadoc

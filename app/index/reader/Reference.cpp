@@ -163,6 +163,10 @@ MemberTable Reference::Members() const {
                 throw;
             listError = std::current_exception();
         }
+        // Whether a module keeps its packages in its folder is asked of its first package's page
+        // only: javadoc writes all of a module's packages in its folder or none. A file test per
+        // package took a tenth of the JDK's reading (224 packages of 70 modules).
+        std::unordered_map<std::string, bool> moduleFolders;
         auto folderOf = [&](std::string_view package, std::string_view module) {
             const std::string name(package);
             std::string inModule = module.empty() ? std::string() : std::string(module);
@@ -173,28 +177,53 @@ MemberTable Reference::Members() const {
             }
             if (!inModule.empty()) {
                 std::string folder = PackagePath(name, inModule);
-                if (files.Exists(base + folder + "/package-summary.html"))
+                auto known = moduleFolders.find(inModule);
+                if (known == moduleFolders.end())
+                    known = moduleFolders.emplace(inModule, files.Exists(base + folder + "/package-summary.html")).first;
+                if (known->second)
                     return folder;
             }
             return PackagePath(name);
         };
         std::vector<std::size_t> open;
         if (stream) {
-            // Bounded as ReadIndexFile bounds a file.
-            std::uint64_t taken = 0;
-            const auto read = [&](char* to, std::size_t room) -> std::size_t {
-                if (taken > kMaxIndexFile)
-                    return 0;
-                const std::size_t got = stream->Read(
-                    to, static_cast<std::size_t>(std::min<std::uint64_t>(room, kMaxIndexFile + 1 - taken)));
-                taken += got;
-                if (taken <= kMaxIndexFile)
-                    return got;
-                NoteProblem(CutProblem(files.Describe(scriptPath), stream->Size()));
-                return got - 1; // the byte past the bound
+            // Bounded as ReadIndexFile bounds a file. The script may be read in two parts on two
+            // threads: where the second part's reading passes the bound, that is noted once the
+            // reading is done, on this thread.
+            std::vector<std::unique_ptr<FileReader>> parts;
+            bool cut = false;
+            const auto bounded = [&](FileReader& reader, std::uint64_t from, bool noteCut) {
+                return [&reader, &cut, taken = from, noteCut, this, &files, &scriptPath,
+                        size = stream->Size()](char* to, std::size_t room) mutable -> std::size_t {
+                    if (taken > kMaxIndexFile)
+                        return 0;
+                    const std::size_t got = reader.Read(
+                        to, static_cast<std::size_t>(std::min<std::uint64_t>(room, kMaxIndexFile + 1 - taken)));
+                    taken += got;
+                    if (taken <= kMaxIndexFile)
+                        return got;
+                    if (noteCut)
+                        NoteProblem(CutProblem(files.Describe(scriptPath), size));
+                    else
+                        cut = true;
+                    return got - 1; // the byte past the bound
+                };
             };
-            ReadSearchIndexMembers(read, static_cast<std::size_t>(stream->Size()), AnchorStyleOf(files, base),
+            const auto readFrom = [&](std::uint64_t offset) -> std::function<std::size_t(char*, std::size_t)> {
+                if (offset == 0)
+                    return bounded(*stream, 0, true);
+                if (offset > kMaxIndexFile)
+                    return {};
+                std::unique_ptr<FileReader> part = stream->ReaderAt(offset);
+                if (!part)
+                    return {};
+                parts.push_back(std::move(part));
+                return bounded(*parts.back(), offset, false);
+            };
+            ReadSearchIndexMembers(readFrom, static_cast<std::size_t>(stream->Size()), AnchorStyleOf(files, base),
                                    folderOf, members, &open);
+            if (cut)
+                NoteProblem(CutProblem(files.Describe(scriptPath), stream->Size()));
             if (listError)
                 std::rethrow_exception(listError);
         } else {

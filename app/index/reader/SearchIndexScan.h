@@ -7,6 +7,7 @@
 #include "app/index/reader/IndexFiles.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -201,12 +202,18 @@ template <typename Visit> void ScanSearchIndex(std::string_view bytes, Visit&& v
 // 0 at the end), of which only a window is held: the text before the object being read is dropped.
 // An object whose reading comes near the window's end is read again once more of the script is
 // there, so that what each object gives depends on its own bytes only, as over the whole text.
-template <typename Read, typename Visit> void ScanSearchIndexBlocks(Read&& read, Visit&& visit) {
+//
+// For a part of a script read on its own: inArray when the bytes read start inside the array (no
+// "[" looked for), and the reading stops before an object whose "{" is stopAt(offset) bytes into
+// what was read. Gives where it stopped, or -1 at the end.
+template <typename Read, typename Visit, typename StopAt>
+std::uint64_t ScanSearchIndexBlocks(Read&& read, Visit&& visit, bool inArray, StopAt&& stopAt) {
     constexpr std::size_t kBlock = std::size_t(1) << 18;
     // The reading of an object looks at most a few bytes past where it stops.
     constexpr std::size_t kMargin = 16;
     std::string window(kBlock, '\0'); // its first held bytes are the script's from some point on
     std::size_t held = 0;
+    std::uint64_t dropped = 0; // bytes read before the window's first
     bool end = false;
     // Drops the bytes before keep and fills the window after the rest, grown where little room is
     // left: an object read again as the window grows is read over twice the bytes each time, so
@@ -214,6 +221,7 @@ template <typename Read, typename Visit> void ScanSearchIndexBlocks(Read&& read,
     const auto more = [&](std::size_t keep) {
         std::memmove(window.data(), window.data() + keep, held - keep);
         held -= keep;
+        dropped += keep;
         if (window.size() - held < kBlock / 4)
             window.resize(window.size() * 2);
         std::size_t got;
@@ -225,14 +233,14 @@ template <typename Read, typename Visit> void ScanSearchIndexBlocks(Read&& read,
     };
     const auto text = [&] { return std::string_view(window.data(), held); };
     std::size_t pos = 0;
-    for (;;) { // the array's "["
+    for (; !inArray;) { // the array's "["
         const void* bracket = std::memchr(window.data(), '[', held);
         if (bracket) {
             pos = static_cast<std::size_t>(static_cast<const char*>(bracket) - window.data());
             break;
         }
         if (end)
-            return;
+            return std::uint64_t(-1);
         more(held);
     }
     std::string stores[6];
@@ -245,10 +253,12 @@ template <typename Read, typename Visit> void ScanSearchIndexBlocks(Read&& read,
                 break;
             }
             if (end)
-                return;
+                return std::uint64_t(-1);
             more(held);
             pos = 0;
         }
+        if (stopAt(dropped + open))
+            return dropped + open;
         for (;;) {
             std::size_t at = open;
             SearchItem item;
@@ -263,6 +273,10 @@ template <typename Read, typename Visit> void ScanSearchIndexBlocks(Read&& read,
             open = 0;
         }
     }
+}
+
+template <typename Read, typename Visit> void ScanSearchIndexBlocks(Read&& read, Visit&& visit) {
+    ScanSearchIndexBlocks(read, visit, false, [](std::uint64_t) { return false; });
 }
 
 } // namespace javadoc::scan

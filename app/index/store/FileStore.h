@@ -32,6 +32,10 @@ public:
             done += got;
         }
     }
+    // Another reader of the same file from offset on, which reads apart from this one (on another
+    // thread), or null where the file cannot be read from an offset without reading what comes
+    // before (an archive's entry).
+    virtual std::unique_ptr<FileReader> ReaderAt(std::uint64_t) const { return nullptr; }
 };
 
 // Where a reference's files are kept: a folder or an archive. The readers and the page server see

@@ -50,8 +50,8 @@ namespace {
 
 class FolderReader : public FileReader {
 public:
-    FolderReader(int fd, std::uint64_t size, std::string path)
-        : fd_(fd), size_(size), path_(std::move(path)) {}
+    FolderReader(int fd, std::uint64_t size, std::string path, std::uint64_t offset = 0)
+        : fd_(fd), size_(size), path_(std::move(path)), offset_(offset) {}
     ~FolderReader() override { ::close(fd_); }
     FolderReader(const FolderReader&) = delete;
     FolderReader& operator=(const FolderReader&) = delete;
@@ -59,18 +59,28 @@ public:
     std::uint64_t Size() const override { return size_; }
     std::size_t Read(char* data, std::size_t size) override {
         for (;;) {
-            const ssize_t n = ::read(fd_, data, size);
-            if (n >= 0)
+            // At its own offset: a reader made by ReaderAt shares the open file.
+            const ssize_t n = ::pread(fd_, data, size, static_cast<off_t>(offset_));
+            if (n >= 0) {
+                offset_ += static_cast<std::uint64_t>(n);
                 return static_cast<std::size_t>(n);
+            }
             if (errno != EINTR)
                 throw platform::FileError(path_, "read", errno);
         }
+    }
+    std::unique_ptr<FileReader> ReaderAt(std::uint64_t offset) const override {
+        const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            throw platform::FileError(path_, "open", errno);
+        return std::make_unique<FolderReader>(fd, size_, path_, offset);
     }
 
 private:
     int fd_;
     std::uint64_t size_;
     std::string path_;
+    std::uint64_t offset_;
 };
 
 class FolderStore : public FileStore {

@@ -441,6 +441,76 @@ TEST(SearchIndexMembers, KindsAreThoseOfTheirLabelsAndTypes) {
     }
 }
 
+// The type of a member is looked up by its package, module and name as they stand in the item:
+// names of every size up to past 32 bytes, each beside others that differ from it in one byte only
+// (the first, one in the middle, the last), or that split the same bytes between package and name,
+// must each keep their own page.
+TEST(SearchIndexMembers, TypesDifferingInAnyOneByteKeepTheirOwnPages) {
+    struct Item {
+        std::string p, m, c;
+    };
+    std::vector<Item> items;
+    for (std::size_t size = 1; size <= 41; ++size) {
+        std::string name;
+        for (std::size_t i = 0; i < size; ++i)
+            name += static_cast<char>('a' + i % 26);
+        name[0] = 'T';
+        items.push_back({"p", "", name});
+        for (const std::size_t at : {std::size_t(0), size / 2, size - 1, std::min<std::size_t>(size - 1, 20)}) {
+            std::string other = name;
+            other[at] = other[at] == 'Z' ? 'Y' : 'Z';
+            items.push_back({"p", "", other});
+            items.push_back({other, "", "T"}); // the same in the package's name
+            items.push_back({"p", other, "T"}); // and in the module's
+        }
+        // The same bytes split between package and name.
+        if (size > 1) {
+            items.push_back({name.substr(0, size / 2), "", name.substr(size / 2)});
+            items.push_back({name.substr(0, size / 2 + 1), "", name.substr(size / 2 + 1).empty() ? "T" : name.substr(size / 2 + 1)});
+        }
+        items.push_back({"", "", name});          // the unnamed package
+        items.push_back({"<Unnamed>", "", name}); // written as javadoc 9 wrote it
+    }
+    const auto folderOf = [](std::string_view package, std::string_view module) {
+        return std::string(module) + "/" + std::string(package);
+    };
+    // The expected page of each, made without any lookup.
+    const auto pageOf = [&](const Item& item) {
+        if (item.p.empty() || item.p == "<Unnamed>")
+            return item.c + ".html";
+        return folderOf(item.p, item.m) + "/" + item.c + ".html";
+    };
+    // Every item twice, the second round backwards, so that each type is looked up again after
+    // all the others are held.
+    std::string index = "memberSearchIndex = [";
+    std::vector<std::string> pages;
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            const Item& item = items[round == 0 ? k : items.size() - 1 - k];
+            index += "{";
+            if (!item.m.empty())
+                index += "\"m\":\"" + item.m + "\",";
+            if (!item.p.empty())
+                index += "\"p\":\"" + item.p + "\",";
+            index += "\"c\":\"" + item.c + "\",\"l\":\"f" + std::to_string(pages.size()) + "\"},";
+            pages.push_back(pageOf(item));
+        }
+    }
+    index.back() = ']';
+    javadoc::MemberTable members;
+    javadoc::ReadSearchIndexMembers(index, javadoc::AnchorStyle::Html5, folderOf, members);
+    ASSERT_EQ(members.Size(), pages.size());
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(members.Href(i), pages[i]) << i;
+        EXPECT_EQ(members.Label(i), "f" + std::to_string(i));
+    }
+    // One id per page.
+    std::vector<std::string> distinct = pages;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(members.HrefCount(), distinct.size());
+}
+
 TEST(SearchIndexMembers, ReadInBlocksAsFromTheWholeIndex) {
     std::vector<std::string> indexes = FixtureFiles("member-search-index.js");
     ASSERT_FALSE(indexes.empty());

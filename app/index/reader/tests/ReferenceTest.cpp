@@ -4,6 +4,7 @@
 #include "app/index/reader/FrameReference.h"
 #include "app/index/reader/IndexFiles.h"
 #include "app/index/reader/ListedReference.h"
+#include "app/index/reader/MemberTable.h"
 #include "app/index/store/ZipEntry.h"
 #include "platform/Files.h"
 #include "testsupport/JavadocVariants.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <sys/stat.h>
@@ -569,6 +571,40 @@ TEST(UnnamedPackage, PackagePagesLinkingTheRootNameIt) {
     EXPECT_EQ(packages[1].name, "org.x");
     EXPECT_EQ(packages[2].name, "org.y");
     EXPECT_EQ(packages[2].module, "m.n");
+}
+
+// ---- Module folders
+
+// Javadoc 11 on keeps a module's packages in the module's folder; a tree whose element-list names the
+// module but whose packages lie in the root (as older module trees did) opens its members there.
+// Either is told once for all of the module's packages.
+TEST(ModuleFolders, MembersOpenInTheModulesFolderWhereItHasOne) {
+    const std::string module = "com.github.hazendaz.parent";
+    testsupport::TempDir dir;
+    testsupport::CopyTree(kFixtures + "javadoc-21-csveed-0.8.3-modules", dir.file("modules"));
+    testsupport::CopyTree(kFixtures + "javadoc-21-csveed-0.8.3-modules", dir.file("flat"));
+    const std::string flatApi = dir.file("flat/api/");
+    for (const auto& entry : std::filesystem::directory_iterator(flatApi + module))
+        std::filesystem::rename(entry.path(), flatApi + entry.path().filename().string());
+    std::filesystem::remove(flatApi + module);
+
+    const javadoc::MemberTable inModule = javadoc::OpenReference(dir.file("modules/"))->Members();
+    const javadoc::MemberTable flat = javadoc::OpenReference(dir.file("flat/"))->Members();
+    ASSERT_EQ(inModule.Size(), 604u);
+    ASSERT_EQ(flat.Size(), inModule.Size());
+    for (std::size_t i = 0; i < flat.Size(); ++i) {
+        const std::string href(inModule.Href(i));
+        EXPECT_EQ(href.substr(0, module.size() + 1), module + "/") << href;
+        EXPECT_EQ(flat.Href(i), href.substr(module.size() + 1));
+        // The fixture keeps some pages only: the package's page stands for the type's.
+        const auto packagePage = [](const std::string& page) {
+            return page.substr(0, page.rfind('/') + 1) + "package-summary.html";
+        };
+        EXPECT_TRUE(platform::FileExists(dir.file("modules/api/") + packagePage(href))) << href;
+        EXPECT_TRUE(platform::FileExists(flatApi + packagePage(std::string(flat.Href(i))))) << flat.Href(i);
+        EXPECT_EQ(flat.Label(i), inModule.Label(i));
+        EXPECT_EQ(flat.Anchor(i), inModule.Anchor(i));
+    }
 }
 
 // ---- Which folder holds the Javadoc root

@@ -127,6 +127,23 @@ TEST(MemberTable, EmptyTablesAndEmptyFields) {
     EXPECT_EQ(FindMemberByName(MemberTable(), "String#format"), -1);
 }
 
+// The hrefs held are found again by their bytes, however many there are and in whatever order
+// they come back; ids count up in the order they were first added.
+TEST(MemberTable, AnHrefAddedAgainGetsItsFirstId) {
+    MemberTable table;
+    std::vector<std::string> hrefs;
+    for (int i = 0; i < 1000; ++i)
+        hrefs.push_back("p" + std::to_string(i % 7) + "/T" + std::to_string(i) + ".html");
+    for (std::size_t i = 0; i < hrefs.size(); ++i)
+        EXPECT_EQ(table.AddHref(hrefs[i]), i);
+    for (std::size_t i = hrefs.size(); i-- > 0;) {
+        EXPECT_EQ(table.AddHref(hrefs[i]), i);
+        EXPECT_EQ(table.HrefText(static_cast<std::uint32_t>(i)), hrefs[i]);
+    }
+    EXPECT_EQ(table.HrefCount(), hrefs.size());
+    EXPECT_EQ(table.AddHref("p0/T0.htm"), hrefs.size()); // a prefix of a held one is another
+}
+
 // The 32-bit offsets: a table given a small byte limit stands for one near 4 GiB, which the test
 // cannot fill. Whatever does not fit throws and leaves the table as it was.
 TEST(MemberTable, WhatWouldPassTheByteLimitThrowsAndChangesNothing) {
