@@ -67,6 +67,21 @@ std::string HumpInitials(std::string_view text, const platform::LeadByteSet& lea
     return initials;
 }
 
+std::vector<std::string_view> HumpPieces(std::string_view text, const platform::LeadByteSet& leads) {
+    std::vector<std::string_view> humps;
+    if (HasLead(text, leads))
+        return humps;
+    std::size_t begin = 0;
+    ForEachHump(text, [&](std::size_t i) {
+        if (i > begin)
+            humps.push_back(text.substr(begin, i - begin));
+        begin = i;
+    });
+    if (begin < text.size())
+        humps.push_back(text.substr(begin));
+    return humps;
+}
+
 namespace {
 
 // The places where a hump may begin in name: 1 at a word start, 2 at another capital (a hump may go

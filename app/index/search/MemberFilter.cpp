@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <string_view>
 #include <thread>
@@ -45,6 +46,60 @@ bool Equal(std::string_view a, std::string_view b) {
 
 bool StartsWith(std::string_view text, std::string_view start) {
     return text.size() >= start.size() && SameBytes(text.data(), start.data(), start.size());
+}
+
+// The quick tests kept per member and per type: bits for the bytes and the pairs of neighbouring
+// bytes a text holds. A text that holds a byte or a pair whose bit a name lacks does not stand in
+// it; the bits set say nothing for certain, the bits missing do.
+
+// One of 64 bits for a byte: the small letters and the digits each their own, the other bytes
+// sharing the rest.
+constexpr unsigned ByteBit(unsigned char byte) {
+    return byte >= 'a' && byte <= 'z'   ? byte - 'a'
+           : byte >= '0' && byte <= '9' ? 26 + (byte - '0')
+                                        : 36 + byte % 28;
+}
+
+std::uint64_t ByteBits(std::string_view text) {
+    std::uint64_t bits = 0;
+    for (const char c : text)
+        bits |= std::uint64_t(1) << ByteBit(static_cast<unsigned char>(c));
+    return bits;
+}
+
+// One of 32 bits for a word's first byte (lowered): the letters their own, the other bytes sharing
+// the rest.
+constexpr unsigned InitialBit(unsigned char byte) {
+    return byte >= 'a' && byte <= 'z' ? byte - 'a' : 26 + byte % 6;
+}
+
+std::uint32_t InitialBits(std::string_view initials) {
+    std::uint32_t bits = 0;
+    for (const char c : initials)
+        bits |= std::uint32_t(1) << InitialBit(static_cast<unsigned char>(c));
+    return bits;
+}
+
+// One of 64 bits for a pair of neighbouring bytes, spread by a multiplicative hash.
+constexpr unsigned PairBit(unsigned char a, unsigned char b) {
+    return static_cast<unsigned>(((a * 256u + b) * 0x9E3779B1u) >> 26);
+}
+
+std::uint64_t PairBits(std::string_view text) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        bits |= std::uint64_t(1) << PairBit(static_cast<unsigned char>(text[i - 1]),
+                                             static_cast<unsigned char>(text[i]));
+    return bits;
+}
+
+// The first four bytes of a text as one word, zeros past its end.
+std::uint32_t FirstFour(std::string_view text) {
+    char bytes[4] = {0, 0, 0, 0};
+    std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), 4));
+    std::uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return word;
 }
 
 // How a good a member's match is, best first.
@@ -152,6 +207,11 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     nameLength_.clear();
     initials_.clear();
     initialOffsets_.assign(1, 0);
+    labelStart_.clear();
+    initialBits_.clear();
+    namePairs_.clear();
+    qualifiedBytes_.clear();
+    fileBytes_.clear();
     groups_ = 0;
     generation_ = 0;
     labelsHoldHash_ = false;
@@ -201,15 +261,25 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
         initials_.reserve(labelBytes / 4);
         filter_.Reserve(count, subjectBytes);
         nameFilter_.Reserve(count, nameBytes);
+        labelStart_.reserve(count);
+        initialBits_.reserve(count);
+        namePairs_.reserve(count);
         for (const std::uint32_t i : taken_) {
             const javadoc::MemberView member = members.View(i);
             filter_.AddSubject(
                 {PageFile(member.href), "#", member.label, "|", std::string_view(&member.kind, 1)});
             const std::string_view name = NameOf(member.label);
             nameLength_.push_back(static_cast<std::uint32_t>(name.size()));
+            const std::size_t initials = initials_.size();
             AppendWordInitials(name, leads_, initials_);
             initialOffsets_.push_back(static_cast<std::uint32_t>(initials_.size()));
             nameFilter_.AddSubject({name});
+            const std::string_view subject = filter_.Subject(labelStart_.size());
+            const std::string_view label =
+                subject.substr(subject.size() - 2 - member.label.size(), member.label.size());
+            labelStart_.push_back(FirstFour(label));
+            initialBits_.push_back(InitialBits(std::string_view(initials_).substr(initials)));
+            namePairs_.push_back(PairBits(label.substr(0, name.size())));
         }
     };
     constexpr std::size_t kSplitAt = 100000; // fewer are made in well under 100 ms on one thread
@@ -269,6 +339,8 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
             std::replace(made.qualified.begin(), made.qualified.end(), '/', '.');
             made.fileLower = LowerAscii(std::string(file));
             filesHoldHash_ = filesHoldHash_ || file.find('#') != std::string_view::npos;
+            qualifiedBytes_.push_back(ByteBits(made.qualified));
+            fileBytes_.push_back(ByteBits(made.fileLower));
             types_.push_back(std::move(made));
         }
         const std::string_view name = NameOf(member.label);
@@ -323,7 +395,12 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     generation_ = filter_.Generation();
 }
 
-int MemberFilter::TypeMatch(const Type& type, const TypePart& typed) const {
+int MemberFilter::TypeMatch(std::size_t t, const TypePart& typed) const {
+    // Every way of matching finds the type part's bytes in the qualified name (the shown name is
+    // its end): most types are told apart by their bits alone.
+    if ((qualifiedBytes_[t] & typed.bytes) != typed.bytes)
+        return 0;
+    const Type& type = types_[t];
     const std::string& lowered = typed.lowered;
     const std::string& qualified = type.qualified;
     if (EndsWith(qualified, lowered) &&
@@ -402,15 +479,14 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
     if (!among && rest == "#") {
         out.clear();
         out.reserve(count);
-        for (const std::uint32_t row : byGroup_) {
-            if (kindKept(row))
-                out.push_back(taken_[row]);
-        }
         if (rowsFound) {
             rowsFound->clear();
-            rowsFound->reserve(out.size());
-            for (std::uint32_t row = 0; row < count; ++row) {
-                if (kindKept(row))
+            rowsFound->reserve(count);
+        }
+        for (const std::uint32_t row : byGroup_) {
+            if (kindKept(row)) {
+                out.push_back(taken_[row]);
+                if (rowsFound)
                     rowsFound->push_back(row);
             }
         }
@@ -448,8 +524,9 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
         !hash || labelsHoldHash_ || filesHoldHash_ || (among && among->size() < types_.size());
     if (!mayStandInSubject) {
         const std::string before = LowerAscii(rest.substr(0, cut));
+        const std::uint64_t bytes = ByteBits(before);
         for (std::size_t t = 0; t < types_.size() && !mayStandInSubject; ++t)
-            mayStandInSubject = EndsWith(types_[t].fileLower, before);
+            mayStandInSubject = (fileBytes_[t] & bytes) == bytes && EndsWith(types_[t].fileLower, before);
     }
     if ((hash || cut == std::string::npos) && !everyMember && !labelsDecide && mayStandInSubject) {
         if (among)
@@ -473,23 +550,61 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
         if (!typePart.empty()) {
             typed.part = typePart;
             typed.lowered = LowerAscii(typePart);
+            typed.bytes = ByteBits(typed.lowered);
             typed.humps = HumpCount(typePart, leads_);
             typed.initials = HumpInitials(typePart, leads_);
             typed.dot = typed.lowered.rfind('.');
             typed.lastHumps =
                 typed.dot == std::string::npos ? 0 : HumpCount(typePart.substr(typed.dot + 1), leads_);
             for (std::size_t t = 0; t < types_.size() && !lazyTypes; ++t)
-                typeMatch[t] = static_cast<std::uint8_t>(TypeMatch(types_[t], typed));
+                typeMatch[t] = static_cast<std::uint8_t>(TypeMatch(t, typed));
         }
         const std::string memberLower = LowerAscii(memberPart);
         const std::size_t humps = HumpCount(memberPart, leads_);
         const std::string humpInitials = HumpInitials(memberPart, leads_);
+        // The quick tests: a hit in camel humps holds the word starts of the humps and the pairs
+        // within each hump; one at the label's start or within the name holds every pair of the
+        // member part, and without a "(" it lies within the name.
+        const std::uint32_t needInitials = InitialBits(humpInitials);
+        const std::uint64_t needPairs = PairBits(memberLower);
+        std::uint64_t needHumpPairs = humps == 0 ? needPairs : 0;
+        for (const std::string_view hump : HumpPieces(memberPart, leads_))
+            needHumpPairs |= PairBits(LowerAscii(std::string(hump)));
+        auto mayBeHumps = [&](std::size_t row) {
+            return (initialBits_[row] & needInitials) == needInitials &&
+                   (namePairs_[row] & needHumpPairs) == needHumpPairs;
+        };
+        // The label's first bytes kept beside it tell most labels apart from the member part's
+        // (a zero past a label's end is never a typed byte).
+        const std::size_t shortPart = std::min<std::size_t>(memberLower.size(), 4);
+        const bool quickTests = memberLower.find_first_of(std::string_view("(\0", 2)) == std::string::npos;
+        const std::uint32_t startMask = FirstFour(std::string(shortPart, '\xFF'));
+        const std::uint32_t startWanted = FirstFour(memberLower) & startMask;
+        auto matchesHumps = [&](std::size_t row) {
+            const std::string_view initials(initials_.data() + initialOffsets_[row],
+                                            initialOffsets_[row + 1] - initialOffsets_[row]);
+            return humps > 0 && mayBeHumps(row) && IsSubsequence(humpInitials, initials) &&
+                   MatchesHumps(memberPart, std::string_view(labels_.data() + labelOffsets_[row], nameLength_[row]),
+                                leads_);
+        };
         auto classify = [&](std::size_t row) -> std::uint8_t {
             if (memberPart.empty())
                 return Exact;
+            bool mayStart = true;
+            if (quickTests) {
+                const std::uint64_t pairs = namePairs_[row];
+                if ((pairs & needHumpPairs) != needHumpPairs)
+                    return None;
+                if ((pairs & needPairs) != needPairs)
+                    return matchesHumps(row) ? Humps : None;
+                mayStart = (labelStart_[row] & startMask) == startWanted;
+                // The label begins with the whole member part, and the name goes on after it.
+                if (mayStart && memberLower.size() <= 4 && nameLength_[row] > memberLower.size())
+                    return LabelPrefix;
+            }
             const std::string_view label = LoweredLabel(row);
             const std::size_t nameLength = nameLength_[row];
-            if (StartsWith(label, memberLower)) {
+            if (mayStart && StartsWith(label, memberLower)) {
                 if (label.size() != memberLower.size() && nameLength != memberLower.size())
                     return LabelPrefix;
                 // Named so. "get" before "GET": the name as typed before one that differs in case.
@@ -498,11 +613,7 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
                            ? ExactCase
                            : Exact;
             }
-            const std::string_view initials(initials_.data() + initialOffsets_[row],
-                                            initialOffsets_[row + 1] - initialOffsets_[row]);
-            if (humps > 0 && IsSubsequence(humpInitials, initials) &&
-                MatchesHumps(memberPart, std::string_view(labels_.data() + labelOffsets_[row], nameLength),
-                             leads_))
+            if (matchesHumps(row))
                 return Humps;
             if (FindAtCharacter(label, memberLower, leads_) < nameLength)
                 return InName;
@@ -511,7 +622,7 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
         auto consider = [&](std::size_t row) {
             std::uint8_t& match = typeMatch[type_[row]];
             if (match == kUnknown)
-                match = static_cast<std::uint8_t>(TypeMatch(types_[type_[row]], typed));
+                match = static_cast<std::uint8_t>(TypeMatch(type_[row], typed));
             if (match == 0)
                 return;
             category[row] = std::min(category[row], classify(row));
@@ -559,14 +670,7 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
                 consider(row);
             if (humps > 1) {
                 for (std::size_t row = 0; row < count; ++row) {
-                    if (category[row] <= Humps)
-                        continue;
-                    const std::string_view initials(initials_.data() + initialOffsets_[row],
-                                                    initialOffsets_[row + 1] - initialOffsets_[row]);
-                    if (IsSubsequence(humpInitials, initials) &&
-                        MatchesHumps(memberPart,
-                                     std::string_view(labels_.data() + labelOffsets_[row], nameLength_[row]),
-                                     leads_))
+                    if (mayBeHumps(row) && category[row] > Humps && matchesHumps(row))
                         category[row] = Humps;
                 }
             }
@@ -587,8 +691,6 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
                 out.push_back(static_cast<std::uint32_t>(row));
         }
     }
-    if (rowsFound)
-        *rowsFound = out;
     std::vector<std::uint8_t> groupBest(groups_, None);
     for (const std::uint32_t row : out)
         groupBest[group_[row]] = std::min(groupBest[group_[row]], category[row]);
@@ -598,21 +700,49 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
         const std::uint32_t typeRank = anyType || typeMatch[type_[row]] == 2 ? 0 : 1;
         return static_cast<std::uint32_t>(groupBest[group_[row]]) * 2 + typeRank;
     };
-    // Among a last text's rows the bucket pass below would still go over every member.
-    if (out.size() > count / 16 && !among) {
-        // Many kept: the positions in group order, each to its rank's bucket, keep the order that
-        // sorting by rank, group and position gives.
-        constexpr std::size_t kRanks = 2 * (Plain + 1);
-        std::array<std::size_t, kRanks + 1> start{};
+    // Rows in group order (by group, then position), each to its rank's bucket, keep the order
+    // that sorting by rank, group and position gives: the rank is the same for a group's rows.
+    constexpr std::size_t kRanks = 2 * (Plain + 1);
+    std::array<std::size_t, kRanks + 1> start{};
+    auto countRanks = [&] {
         for (const std::uint32_t row : out)
             ++start[rank(row) + 1];
         for (std::size_t r = 1; r < start.size(); ++r)
             start[r] += start[r - 1];
+    };
+    if (among) {
+        // A last text's rows are in group order, and so are those kept of them.
+        countRanks();
+        if (rowsFound)
+            *rowsFound = out;
+        std::vector<std::uint32_t> ranked(out.size());
+        for (const std::uint32_t row : out)
+            ranked[start[rank(row)]++] = row;
+        out.swap(ranked);
+    } else if (out.size() > count / 16) {
+        // Many kept: the group order from byGroup_.
+        countRanks();
+        if (rowsFound) {
+            rowsFound->clear();
+            rowsFound->reserve(out.size());
+        }
         for (const std::uint32_t row : byGroup_) {
-            if (category[row] != None && kindKept(row))
+            if (category[row] != None && kindKept(row)) {
                 out[start[rank(row)]++] = row;
+                if (rowsFound)
+                    rowsFound->push_back(row);
+            }
         }
     } else {
+        if (rowsFound) {
+            // Kept for the next keystroke in group order.
+            *rowsFound = out;
+            std::vector<std::uint32_t> groups;
+            groups.reserve(out.size());
+            for (const std::uint32_t row : out)
+                groups.push_back(group_[row]);
+            SortByKey(groups, *rowsFound);
+        }
         // The rank above the group's bits: (rank, group) in as few digits as the groups allow.
         int rankShift = 1;
         while (rankShift < 28 && (std::uint32_t(1) << rankShift) < groups_)
