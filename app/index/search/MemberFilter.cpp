@@ -204,10 +204,9 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     group_.clear();
     labels_.clear();
     labelOffsets_.assign(1, 0);
-    nameLength_.clear();
     initials_.clear();
     initialOffsets_.assign(1, 0);
-    labelStart_.clear();
+    heads_.clear();
     initialBits_.clear();
     namePairs_.clear();
     qualifiedBytes_.clear();
@@ -252,16 +251,16 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
         taken_.push_back(static_cast<std::uint32_t>(i));
     }
     const std::size_t count = taken_.size();
+    takenAll_ = count == members.Size();
 
     // The texts searched (subjects, labels, word starts) and the types and groups are made apart:
     // over a shelf's members on two threads at once.
     auto makeTexts = [&] {
-        nameLength_.reserve(count);
         initialOffsets_.reserve(count + 1);
         initials_.reserve(labelBytes / 4);
         filter_.Reserve(count, subjectBytes);
         nameFilter_.Reserve(count, nameBytes);
-        labelStart_.reserve(count);
+        heads_.reserve(count);
         initialBits_.reserve(count);
         namePairs_.reserve(count);
         for (const std::uint32_t i : taken_) {
@@ -269,15 +268,14 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
             filter_.AddSubject(
                 {PageFile(member.href), "#", member.label, "|", std::string_view(&member.kind, 1)});
             const std::string_view name = NameOf(member.label);
-            nameLength_.push_back(static_cast<std::uint32_t>(name.size()));
             const std::size_t initials = initials_.size();
             AppendWordInitials(name, leads_, initials_);
             initialOffsets_.push_back(static_cast<std::uint32_t>(initials_.size()));
             nameFilter_.AddSubject({name});
-            const std::string_view subject = filter_.Subject(labelStart_.size());
+            const std::string_view subject = filter_.Subject(heads_.size());
             const std::string_view label =
                 subject.substr(subject.size() - 2 - member.label.size(), member.label.size());
-            labelStart_.push_back(FirstFour(label));
+            heads_.push_back({FirstFour(label), static_cast<std::uint32_t>(name.size())});
             initialBits_.push_back(InitialBits(std::string_view(initials_).substr(initials)));
             namePairs_.push_back(PairBits(label.substr(0, name.size())));
         }
@@ -477,22 +475,26 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
     // "#", "#|m": every member, all named exactly so in a type named exactly so, thus in the order of
     // their groups, which byGroup_ already gives.
     if (!among && rest == "#") {
-        out.clear();
-        out.reserve(count);
-        if (rowsFound) {
-            rowsFound->clear();
-            rowsFound->reserve(count);
-        }
-        for (const std::uint32_t row : byGroup_) {
-            if (kindKept(row)) {
-                out.push_back(taken_[row]);
-                if (rowsFound)
-                    rowsFound->push_back(row);
+        if (kind.empty()) {
+            out.assign(byGroup_.begin(), byGroup_.end());
+        } else {
+            out.clear();
+            out.reserve(count);
+            for (const std::uint32_t row : byGroup_) {
+                if (kindKept(row))
+                    out.push_back(row);
             }
+        }
+        if (rowsFound)
+            *rowsFound = out;
+        if (!takenAll_) {
+            for (std::uint32_t& row : out)
+                row = taken_[row];
         }
         return;
     }
-    std::vector<std::uint8_t> category(count, None);
+    // From scratch, the best category of each row; among a last text's rows each is found in turn.
+    std::vector<std::uint8_t> category(among ? 0 : count, None);
 
     // The type and member parts: "Type#member", "Type::member", else "Type.member".
     std::size_t cut = rest.find('#');
@@ -528,15 +530,71 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
         for (std::size_t t = 0; t < types_.size() && !mayStandInSubject; ++t)
             mayStandInSubject = (fileBytes_[t] & bytes) == bytes && EndsWith(types_[t].fileLower, before);
     }
+    std::vector<std::uint32_t> plain; // among a last text's rows: those the substring test finds
     if ((hash || cut == std::string::npos) && !everyMember && !labelsDecide && mayStandInSubject) {
-        if (among)
-            filter_.FilterAmong(rest, *among, out);
-        else
+        if (among) {
+            filter_.FilterAmong(rest, *among, plain);
+        } else {
             filter_.Filter(rest, out);
-        for (const std::uint32_t row : out)
-            category[row] = Plain;
+            for (const std::uint32_t row : out)
+                category[row] = Plain;
+        }
     }
     std::vector<std::uint8_t> typeMatch; // by type: 0 no, 1 yes, 2 named exactly so
+    // Without a type part every type is named exactly so.
+    auto typeRank = [&](std::uint32_t row) -> std::uint32_t {
+        return typeMatch.empty() || cut == 0 || typeMatch[type_[row]] == 2 ? 0 : 1;
+    };
+    constexpr std::size_t kRanks = 2 * (Plain + 1);
+    std::array<std::size_t, kRanks + 1> start{};
+    // Best first: the best category among a method's listed overloads, then an exactly named type,
+    // then the group's first place in the reference.
+    //
+    // Among a last text's rows, each row's category as categoryOf gives it (or Plain) in one pass.
+    // They are in group order (by group, then position), and so are those kept of them: each
+    // group's rows stand together, its best category is found over them, and rows to their rank's
+    // bucket in this order keep the order that sorting by rank, group and position gives. The
+    // group and category of each are read once, into lists read in order.
+    auto rankAmong = [&](auto categoryOf) {
+        out.clear();
+        out.reserve(among->size());
+        std::vector<std::uint32_t> groups;
+        std::vector<std::uint8_t> ranks;
+        groups.reserve(among->size());
+        ranks.reserve(among->size());
+        std::size_t nextPlain = 0;
+        for (const std::uint32_t row : *among) {
+            std::uint8_t found = categoryOf(row);
+            if (nextPlain < plain.size() && plain[nextPlain] == row) {
+                found = std::min(found, std::uint8_t(Plain));
+                ++nextPlain;
+            }
+            if (found != None && kindKept(row)) {
+                out.push_back(row);
+                groups.push_back(group_[row]);
+                ranks.push_back(found);
+            }
+        }
+        const std::size_t kept = out.size();
+        for (std::size_t i = 0; i < kept;) {
+            std::size_t end = i + 1;
+            std::uint8_t best = ranks[i];
+            for (; end < kept && groups[end] == groups[i]; ++end)
+                best = std::min(best, ranks[end]);
+            for (; i < end; ++i) {
+                ranks[i] = static_cast<std::uint8_t>(best * 2 + typeRank(out[i]));
+                ++start[ranks[i] + 1];
+            }
+        }
+        for (std::size_t r = 1; r < start.size(); ++r)
+            start[r] += start[r - 1];
+        if (rowsFound)
+            *rowsFound = out;
+        std::vector<std::uint32_t> ranked(kept);
+        for (std::size_t i = 0; i < kept; ++i)
+            ranked[start[ranks[i]]++] = takenAll_ ? out[i] : taken_[out[i]];
+        out.swap(ranked);
+    };
     if (cut != std::string::npos && !text.empty()) {
         std::string typePart = rest.substr(0, cut);
         const std::string memberPart = rest.substr(cut + gap);
@@ -584,26 +642,27 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
             const std::string_view initials(initials_.data() + initialOffsets_[row],
                                             initialOffsets_[row + 1] - initialOffsets_[row]);
             return humps > 0 && mayBeHumps(row) && IsSubsequence(humpInitials, initials) &&
-                   MatchesHumps(memberPart, std::string_view(labels_.data() + labelOffsets_[row], nameLength_[row]),
+                   MatchesHumps(memberPart, std::string_view(labels_.data() + labelOffsets_[row], heads_[row].nameLength),
                                 leads_);
         };
         auto classify = [&](std::size_t row) -> std::uint8_t {
             if (memberPart.empty())
                 return Exact;
+            const Head head = heads_[row];
             bool mayStart = true;
             if (quickTests) {
+                mayStart = (head.start & startMask) == startWanted;
+                // The label begins with the whole member part, and the name goes on after it.
+                if (mayStart && memberLower.size() <= 4 && head.nameLength > memberLower.size())
+                    return LabelPrefix;
                 const std::uint64_t pairs = namePairs_[row];
                 if ((pairs & needHumpPairs) != needHumpPairs)
                     return None;
                 if ((pairs & needPairs) != needPairs)
                     return matchesHumps(row) ? Humps : None;
-                mayStart = (labelStart_[row] & startMask) == startWanted;
-                // The label begins with the whole member part, and the name goes on after it.
-                if (mayStart && memberLower.size() <= 4 && nameLength_[row] > memberLower.size())
-                    return LabelPrefix;
             }
             const std::string_view label = LoweredLabel(row);
-            const std::size_t nameLength = nameLength_[row];
+            const std::size_t nameLength = head.nameLength;
             if (mayStart && StartsWith(label, memberLower)) {
                 if (label.size() != memberLower.size() && nameLength != memberLower.size())
                     return LabelPrefix;
@@ -619,21 +678,23 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
                 return InName;
             return None;
         };
-        auto consider = [&](std::size_t row) {
+        auto typeCategory = [&](std::size_t row) -> std::uint8_t {
             std::uint8_t& match = typeMatch[type_[row]];
             if (match == kUnknown)
                 match = static_cast<std::uint8_t>(TypeMatch(type_[row], typed));
-            if (match == 0)
-                return;
-            category[row] = std::min(category[row], classify(row));
+            return match == 0 ? std::uint8_t(None) : classify(row);
         };
-        if (among && typePart.empty() && !memberPart.empty()) {
-            for (const std::uint32_t row : *among) // every type named so: no type to look up
-                category[row] = std::min(category[row], classify(row));
-        } else if (among && !(typePart.empty() && memberPart.empty())) {
-            for (const std::uint32_t row : *among)
-                consider(row);
-        } else if (!typePart.empty()) {
+        auto consider = [&](std::size_t row) { category[row] = std::min(category[row], typeCategory(row)); };
+        if (among) {
+            if (!typePart.empty())
+                rankAmong(typeCategory);
+            else if (!memberPart.empty())
+                rankAmong(classify); // every type named so: no type to look up
+            else
+                rankAmong([](std::size_t) { return std::uint8_t(Exact); });
+            return;
+        }
+        if (!typePart.empty()) {
             for (std::size_t t = 0; t < types_.size(); ++t) {
                 if (typeMatch[t] == 0)
                     continue;
@@ -642,12 +703,7 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
             }
         } else if (memberPart.empty()) {
             // every type, every member
-            if (among) {
-                for (const std::uint32_t row : *among)
-                    category[row] = Exact;
-            } else {
-                std::fill(category.begin(), category.end(), std::uint8_t(Exact));
-            }
+            std::fill(category.begin(), category.end(), std::uint8_t(Exact));
         } else {
             // Every type: the labels that hold the member part, then the names it spells in humps.
             // Only a hit that begins in the name counts (or one at the label's start), and without a
@@ -677,51 +733,28 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
         }
     }
 
-    // Best first: the best category among a method's listed overloads, then an exactly named type,
-    // then the group's first place in the reference.
-    out.clear();
     if (among) {
-        for (const std::uint32_t row : *among) {
-            if (category[row] != None && kindKept(row))
-                out.push_back(row);
-        }
-    } else {
-        for (std::size_t row = 0; row < count; ++row) {
-            if (category[row] != None && kindKept(row))
-                out.push_back(static_cast<std::uint32_t>(row));
-        }
+        rankAmong([](std::size_t) { return std::uint8_t(None); });
+        return;
+    }
+    out.clear();
+    for (std::size_t row = 0; row < count; ++row) {
+        if (category[row] != None && kindKept(row))
+            out.push_back(static_cast<std::uint32_t>(row));
     }
     std::vector<std::uint8_t> groupBest(groups_, None);
     for (const std::uint32_t row : out)
         groupBest[group_[row]] = std::min(groupBest[group_[row]], category[row]);
-    // Without a type part every type is named exactly so.
-    const bool anyType = typeMatch.empty() || (cut != std::string::npos && rest.substr(0, cut).empty());
     auto rank = [&](std::uint32_t row) {
-        const std::uint32_t typeRank = anyType || typeMatch[type_[row]] == 2 ? 0 : 1;
-        return static_cast<std::uint32_t>(groupBest[group_[row]]) * 2 + typeRank;
+        return static_cast<std::uint32_t>(groupBest[group_[row]]) * 2 + typeRank(row);
     };
-    // Rows in group order (by group, then position), each to its rank's bucket, keep the order
-    // that sorting by rank, group and position gives: the rank is the same for a group's rows.
-    constexpr std::size_t kRanks = 2 * (Plain + 1);
-    std::array<std::size_t, kRanks + 1> start{};
-    auto countRanks = [&] {
+    if (out.size() > count / 16) {
+        // Many kept: rows in group order from byGroup_, each to its rank's bucket, keep the order
+        // that sorting by rank, group and position gives.
         for (const std::uint32_t row : out)
             ++start[rank(row) + 1];
         for (std::size_t r = 1; r < start.size(); ++r)
             start[r] += start[r - 1];
-    };
-    if (among) {
-        // A last text's rows are in group order, and so are those kept of them.
-        countRanks();
-        if (rowsFound)
-            *rowsFound = out;
-        std::vector<std::uint32_t> ranked(out.size());
-        for (const std::uint32_t row : out)
-            ranked[start[rank(row)]++] = row;
-        out.swap(ranked);
-    } else if (out.size() > count / 16) {
-        // Many kept: the group order from byGroup_.
-        countRanks();
         if (rowsFound) {
             rowsFound->clear();
             rowsFound->reserve(out.size());
@@ -753,8 +786,10 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
             keys.push_back(rank(row) << rankShift | group_[row]);
         SortByKey(keys, out);
     }
-    for (std::uint32_t& row : out)
-        row = taken_[row];
+    if (!takenAll_) {
+        for (std::uint32_t& row : out)
+            row = taken_[row];
+    }
 }
 
 int FindMemberByName(const std::vector<javadoc::MemberEntry>& members, const std::string& Name) {

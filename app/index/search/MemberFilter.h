@@ -100,11 +100,12 @@ private:
 
     std::uint64_t generation_ = 0;     // its own filter's at Reset
     std::vector<std::uint32_t> taken_; // positions of the taken members
+    bool takenAll_ = false;            // every member is taken: taken_[i] is i
     std::string kinds_;                // their kind letters, lowered
     ClassFilter filter_;
     // Of each taken member: its type, its overloads' group (numbered in the order groups first
-    // appear), its label as written (lowered, it ends its subject in filter_), the length of its name within
-    // the label, and the lowered first bytes of its name's words.
+    // appear), its label as written (lowered, it ends its subject in filter_), and the lowered first
+    // bytes of its name's words.
     std::vector<Type> types_;
     std::vector<std::uint32_t> type_;
     std::vector<std::uint32_t> group_;
@@ -116,14 +117,20 @@ private:
     bool labelsHoldHash_ = false; // some label holds a "#" (no reference writes one)
     bool filesHoldHash_ = false;  // some page file name holds a "#"
     std::vector<std::uint32_t> labelOffsets_ = std::vector<std::uint32_t>(1, 0);
-    std::vector<std::uint32_t> nameLength_;
     std::string initials_;
     std::vector<std::uint32_t> initialOffsets_ = std::vector<std::uint32_t>(1, 0);
-    // A few bytes per taken member that tell most rows a member part cannot match without reading
-    // their strings: the first four bytes of the lowered label (zeros past its end), one bit per
-    // byte of the word starts, and one bit per pair of neighbouring bytes of the lowered name
-    // (both hashed, so a bit set only says a byte or pair may be there).
-    std::vector<std::uint32_t> labelStart_;
+    // Of each taken member, the length of its name within the label and the first four bytes of
+    // the lowered label (zeros past its end), side by side: most labels that begin with a member
+    // part are told so by this alone.
+    struct Head {
+        std::uint32_t start;
+        std::uint32_t nameLength;
+    };
+    std::vector<Head> heads_;
+    // A few bytes more per taken member that tell most rows a member part cannot match without
+    // reading their strings: one bit per byte of the word starts, and one bit per pair of
+    // neighbouring bytes of the lowered name (both hashed, so a bit set only says a byte or pair
+    // may be there).
     std::vector<std::uint32_t> initialBits_;
     std::vector<std::uint64_t> namePairs_;
     // Of each type, one bit per byte its qualified name and its page file name hold.
