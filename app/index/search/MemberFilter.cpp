@@ -208,7 +208,6 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     initialOffsets_.assign(1, 0);
     heads_.clear();
     initialBits_.clear();
-    namePairs_.clear();
     qualifiedBytes_.clear();
     fileBytes_.clear();
     groups_ = 0;
@@ -216,6 +215,7 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     labelsHoldHash_ = false;
     filesHoldHash_ = false;
     byGroup_.clear();
+    groupFirst_.clear();
     byType_.clear();
     typeStart_.assign(1, 0);
     // Views into members, which outlive this call.
@@ -262,7 +262,6 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
         nameFilter_.Reserve(count, nameBytes);
         heads_.reserve(count);
         initialBits_.reserve(count);
-        namePairs_.reserve(count);
         for (const std::uint32_t i : taken_) {
             const javadoc::MemberView member = members.View(i);
             filter_.AddSubject(
@@ -275,9 +274,9 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
             const std::string_view subject = filter_.Subject(heads_.size());
             const std::string_view label =
                 subject.substr(subject.size() - 2 - member.label.size(), member.label.size());
-            heads_.push_back({FirstFour(label), static_cast<std::uint32_t>(name.size())});
+            heads_.push_back({FirstFour(label), static_cast<std::uint32_t>(name.size()),
+                              PairBits(label.substr(0, name.size()))});
             initialBits_.push_back(InitialBits(std::string_view(initials_).substr(initials)));
-            namePairs_.push_back(PairBits(label.substr(0, name.size())));
         }
     };
     constexpr std::size_t kSplitAt = 100000; // fewer are made in well under 100 ms on one thread
@@ -386,6 +385,11 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     byGroup_.assign(group_.size(), 0);
     for (std::size_t row = 0; row < group_.size(); ++row)
         byGroup_[start[group_[row]]++] = static_cast<std::uint32_t>(row);
+    groupFirst_.assign(byGroup_.size() / 64 + 1, 0);
+    for (std::size_t g = 0; g + 1 < start.size(); ++g) {
+        const std::size_t first = g == 0 ? 0 : start[g - 1]; // start[g] is now where group g ends
+        groupFirst_[first / 64] |= std::uint64_t(1) << (first % 64);
+    }
     if (texts.joinable())
         texts.join();
     if (textsFailed)
@@ -630,7 +634,7 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
             needHumpPairs |= PairBits(LowerAscii(std::string(hump)));
         auto mayBeHumps = [&](std::size_t row) {
             return (initialBits_[row] & needInitials) == needInitials &&
-                   (namePairs_[row] & needHumpPairs) == needHumpPairs;
+                   (needHumpPairs == 0 || (heads_[row].pairs & needHumpPairs) == needHumpPairs);
         };
         // The label's first bytes kept beside it tell most labels apart from the member part's
         // (a zero past a label's end is never a typed byte).
@@ -655,7 +659,7 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
                 // The label begins with the whole member part, and the name goes on after it.
                 if (mayStart && memberLower.size() <= 4 && head.nameLength > memberLower.size())
                     return LabelPrefix;
-                const std::uint64_t pairs = namePairs_[row];
+                const std::uint64_t pairs = head.pairs;
                 if ((pairs & needHumpPairs) != needHumpPairs)
                     return None;
                 if ((pairs & needPairs) != needPairs)
@@ -722,8 +726,8 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
                                           }),
                            hits.end());
             }
-            for (const std::uint32_t row : hits)
-                consider(row);
+            for (const std::uint32_t row : hits) // every type named so: no type to look up
+                category[row] = std::min(category[row], classify(row));
             if (humps > 1) {
                 for (std::size_t row = 0; row < count; ++row) {
                     if (mayBeHumps(row) && category[row] > Humps && matchesHumps(row))
@@ -737,36 +741,78 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
         rankAmong([](std::size_t) { return std::uint8_t(None); });
         return;
     }
-    out.clear();
-    for (std::size_t row = 0; row < count; ++row) {
-        if (category[row] != None && kindKept(row))
-            out.push_back(static_cast<std::uint32_t>(row));
+    // How many are kept, in a pass without branches.
+    std::size_t kept = 0;
+    if (kind.empty()) {
+        for (std::size_t row = 0; row < count; ++row)
+            kept += category[row] != None;
+    } else {
+        for (std::size_t row = 0; row < count; ++row)
+            kept += category[row] != None && kindKept(row);
     }
-    std::vector<std::uint8_t> groupBest(groups_, None);
-    for (const std::uint32_t row : out)
-        groupBest[group_[row]] = std::min(groupBest[group_[row]], category[row]);
-    auto rank = [&](std::uint32_t row) {
-        return static_cast<std::uint32_t>(groupBest[group_[row]]) * 2 + typeRank(row);
-    };
-    if (out.size() > count / 16) {
-        // Many kept: rows in group order from byGroup_, each to its rank's bucket, keep the order
-        // that sorting by rank, group and position gives.
-        for (const std::uint32_t row : out)
-            ++start[rank(row) + 1];
-        for (std::size_t r = 1; r < start.size(); ++r)
-            start[r] += start[r - 1];
-        if (rowsFound) {
-            rowsFound->clear();
-            rowsFound->reserve(out.size());
-        }
-        for (const std::uint32_t row : byGroup_) {
-            if (category[row] != None && kindKept(row)) {
-                out[start[rank(row)]++] = row;
-                if (rowsFound)
-                    rowsFound->push_back(row);
+    out.clear();
+    if (kept > count / 16) {
+        // Many kept: the kept rows in group order from byGroup_, each group's best found over its
+        // rows there (groupFirst_ marks where each group begins), then each row to its rank's
+        // bucket in that order, which keeps the order that sorting by rank, group and position
+        // gives.
+        std::vector<std::uint32_t> found;
+        std::vector<std::uint8_t> ranks;
+        found.reserve(kept);
+        ranks.reserve(kept);
+        std::size_t run = 0; // where the last group's kept rows begin in found
+        std::uint8_t best = None;
+        auto endRun = [&] {
+            for (; run < found.size(); ++run) {
+                ranks[run] = static_cast<std::uint8_t>(best * 2 + typeRank(found[run]));
+                ++start[ranks[run] + 1];
+            }
+            best = None;
+        };
+        // Whether a group begins at a place in (from, to].
+        auto groupBegins = [&](std::size_t from, std::size_t to) {
+            ++from;
+            std::size_t word = from / 64;
+            std::uint64_t bits = groupFirst_[word] & (~std::uint64_t(0) << (from % 64));
+            for (const std::size_t last = to / 64; word < last; bits = groupFirst_[++word]) {
+                if (bits)
+                    return true;
+            }
+            return (bits & (~std::uint64_t(0) >> (63 - to % 64))) != 0;
+        };
+        std::size_t lastKept = 0;
+        for (std::size_t at = 0; at < count; ++at) {
+            const std::uint32_t row = byGroup_[at];
+            const std::uint8_t rowCategory = category[row];
+            if (rowCategory != None && kindKept(row)) {
+                if (found.empty() || groupBegins(lastKept, at))
+                    endRun();
+                found.push_back(row);
+                ranks.push_back(rowCategory);
+                best = std::min(best, rowCategory);
+                lastKept = at;
             }
         }
+        endRun();
+        for (std::size_t r = 1; r < start.size(); ++r)
+            start[r] += start[r - 1];
+        out.resize(kept);
+        for (std::size_t i = 0; i < kept; ++i)
+            out[start[ranks[i]]++] = found[i];
+        if (rowsFound)
+            *rowsFound = std::move(found);
     } else {
+        out.reserve(kept);
+        for (std::size_t row = 0; row < count; ++row) {
+            if (category[row] != None && kindKept(row))
+                out.push_back(static_cast<std::uint32_t>(row));
+        }
+        std::vector<std::uint8_t> groupBest(groups_, None);
+        for (const std::uint32_t row : out)
+            groupBest[group_[row]] = std::min(groupBest[group_[row]], category[row]);
+        auto rank = [&](std::uint32_t row) {
+            return static_cast<std::uint32_t>(groupBest[group_[row]]) * 2 + typeRank(row);
+        };
         if (rowsFound) {
             // Kept for the next keystroke in group order.
             *rowsFound = out;

@@ -111,6 +111,7 @@ private:
     std::vector<std::uint32_t> group_;
     std::uint32_t groups_ = 0;
     std::vector<std::uint32_t> byGroup_;   // taken positions ordered by group, then position
+    std::vector<std::uint64_t> groupFirst_; // bit i: byGroup_[i] is the first of its group
     std::vector<std::uint32_t> byType_;    // taken positions ordered by type, then position
     std::vector<std::uint32_t> typeStart_; // type t's positions: byType_[typeStart_[t]..typeStart_[t+1]]
     std::string labels_;
@@ -119,20 +120,18 @@ private:
     std::vector<std::uint32_t> labelOffsets_ = std::vector<std::uint32_t>(1, 0);
     std::string initials_;
     std::vector<std::uint32_t> initialOffsets_ = std::vector<std::uint32_t>(1, 0);
-    // Of each taken member, the length of its name within the label and the first four bytes of
-    // the lowered label (zeros past its end), side by side: most labels that begin with a member
-    // part are told so by this alone.
+    // Of each taken member, side by side: the length of its name within the label, the first four
+    // bytes of the lowered label (zeros past its end), and one bit per pair of neighbouring bytes
+    // of the lowered name (hashed, so a bit set only says such a pair may be there). Most labels
+    // are told to begin with a member part, or not to hold it, by these alone.
     struct Head {
         std::uint32_t start;
         std::uint32_t nameLength;
+        std::uint64_t pairs;
     };
     std::vector<Head> heads_;
-    // A few bytes more per taken member that tell most rows a member part cannot match without
-    // reading their strings: one bit per byte of the word starts, and one bit per pair of
-    // neighbouring bytes of the lowered name (both hashed, so a bit set only says a byte or pair
-    // may be there).
+    // One bit per byte of the word starts of each taken member's name (hashed as the pairs).
     std::vector<std::uint32_t> initialBits_;
-    std::vector<std::uint64_t> namePairs_;
     // Of each type, one bit per byte its qualified name and its page file name hold.
     std::vector<std::uint64_t> qualifiedBytes_;
     std::vector<std::uint64_t> fileBytes_;
