@@ -741,15 +741,11 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
         rankAmong([](std::size_t) { return std::uint8_t(None); });
         return;
     }
-    // How many are kept, in a pass without branches.
+    // How many are found (before the kind is looked at), in a pass without branches: which way
+    // they are ranked below, both giving the same order.
     std::size_t kept = 0;
-    if (kind.empty()) {
-        for (std::size_t row = 0; row < count; ++row)
-            kept += category[row] != None;
-    } else {
-        for (std::size_t row = 0; row < count; ++row)
-            kept += category[row] != None && kindKept(row);
-    }
+    for (std::size_t row = 0; row < count; ++row)
+        kept += category[row] != None;
     out.clear();
     if (kept > count / 16) {
         // Many kept: the kept rows in group order from byGroup_, each group's best found over its
@@ -796,14 +792,25 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
         endRun();
         for (std::size_t r = 1; r < start.size(); ++r)
             start[r] += start[r - 1];
-        out.resize(kept);
-        for (std::size_t i = 0; i < kept; ++i)
+        out.resize(found.size());
+        for (std::size_t i = 0; i < found.size(); ++i)
             out[start[ranks[i]]++] = found[i];
         if (rowsFound)
             *rowsFound = std::move(found);
     } else {
+        // Few found: eight categories at a time skipped while none of them is found.
         out.reserve(kept);
+        constexpr std::uint64_t kNoneOfEight = ~std::uint64_t(0);
+        static_assert(None == 0xFF, "eight None bytes are all ones");
         for (std::size_t row = 0; row < count; ++row) {
+            if (row % 8 == 0 && row + 8 <= count) {
+                std::uint64_t eight;
+                std::memcpy(&eight, category.data() + row, 8);
+                if (eight == kNoneOfEight) {
+                    row += 7;
+                    continue;
+                }
+            }
             if (category[row] != None && kindKept(row))
                 out.push_back(static_cast<std::uint32_t>(row));
         }
