@@ -67,6 +67,21 @@ std::string HumpInitials(std::string_view text, const platform::LeadByteSet& lea
     return initials;
 }
 
+std::vector<std::string_view> HumpPieces(std::string_view text, const platform::LeadByteSet& leads) {
+    std::vector<std::string_view> humps;
+    if (HasLead(text, leads))
+        return humps;
+    std::size_t begin = 0;
+    ForEachHump(text, [&](std::size_t i) {
+        if (i > begin)
+            humps.push_back(text.substr(begin, i - begin));
+        begin = i;
+    });
+    if (begin < text.size())
+        humps.push_back(text.substr(begin));
+    return humps;
+}
+
 namespace {
 
 // The places where a hump may begin in name: 1 at a word start, 2 at another capital (a hump may go
@@ -122,9 +137,80 @@ void AppendWordInitials(std::string_view name, const platform::LeadByteSet& lead
     }
 }
 
+namespace {
+
+// MatchesHumps for a name of fewer than 64 bytes: the places and the ends as bits of a word. A
+// keystroke's camel humps test thousands of names, and this takes about half the time of the
+// lists below (BM_AllMembersFilterExtended '#get' -> '#getC').
+bool MatchesHumpsShort(std::string_view text, std::string_view name, const platform::LeadByteSet& leads) {
+    std::uint64_t words = 0;    // HumpPlaces' 1
+    std::uint64_t capitals = 0; // HumpPlaces' 2
+    unsigned char before = 0;
+    bool beforeWide = false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(name[i]);
+        const bool wide = leads.test(byte);
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        if (i == 0) {
+            words |= bit;
+        } else if (wide) {
+        } else if (IsUpper(byte)) {
+            const bool nextSmall = i + 1 < name.size() && name[i + 1] >= 'a' && name[i + 1] <= 'z';
+            if (beforeWide || !IsUpper(before) || nextSmall)
+                words |= bit;
+            else
+                capitals |= bit;
+        } else if (BeginsWord(before, beforeWide, byte)) {
+            words |= bit;
+        }
+        before = byte;
+        beforeWide = wide;
+        if (wide)
+            ++i;
+    }
+    std::uint64_t ends = 0;
+    std::size_t earliest = 0;
+    bool first = true;
+    std::size_t hump = 0;
+    while (hump < text.size()) {
+        std::size_t end = hump + 1;
+        while (end < text.size() && !BeginsWord(static_cast<unsigned char>(text[end - 1]), false,
+                                                static_cast<unsigned char>(text[end])))
+            ++end;
+        const std::string_view piece = text.substr(hump, end - hump);
+        if (piece.size() > name.size())
+            return false;
+        std::uint64_t open = words & (~std::uint64_t(0) << earliest);
+        if (!first && IsUpper(static_cast<unsigned char>(piece[0])))
+            open |= ends & capitals;
+        open &= (std::uint64_t(2) << (name.size() - piece.size())) - 1; // where the piece fits
+        std::uint64_t next = 0;
+        for (; open; open &= open - 1) {
+            const std::size_t at = static_cast<std::size_t>(__builtin_ctzll(open));
+            std::size_t k = 0;
+            while (k < piece.size() && Lower(static_cast<unsigned char>(name[at + k])) ==
+                                           Lower(static_cast<unsigned char>(piece[k])))
+                ++k;
+            if (k == piece.size())
+                next |= std::uint64_t(1) << (at + k);
+        }
+        if (next == 0)
+            return false;
+        ends = next;
+        earliest = static_cast<std::size_t>(__builtin_ctzll(next));
+        first = false;
+        hump = end;
+    }
+    return true;
+}
+
+} // namespace
+
 bool MatchesHumps(std::string_view text, std::string_view name, const platform::LeadByteSet& leads) {
     if (text.empty() || name.empty() || HasLead(text, leads))
         return false;
+    if (name.size() < 64)
+        return MatchesHumpsShort(text, name, leads);
     // Called for many names per keystroke: the buffers are kept, not made anew each time.
     thread_local std::vector<std::uint8_t> places;
     thread_local std::vector<std::uint8_t> ends;

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Camel humps, as Java IDEs match them: a text is cut into humps where a capital, a digit run or a
 // letter after punctuation begins ("CHM" -> C H M, "HMap" -> H Map, "cIA" -> c I A, "Map.E" -> Map. E);
@@ -23,6 +24,9 @@ std::size_t HumpCount(std::string_view text, const platform::LeadByteSet& leads)
 
 // The first byte of each hump of text, lowered ("cia" for "cIA"); empty where HumpCount is 0.
 std::string HumpInitials(std::string_view text, const platform::LeadByteSet& leads);
+
+// The humps of text, in order ("get", "C" for "getC"); none where HumpCount is 0.
+std::vector<std::string_view> HumpPieces(std::string_view text, const platform::LeadByteSet& leads);
 
 // The lowered bytes where a hump may begin in name: each word's first and every other capital ("chm"
 // for "ConcurrentHashMap", "ioe" for "IOException"). A text can match the name only when its

@@ -18,7 +18,7 @@
 struct FilterMemo {
     std::uint64_t generation = 0; // of the filter that answered; 0: nothing kept
     std::string text;
-    std::vector<std::uint32_t> rows; // the rows found, in entry order
+    std::vector<std::uint32_t> rows; // the rows found, in the order the filter keeps them in
     void Forget() {
         generation = 0;
         text.clear();
@@ -57,7 +57,7 @@ public:
     // this text's rows.
     void FilterWithHumps(const std::string& text, std::vector<std::uint32_t>& out, FilterMemo& memo) const;
 
-    // Filter over the entries at the positions given (in entry order) only.
+    // Filter over the entries at the positions given only, in their order.
     void FilterAmong(const std::string& text, const std::vector<std::uint32_t>& among,
                      std::vector<std::uint32_t>& out) const;
 

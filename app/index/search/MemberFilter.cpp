@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <string_view>
 #include <thread>
@@ -45,6 +46,60 @@ bool Equal(std::string_view a, std::string_view b) {
 
 bool StartsWith(std::string_view text, std::string_view start) {
     return text.size() >= start.size() && SameBytes(text.data(), start.data(), start.size());
+}
+
+// The quick tests kept per member and per type: bits for the bytes and the pairs of neighbouring
+// bytes a text holds. A text that holds a byte or a pair whose bit a name lacks does not stand in
+// it; the bits set say nothing for certain, the bits missing do.
+
+// One of 64 bits for a byte: the small letters and the digits each their own, the other bytes
+// sharing the rest.
+constexpr unsigned ByteBit(unsigned char byte) {
+    return byte >= 'a' && byte <= 'z'   ? byte - 'a'
+           : byte >= '0' && byte <= '9' ? 26 + (byte - '0')
+                                        : 36 + byte % 28;
+}
+
+std::uint64_t ByteBits(std::string_view text) {
+    std::uint64_t bits = 0;
+    for (const char c : text)
+        bits |= std::uint64_t(1) << ByteBit(static_cast<unsigned char>(c));
+    return bits;
+}
+
+// One of 32 bits for a word's first byte (lowered): the letters their own, the other bytes sharing
+// the rest.
+constexpr unsigned InitialBit(unsigned char byte) {
+    return byte >= 'a' && byte <= 'z' ? byte - 'a' : 26 + byte % 6;
+}
+
+std::uint32_t InitialBits(std::string_view initials) {
+    std::uint32_t bits = 0;
+    for (const char c : initials)
+        bits |= std::uint32_t(1) << InitialBit(static_cast<unsigned char>(c));
+    return bits;
+}
+
+// One of 64 bits for a pair of neighbouring bytes, spread by a multiplicative hash.
+constexpr unsigned PairBit(unsigned char a, unsigned char b) {
+    return static_cast<unsigned>(((a * 256u + b) * 0x9E3779B1u) >> 26);
+}
+
+std::uint64_t PairBits(std::string_view text) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        bits |= std::uint64_t(1) << PairBit(static_cast<unsigned char>(text[i - 1]),
+                                             static_cast<unsigned char>(text[i]));
+    return bits;
+}
+
+// The first four bytes of a text as one word, zeros past its end.
+std::uint32_t FirstFour(std::string_view text) {
+    char bytes[4] = {0, 0, 0, 0};
+    std::memcpy(bytes, text.data(), std::min<std::size_t>(text.size(), 4));
+    std::uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    return word;
 }
 
 // How a good a member's match is, best first.
@@ -149,14 +204,18 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     group_.clear();
     labels_.clear();
     labelOffsets_.assign(1, 0);
-    nameLength_.clear();
     initials_.clear();
     initialOffsets_.assign(1, 0);
+    heads_.clear();
+    initialBits_.clear();
+    qualifiedBytes_.clear();
+    fileBytes_.clear();
     groups_ = 0;
     generation_ = 0;
     labelsHoldHash_ = false;
     filesHoldHash_ = false;
     byGroup_.clear();
+    groupFirst_.clear();
     byType_.clear();
     typeStart_.assign(1, 0);
     // Views into members, which outlive this call.
@@ -192,24 +251,32 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
         taken_.push_back(static_cast<std::uint32_t>(i));
     }
     const std::size_t count = taken_.size();
+    takenAll_ = count == members.Size();
 
     // The texts searched (subjects, labels, word starts) and the types and groups are made apart:
     // over a shelf's members on two threads at once.
     auto makeTexts = [&] {
-        nameLength_.reserve(count);
         initialOffsets_.reserve(count + 1);
         initials_.reserve(labelBytes / 4);
         filter_.Reserve(count, subjectBytes);
         nameFilter_.Reserve(count, nameBytes);
+        heads_.reserve(count);
+        initialBits_.reserve(count);
         for (const std::uint32_t i : taken_) {
             const javadoc::MemberView member = members.View(i);
             filter_.AddSubject(
                 {PageFile(member.href), "#", member.label, "|", std::string_view(&member.kind, 1)});
             const std::string_view name = NameOf(member.label);
-            nameLength_.push_back(static_cast<std::uint32_t>(name.size()));
+            const std::size_t initials = initials_.size();
             AppendWordInitials(name, leads_, initials_);
             initialOffsets_.push_back(static_cast<std::uint32_t>(initials_.size()));
             nameFilter_.AddSubject({name});
+            const std::string_view subject = filter_.Subject(heads_.size());
+            const std::string_view label =
+                subject.substr(subject.size() - 2 - member.label.size(), member.label.size());
+            heads_.push_back({FirstFour(label), static_cast<std::uint32_t>(name.size()),
+                              PairBits(label.substr(0, name.size()))});
+            initialBits_.push_back(InitialBits(std::string_view(initials_).substr(initials)));
         }
     };
     constexpr std::size_t kSplitAt = 100000; // fewer are made in well under 100 ms on one thread
@@ -269,6 +336,8 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
             std::replace(made.qualified.begin(), made.qualified.end(), '/', '.');
             made.fileLower = LowerAscii(std::string(file));
             filesHoldHash_ = filesHoldHash_ || file.find('#') != std::string_view::npos;
+            qualifiedBytes_.push_back(ByteBits(made.qualified));
+            fileBytes_.push_back(ByteBits(made.fileLower));
             types_.push_back(std::move(made));
         }
         const std::string_view name = NameOf(member.label);
@@ -316,6 +385,11 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     byGroup_.assign(group_.size(), 0);
     for (std::size_t row = 0; row < group_.size(); ++row)
         byGroup_[start[group_[row]]++] = static_cast<std::uint32_t>(row);
+    groupFirst_.assign(byGroup_.size() / 64 + 1, 0);
+    for (std::size_t g = 0; g + 1 < start.size(); ++g) {
+        const std::size_t first = g == 0 ? 0 : start[g - 1]; // start[g] is now where group g ends
+        groupFirst_[first / 64] |= std::uint64_t(1) << (first % 64);
+    }
     if (texts.joinable())
         texts.join();
     if (textsFailed)
@@ -323,7 +397,12 @@ void MemberFilter::Reset(const javadoc::MemberTable& members, bool all, const st
     generation_ = filter_.Generation();
 }
 
-int MemberFilter::TypeMatch(const Type& type, const TypePart& typed) const {
+int MemberFilter::TypeMatch(std::size_t t, const TypePart& typed) const {
+    // Every way of matching finds the type part's bytes in the qualified name (the shown name is
+    // its end): most types are told apart by their bits alone.
+    if ((qualifiedBytes_[t] & typed.bytes) != typed.bytes)
+        return 0;
+    const Type& type = types_[t];
     const std::string& lowered = typed.lowered;
     const std::string& qualified = type.qualified;
     if (EndsWith(qualified, lowered) &&
@@ -400,23 +479,26 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
     // "#", "#|m": every member, all named exactly so in a type named exactly so, thus in the order of
     // their groups, which byGroup_ already gives.
     if (!among && rest == "#") {
-        out.clear();
-        out.reserve(count);
-        for (const std::uint32_t row : byGroup_) {
-            if (kindKept(row))
-                out.push_back(taken_[row]);
-        }
-        if (rowsFound) {
-            rowsFound->clear();
-            rowsFound->reserve(out.size());
-            for (std::uint32_t row = 0; row < count; ++row) {
+        if (kind.empty()) {
+            out.assign(byGroup_.begin(), byGroup_.end());
+        } else {
+            out.clear();
+            out.reserve(count);
+            for (const std::uint32_t row : byGroup_) {
                 if (kindKept(row))
-                    rowsFound->push_back(row);
+                    out.push_back(row);
             }
+        }
+        if (rowsFound)
+            *rowsFound = out;
+        if (!takenAll_) {
+            for (std::uint32_t& row : out)
+                row = taken_[row];
         }
         return;
     }
-    std::vector<std::uint8_t> category(count, None);
+    // From scratch, the best category of each row; among a last text's rows each is found in turn.
+    std::vector<std::uint8_t> category(among ? 0 : count, None);
 
     // The type and member parts: "Type#member", "Type::member", else "Type.member".
     std::size_t cut = rest.find('#');
@@ -448,18 +530,75 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
         !hash || labelsHoldHash_ || filesHoldHash_ || (among && among->size() < types_.size());
     if (!mayStandInSubject) {
         const std::string before = LowerAscii(rest.substr(0, cut));
+        const std::uint64_t bytes = ByteBits(before);
         for (std::size_t t = 0; t < types_.size() && !mayStandInSubject; ++t)
-            mayStandInSubject = EndsWith(types_[t].fileLower, before);
+            mayStandInSubject = (fileBytes_[t] & bytes) == bytes && EndsWith(types_[t].fileLower, before);
     }
+    std::vector<std::uint32_t> plain; // among a last text's rows: those the substring test finds
     if ((hash || cut == std::string::npos) && !everyMember && !labelsDecide && mayStandInSubject) {
-        if (among)
-            filter_.FilterAmong(rest, *among, out);
-        else
+        if (among) {
+            filter_.FilterAmong(rest, *among, plain);
+        } else {
             filter_.Filter(rest, out);
-        for (const std::uint32_t row : out)
-            category[row] = Plain;
+            for (const std::uint32_t row : out)
+                category[row] = Plain;
+        }
     }
     std::vector<std::uint8_t> typeMatch; // by type: 0 no, 1 yes, 2 named exactly so
+    // Without a type part every type is named exactly so.
+    auto typeRank = [&](std::uint32_t row) -> std::uint32_t {
+        return typeMatch.empty() || cut == 0 || typeMatch[type_[row]] == 2 ? 0 : 1;
+    };
+    constexpr std::size_t kRanks = 2 * (Plain + 1);
+    std::array<std::size_t, kRanks + 1> start{};
+    // Best first: the best category among a method's listed overloads, then an exactly named type,
+    // then the group's first place in the reference.
+    //
+    // Among a last text's rows, each row's category as categoryOf gives it (or Plain) in one pass.
+    // They are in group order (by group, then position), and so are those kept of them: each
+    // group's rows stand together, its best category is found over them, and rows to their rank's
+    // bucket in this order keep the order that sorting by rank, group and position gives. The
+    // group and category of each are read once, into lists read in order.
+    auto rankAmong = [&](auto categoryOf) {
+        out.clear();
+        out.reserve(among->size());
+        std::vector<std::uint32_t> groups;
+        std::vector<std::uint8_t> ranks;
+        groups.reserve(among->size());
+        ranks.reserve(among->size());
+        std::size_t nextPlain = 0;
+        for (const std::uint32_t row : *among) {
+            std::uint8_t found = categoryOf(row);
+            if (nextPlain < plain.size() && plain[nextPlain] == row) {
+                found = std::min(found, std::uint8_t(Plain));
+                ++nextPlain;
+            }
+            if (found != None && kindKept(row)) {
+                out.push_back(row);
+                groups.push_back(group_[row]);
+                ranks.push_back(found);
+            }
+        }
+        const std::size_t kept = out.size();
+        for (std::size_t i = 0; i < kept;) {
+            std::size_t end = i + 1;
+            std::uint8_t best = ranks[i];
+            for (; end < kept && groups[end] == groups[i]; ++end)
+                best = std::min(best, ranks[end]);
+            for (; i < end; ++i) {
+                ranks[i] = static_cast<std::uint8_t>(best * 2 + typeRank(out[i]));
+                ++start[ranks[i] + 1];
+            }
+        }
+        for (std::size_t r = 1; r < start.size(); ++r)
+            start[r] += start[r - 1];
+        if (rowsFound)
+            *rowsFound = out;
+        std::vector<std::uint32_t> ranked(kept);
+        for (std::size_t i = 0; i < kept; ++i)
+            ranked[start[ranks[i]]++] = takenAll_ ? out[i] : taken_[out[i]];
+        out.swap(ranked);
+    };
     if (cut != std::string::npos && !text.empty()) {
         std::string typePart = rest.substr(0, cut);
         const std::string memberPart = rest.substr(cut + gap);
@@ -473,23 +612,62 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
         if (!typePart.empty()) {
             typed.part = typePart;
             typed.lowered = LowerAscii(typePart);
+            typed.bytes = ByteBits(typed.lowered);
             typed.humps = HumpCount(typePart, leads_);
             typed.initials = HumpInitials(typePart, leads_);
             typed.dot = typed.lowered.rfind('.');
             typed.lastHumps =
                 typed.dot == std::string::npos ? 0 : HumpCount(typePart.substr(typed.dot + 1), leads_);
             for (std::size_t t = 0; t < types_.size() && !lazyTypes; ++t)
-                typeMatch[t] = static_cast<std::uint8_t>(TypeMatch(types_[t], typed));
+                typeMatch[t] = static_cast<std::uint8_t>(TypeMatch(t, typed));
         }
         const std::string memberLower = LowerAscii(memberPart);
         const std::size_t humps = HumpCount(memberPart, leads_);
         const std::string humpInitials = HumpInitials(memberPart, leads_);
+        // The quick tests: a hit in camel humps holds the word starts of the humps and the pairs
+        // within each hump; one at the label's start or within the name holds every pair of the
+        // member part, and without a "(" it lies within the name.
+        const std::uint32_t needInitials = InitialBits(humpInitials);
+        const std::uint64_t needPairs = PairBits(memberLower);
+        std::uint64_t needHumpPairs = humps == 0 ? needPairs : 0;
+        for (const std::string_view hump : HumpPieces(memberPart, leads_))
+            needHumpPairs |= PairBits(LowerAscii(std::string(hump)));
+        auto mayBeHumps = [&](std::size_t row) {
+            return (initialBits_[row] & needInitials) == needInitials &&
+                   (needHumpPairs == 0 || (heads_[row].pairs & needHumpPairs) == needHumpPairs);
+        };
+        // The label's first bytes kept beside it tell most labels apart from the member part's
+        // (a zero past a label's end is never a typed byte).
+        const std::size_t shortPart = std::min<std::size_t>(memberLower.size(), 4);
+        const bool quickTests = memberLower.find_first_of(std::string_view("(\0", 2)) == std::string::npos;
+        const std::uint32_t startMask = FirstFour(std::string(shortPart, '\xFF'));
+        const std::uint32_t startWanted = FirstFour(memberLower) & startMask;
+        auto matchesHumps = [&](std::size_t row) {
+            const std::string_view initials(initials_.data() + initialOffsets_[row],
+                                            initialOffsets_[row + 1] - initialOffsets_[row]);
+            return humps > 0 && mayBeHumps(row) && IsSubsequence(humpInitials, initials) &&
+                   MatchesHumps(memberPart, std::string_view(labels_.data() + labelOffsets_[row], heads_[row].nameLength),
+                                leads_);
+        };
         auto classify = [&](std::size_t row) -> std::uint8_t {
             if (memberPart.empty())
                 return Exact;
+            const Head head = heads_[row];
+            bool mayStart = true;
+            if (quickTests) {
+                mayStart = (head.start & startMask) == startWanted;
+                // The label begins with the whole member part, and the name goes on after it.
+                if (mayStart && memberLower.size() <= 4 && head.nameLength > memberLower.size())
+                    return LabelPrefix;
+                const std::uint64_t pairs = head.pairs;
+                if ((pairs & needHumpPairs) != needHumpPairs)
+                    return None;
+                if ((pairs & needPairs) != needPairs)
+                    return matchesHumps(row) ? Humps : None;
+            }
             const std::string_view label = LoweredLabel(row);
-            const std::size_t nameLength = nameLength_[row];
-            if (StartsWith(label, memberLower)) {
+            const std::size_t nameLength = head.nameLength;
+            if (mayStart && StartsWith(label, memberLower)) {
                 if (label.size() != memberLower.size() && nameLength != memberLower.size())
                     return LabelPrefix;
                 // Named so. "get" before "GET": the name as typed before one that differs in case.
@@ -498,31 +676,29 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
                            ? ExactCase
                            : Exact;
             }
-            const std::string_view initials(initials_.data() + initialOffsets_[row],
-                                            initialOffsets_[row + 1] - initialOffsets_[row]);
-            if (humps > 0 && IsSubsequence(humpInitials, initials) &&
-                MatchesHumps(memberPart, std::string_view(labels_.data() + labelOffsets_[row], nameLength),
-                             leads_))
+            if (matchesHumps(row))
                 return Humps;
             if (FindAtCharacter(label, memberLower, leads_) < nameLength)
                 return InName;
             return None;
         };
-        auto consider = [&](std::size_t row) {
+        auto typeCategory = [&](std::size_t row) -> std::uint8_t {
             std::uint8_t& match = typeMatch[type_[row]];
             if (match == kUnknown)
-                match = static_cast<std::uint8_t>(TypeMatch(types_[type_[row]], typed));
-            if (match == 0)
-                return;
-            category[row] = std::min(category[row], classify(row));
+                match = static_cast<std::uint8_t>(TypeMatch(type_[row], typed));
+            return match == 0 ? std::uint8_t(None) : classify(row);
         };
-        if (among && typePart.empty() && !memberPart.empty()) {
-            for (const std::uint32_t row : *among) // every type named so: no type to look up
-                category[row] = std::min(category[row], classify(row));
-        } else if (among && !(typePart.empty() && memberPart.empty())) {
-            for (const std::uint32_t row : *among)
-                consider(row);
-        } else if (!typePart.empty()) {
+        auto consider = [&](std::size_t row) { category[row] = std::min(category[row], typeCategory(row)); };
+        if (among) {
+            if (!typePart.empty())
+                rankAmong(typeCategory);
+            else if (!memberPart.empty())
+                rankAmong(classify); // every type named so: no type to look up
+            else
+                rankAmong([](std::size_t) { return std::uint8_t(Exact); });
+            return;
+        }
+        if (!typePart.empty()) {
             for (std::size_t t = 0; t < types_.size(); ++t) {
                 if (typeMatch[t] == 0)
                     continue;
@@ -531,12 +707,7 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
             }
         } else if (memberPart.empty()) {
             // every type, every member
-            if (among) {
-                for (const std::uint32_t row : *among)
-                    category[row] = Exact;
-            } else {
-                std::fill(category.begin(), category.end(), std::uint8_t(Exact));
-            }
+            std::fill(category.begin(), category.end(), std::uint8_t(Exact));
         } else {
             // Every type: the labels that hold the member part, then the names it spells in humps.
             // Only a hit that begins in the name counts (or one at the label's start), and without a
@@ -555,64 +726,109 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
                                           }),
                            hits.end());
             }
-            for (const std::uint32_t row : hits)
-                consider(row);
+            for (const std::uint32_t row : hits) // every type named so: no type to look up
+                category[row] = std::min(category[row], classify(row));
             if (humps > 1) {
                 for (std::size_t row = 0; row < count; ++row) {
-                    if (category[row] <= Humps)
-                        continue;
-                    const std::string_view initials(initials_.data() + initialOffsets_[row],
-                                                    initialOffsets_[row + 1] - initialOffsets_[row]);
-                    if (IsSubsequence(humpInitials, initials) &&
-                        MatchesHumps(memberPart,
-                                     std::string_view(labels_.data() + labelOffsets_[row], nameLength_[row]),
-                                     leads_))
+                    if (mayBeHumps(row) && category[row] > Humps && matchesHumps(row))
                         category[row] = Humps;
                 }
             }
         }
     }
 
-    // Best first: the best category among a method's listed overloads, then an exactly named type,
-    // then the group's first place in the reference.
-    out.clear();
     if (among) {
-        for (const std::uint32_t row : *among) {
-            if (category[row] != None && kindKept(row))
-                out.push_back(row);
+        rankAmong([](std::size_t) { return std::uint8_t(None); });
+        return;
+    }
+    // How many are found (before the kind is looked at), in a pass without branches: which way
+    // they are ranked below, both giving the same order.
+    std::size_t kept = 0;
+    for (std::size_t row = 0; row < count; ++row)
+        kept += category[row] != None;
+    out.clear();
+    if (kept > count / 16) {
+        // Many kept: the kept rows in group order from byGroup_, each group's best found over its
+        // rows there (groupFirst_ marks where each group begins), then each row to its rank's
+        // bucket in that order, which keeps the order that sorting by rank, group and position
+        // gives.
+        std::vector<std::uint32_t> found;
+        std::vector<std::uint8_t> ranks;
+        found.reserve(kept);
+        ranks.reserve(kept);
+        std::size_t run = 0; // where the last group's kept rows begin in found
+        std::uint8_t best = None;
+        auto endRun = [&] {
+            for (; run < found.size(); ++run) {
+                ranks[run] = static_cast<std::uint8_t>(best * 2 + typeRank(found[run]));
+                ++start[ranks[run] + 1];
+            }
+            best = None;
+        };
+        // Whether a group begins at a place in (from, to].
+        auto groupBegins = [&](std::size_t from, std::size_t to) {
+            ++from;
+            std::size_t word = from / 64;
+            std::uint64_t bits = groupFirst_[word] & (~std::uint64_t(0) << (from % 64));
+            for (const std::size_t last = to / 64; word < last; bits = groupFirst_[++word]) {
+                if (bits)
+                    return true;
+            }
+            return (bits & (~std::uint64_t(0) >> (63 - to % 64))) != 0;
+        };
+        std::size_t lastKept = 0;
+        for (std::size_t at = 0; at < count; ++at) {
+            const std::uint32_t row = byGroup_[at];
+            const std::uint8_t rowCategory = category[row];
+            if (rowCategory != None && kindKept(row)) {
+                if (found.empty() || groupBegins(lastKept, at))
+                    endRun();
+                found.push_back(row);
+                ranks.push_back(rowCategory);
+                best = std::min(best, rowCategory);
+                lastKept = at;
+            }
         }
+        endRun();
+        for (std::size_t r = 1; r < start.size(); ++r)
+            start[r] += start[r - 1];
+        out.resize(found.size());
+        for (std::size_t i = 0; i < found.size(); ++i)
+            out[start[ranks[i]]++] = found[i];
+        if (rowsFound)
+            *rowsFound = std::move(found);
     } else {
+        // Few found: eight categories at a time skipped while none of them is found.
+        out.reserve(kept);
+        constexpr std::uint64_t kNoneOfEight = ~std::uint64_t(0);
+        static_assert(None == 0xFF, "eight None bytes are all ones");
         for (std::size_t row = 0; row < count; ++row) {
+            if (row % 8 == 0 && row + 8 <= count) {
+                std::uint64_t eight;
+                std::memcpy(&eight, category.data() + row, 8);
+                if (eight == kNoneOfEight) {
+                    row += 7;
+                    continue;
+                }
+            }
             if (category[row] != None && kindKept(row))
                 out.push_back(static_cast<std::uint32_t>(row));
         }
-    }
-    if (rowsFound)
-        *rowsFound = out;
-    std::vector<std::uint8_t> groupBest(groups_, None);
-    for (const std::uint32_t row : out)
-        groupBest[group_[row]] = std::min(groupBest[group_[row]], category[row]);
-    // Without a type part every type is named exactly so.
-    const bool anyType = typeMatch.empty() || (cut != std::string::npos && rest.substr(0, cut).empty());
-    auto rank = [&](std::uint32_t row) {
-        const std::uint32_t typeRank = anyType || typeMatch[type_[row]] == 2 ? 0 : 1;
-        return static_cast<std::uint32_t>(groupBest[group_[row]]) * 2 + typeRank;
-    };
-    // Among a last text's rows the bucket pass below would still go over every member.
-    if (out.size() > count / 16 && !among) {
-        // Many kept: the positions in group order, each to its rank's bucket, keep the order that
-        // sorting by rank, group and position gives.
-        constexpr std::size_t kRanks = 2 * (Plain + 1);
-        std::array<std::size_t, kRanks + 1> start{};
+        std::vector<std::uint8_t> groupBest(groups_, None);
         for (const std::uint32_t row : out)
-            ++start[rank(row) + 1];
-        for (std::size_t r = 1; r < start.size(); ++r)
-            start[r] += start[r - 1];
-        for (const std::uint32_t row : byGroup_) {
-            if (category[row] != None && kindKept(row))
-                out[start[rank(row)]++] = row;
+            groupBest[group_[row]] = std::min(groupBest[group_[row]], category[row]);
+        auto rank = [&](std::uint32_t row) {
+            return static_cast<std::uint32_t>(groupBest[group_[row]]) * 2 + typeRank(row);
+        };
+        if (rowsFound) {
+            // Kept for the next keystroke in group order.
+            *rowsFound = out;
+            std::vector<std::uint32_t> groups;
+            groups.reserve(out.size());
+            for (const std::uint32_t row : out)
+                groups.push_back(group_[row]);
+            SortByKey(groups, *rowsFound);
         }
-    } else {
         // The rank above the group's bits: (rank, group) in as few digits as the groups allow.
         int rankShift = 1;
         while (rankShift < 28 && (std::uint32_t(1) << rankShift) < groups_)
@@ -623,8 +839,10 @@ void MemberFilter::FilterAmong(const std::string& text, const std::vector<std::u
             keys.push_back(rank(row) << rankShift | group_[row]);
         SortByKey(keys, out);
     }
-    for (std::uint32_t& row : out)
-        row = taken_[row];
+    if (!takenAll_) {
+        for (std::uint32_t& row : out)
+            row = taken_[row];
+    }
 }
 
 int FindMemberByName(const std::vector<javadoc::MemberEntry>& members, const std::string& Name) {

@@ -67,12 +67,14 @@ public:
     // first (see above); an empty text gives every taken member in their order. out is replaced.
     void Filter(const std::string& text, std::vector<std::uint32_t>& out) const;
     // The same, looking among memo's members only where the text extends memo's text and reads
-    // the same way (the same type part before the same "#" or "::"); memo then holds this text's.
+    // the same way (the same type part before the same "#" or "::"); memo then holds this text's,
+    // in the order of their overload groups (so that ranking them needs no sort).
     void Filter(const std::string& text, std::vector<std::uint32_t>& out, FilterMemo& memo) const;
 
 private:
-    // Filter over all taken members, or over the taken positions among gives (in order); rows gets
-    // the taken positions found, in order, before they are ranked.
+    // Filter over all taken members, or over the taken positions among gives (in the order of
+    // their overload groups, then position, as rows gets them); rows gets the taken positions
+    // found, in that order.
     void FilterAmong(const std::string& text, const std::vector<std::uint32_t>* among,
                      std::vector<std::uint32_t>& out, std::vector<std::uint32_t>* rows) const;
 
@@ -91,31 +93,48 @@ private:
         std::size_t dot;       // its last ".", or npos
         std::size_t lastHumps; // of the text after that dot
         std::string initials;  // of part's humps
+        std::uint64_t bytes;   // the bits of lowered's bytes
     };
-    // 0 when the type does not match the type part, 1 when it does, 2 when it is named exactly so.
-    int TypeMatch(const Type& type, const TypePart& typed) const;
+    // 0 when type t does not match the type part, 1 when it does, 2 when it is named exactly so.
+    int TypeMatch(std::size_t t, const TypePart& typed) const;
 
     std::uint64_t generation_ = 0;     // its own filter's at Reset
     std::vector<std::uint32_t> taken_; // positions of the taken members
+    bool takenAll_ = false;            // every member is taken: taken_[i] is i
     std::string kinds_;                // their kind letters, lowered
     ClassFilter filter_;
     // Of each taken member: its type, its overloads' group (numbered in the order groups first
-    // appear), its label as written (lowered, it ends its subject in filter_), the length of its name within
-    // the label, and the lowered first bytes of its name's words.
+    // appear), its label as written (lowered, it ends its subject in filter_), and the lowered first
+    // bytes of its name's words.
     std::vector<Type> types_;
     std::vector<std::uint32_t> type_;
     std::vector<std::uint32_t> group_;
     std::uint32_t groups_ = 0;
     std::vector<std::uint32_t> byGroup_;   // taken positions ordered by group, then position
+    std::vector<std::uint64_t> groupFirst_; // bit i: byGroup_[i] is the first of its group
     std::vector<std::uint32_t> byType_;    // taken positions ordered by type, then position
     std::vector<std::uint32_t> typeStart_; // type t's positions: byType_[typeStart_[t]..typeStart_[t+1]]
     std::string labels_;
     bool labelsHoldHash_ = false; // some label holds a "#" (no reference writes one)
     bool filesHoldHash_ = false;  // some page file name holds a "#"
     std::vector<std::uint32_t> labelOffsets_ = std::vector<std::uint32_t>(1, 0);
-    std::vector<std::uint32_t> nameLength_;
     std::string initials_;
     std::vector<std::uint32_t> initialOffsets_ = std::vector<std::uint32_t>(1, 0);
+    // Of each taken member, side by side: the length of its name within the label, the first four
+    // bytes of the lowered label (zeros past its end), and one bit per pair of neighbouring bytes
+    // of the lowered name (hashed, so a bit set only says such a pair may be there). Most labels
+    // are told to begin with a member part, or not to hold it, by these alone.
+    struct Head {
+        std::uint32_t start;
+        std::uint32_t nameLength;
+        std::uint64_t pairs;
+    };
+    std::vector<Head> heads_;
+    // One bit per byte of the word starts of each taken member's name (hashed as the pairs).
+    std::vector<std::uint32_t> initialBits_;
+    // Of each type, one bit per byte its qualified name and its page file name hold.
+    std::vector<std::uint64_t> qualifiedBytes_;
+    std::vector<std::uint64_t> fileBytes_;
     ClassFilter nameFilter_; // the lowered names, for the member part
     // The lowered label of a taken member, within its subject: "…#label|k".
     std::string_view LoweredLabel(std::size_t row) const {

@@ -392,6 +392,41 @@ TEST(CamelHumpsTest, TrailBytesNeverBeginAWord) {
         << "a text with lead bytes has no humps";
 }
 
+TEST(CamelHumpsTest, ShortAndLongNamesAreMatchedAlike) {
+    // Names under 64 bytes are matched another way than longer ones. Padded with "(", which no
+    // hump of these texts holds and which begins no word, a name matches as it did.
+    auto check = [](const std::vector<std::string>& pieces, unsigned seed) {
+        std::mt19937 random(seed);
+        auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+        int matched = 0;
+        int tried = 0;
+        for (int i = 0; i < 20000; ++i) {
+            std::string name;
+            for (std::size_t n = 1 + pick(12); n > 0 && name.size() < 63; --n)
+                name += pieces[pick(pieces.size())];
+            name.resize(std::min<std::size_t>(name.size(), 63));
+            // Texts from the name's own bytes, so that many match: a few runs of them.
+            std::string text;
+            for (std::size_t n = 1 + pick(3); n > 0; --n) {
+                const std::size_t from = pick(name.size());
+                text += name.substr(from, 1 + pick(4));
+            }
+            if (text.find('(') != std::string::npos)
+                continue;
+            const bool matches = MatchesHumps(text, name, platform::LeadBytes());
+            EXPECT_EQ(MatchesHumps(text, name + std::string(70, '('), platform::LeadBytes()), matches)
+                << text << " / " << name;
+            matched += matches;
+            ++tried;
+        }
+        EXPECT_GT(matched, tried / 50);
+        EXPECT_LT(matched, tried);
+    };
+    check({"A", "B", "a", "b", "Ab", "IO", "x", "1", "23", "_", ".", "Map", "get", "URL", "$"}, 21);
+    CodePage cp932("CP932");
+    check({"A", "a", "\x83\x41", "\x95\x5C", "Map", "B", "x"}, 22);
+}
+
 // ---- The list with camel humps
 
 const Entries kJdkLike = {

@@ -1,12 +1,14 @@
 // A keystroke that extends the text looks only among the last rows: typed texts, keystroke by
 // keystroke with a few deletions, must give exactly what a search of everything gives.
 #include "app/index/reader/OpenReference.h"
+#include "app/index/search/CamelHumps.h"
 #include "app/index/search/ClassFilter.h"
 #include "app/index/search/MemberFilter.h"
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <random>
@@ -193,6 +195,108 @@ TEST(Narrowing, MemberTextsTypedOnGiveTheRowsOfASearchOfEverything) {
     MemberFilter package;
     package.Reset(members, false, "org/dalesbred/");
     ExpectNarrowingChangesNothing(package, typist, 200, SearchMembers);
+}
+
+// A plain reading of the order a member part alone ("#part") gives: each member's category from
+// its label (named so as typed, named so, the label begins with it, its name in camel humps, its
+// name holds it, its subject holds "#part"), each overload group at its best member's, then the
+// groups in the order they first appear, then position.
+class PlainMemberPartOrder {
+public:
+    explicit PlainMemberPartOrder(const std::vector<javadoc::MemberEntry>& members) : members_(members) {
+        std::map<std::string, std::size_t> groupOf;
+        for (const javadoc::MemberEntry& member : members) {
+            const std::string name = member.label.substr(0, member.label.find('('));
+            group_.push_back(groupOf.try_emplace(member.href + "#" + name, groupOf.size()).first->second);
+            names_.push_back(name);
+            labels_.push_back(LowerAscii(member.label));
+            subjects_.push_back(LowerAscii(MemberSubject(member)));
+        }
+        best_.resize(groupOf.size());
+    }
+
+    Rows operator()(const std::string& part) {
+        const std::string lowered = LowerAscii(part);
+        const bool humps = HumpCount(part, platform::LeadBytes()) > 0;
+        std::vector<int> category(members_.size(), -1);
+        std::fill(best_.begin(), best_.end(), 99);
+        Rows rows;
+        for (std::uint32_t i = 0; i < members_.size(); ++i) {
+            const std::string& label = labels_[i];
+            const std::string& name = names_[i];
+            if (label.compare(0, lowered.size(), lowered) == 0) {
+                if (label.size() != lowered.size() && name.size() != lowered.size())
+                    category[i] = 2;
+                else
+                    category[i] = members_[i].label == part || name == part ? 0 : 1;
+            } else if (humps && MatchesHumps(part, name, platform::LeadBytes())) {
+                category[i] = 3;
+            } else if (label.find(lowered) < name.size()) {
+                category[i] = 4;
+            } else if (subjects_[i].find("#" + lowered) != std::string::npos) {
+                category[i] = 5;
+            }
+            if (category[i] >= 0) {
+                rows.push_back(i);
+                best_[group_[i]] = std::min(best_[group_[i]], category[i]);
+            }
+        }
+        std::stable_sort(rows.begin(), rows.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return std::make_pair(best_[group_[a]], group_[a]) < std::make_pair(best_[group_[b]], group_[b]);
+        });
+        return rows;
+    }
+
+private:
+    const std::vector<javadoc::MemberEntry>& members_;
+    std::vector<std::size_t> group_;
+    std::vector<std::string> names_;
+    std::vector<std::string> labels_;
+    std::vector<std::string> subjects_;
+    std::vector<int> best_;
+};
+
+TEST(Narrowing, MemberPartsRankAsAPlainReadingOfTheLabels) {
+    // The filter tells most labels apart by a few bytes kept per member (their first bytes, bits of
+    // their pairs of bytes and word starts) and ranks from the group order: typed keystroke by
+    // keystroke, from scratch and among the last rows, it must rank as the plain reading does.
+    std::vector<javadoc::MemberEntry> members =
+        javadoc::OpenReference(kFixtures + "/javadoc-10-joml-1.9.12/")->MemberEntries();
+    const std::vector<javadoc::MemberEntry> more =
+        javadoc::OpenReference(kFixtures + "/javadoc-17-dalesbred-1.3.5/")->MemberEntries();
+    members.insert(members.end(), more.begin(), more.end());
+    ASSERT_GT(members.size(), 1000u);
+    // Labels of a few bytes, names that are the text, long names, digits and marks.
+    const std::string longName = "getAVeryLongNameOfManyWordsThatGoesOnPastSixtyFourBytesOfItsOwnX";
+    for (const std::string& label : std::vector<std::string>{"a", "ab()", "get", "GET", "get(int)", "gEt", "ge", "getC()", "getc", "g1()", "get_c", "x$y",
+          "getClass()", "aGetC", "budgetCheck()", longName + "()", longName + "Count"}) {
+        members.push_back({"p/Edge.html", label, label, label.find('(') == std::string::npos ? 'f' : 'm'});
+        members.push_back({"q/Other.html", label, label, 'm'});
+    }
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < members.size(); i += 5)
+        words.push_back(members[i].label.substr(0, members[i].label.find('(')));
+    Typist typist(words, {"C", "I", "get", "Count", "(", "1", "_", "X", "e", "Of"}, 14);
+    MemberFilter filter;
+    filter.Reset(members, true, {});
+    PlainMemberPartOrder plain(members);
+    FilterMemo memo;
+    std::size_t many = 0;
+    for (int t = 0; t < 300; ++t) {
+        const std::string text = "#" + typist.Text();
+        for (const std::string& box : typist.Keystrokes(text)) {
+            if (box.size() < 2 || box[0] != '#' || box.find_first_of("#|", 1) != std::string::npos)
+                continue;
+            const Rows expected = plain(box.substr(1));
+            many += expected.size() > members.size() / 16;
+            Rows rows;
+            filter.Filter(box, rows);
+            ASSERT_EQ(rows, expected) << "from scratch: \"" << box << "\"";
+            filter.Filter(box, rows, memo);
+            ASSERT_EQ(rows, expected) << "typing \"" << text << "\", at \"" << box << "\"";
+        }
+    }
+    EXPECT_GT(many, 10u) << "texts that keep many rows are ranked another way";
 }
 
 TEST(Narrowing, EveryMemberComesWithItsOverloadsInTheOrderTheirMethodsFirstAppear) {
