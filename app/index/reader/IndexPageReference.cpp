@@ -9,14 +9,14 @@ Reference::Generation IndexPageReference::Kind() const {
     return kind_;
 }
 
-std::vector<std::string>
-IndexPageReference::ReadAllEntries(const std::vector<PackageElement>& packages) const {
-    const std::string index = ReadIfExists("allclasses-index.html");
-    std::vector<std::string> entries;
-    if (FindBytes(index, "all-classes-table") != std::string_view::npos) {
-        kind_ = Generation::IndexTabs;
-        entries = ReadIndexTabEntries(index);
-    } else {
+std::vector<std::string> IndexPageReference::ReadAllEntries(const std::vector<PackageElement>& packages,
+                                                            const std::function<void()>& beside) const {
+    const auto readListed = [this] {
+        const std::string index = ReadIfExists("allclasses-index.html");
+        if (FindBytes(index, "all-classes-table") != std::string_view::npos) {
+            kind_ = Generation::IndexTabs;
+            return ReadIndexTabEntries(index);
+        }
         std::vector<TypeLink> links;
         if (FindBytes(index, "var data") != std::string_view::npos) {
             kind_ = Generation::IndexTable;
@@ -25,12 +25,13 @@ IndexPageReference::ReadAllEntries(const std::vector<PackageElement>& packages) 
             kind_ = Generation::AllClassesList;
             links = ReadAnchors(ReadIfExists("allclasses.html"));
         }
+        std::vector<std::string> entries;
         entries.reserve(links.size());
         for (TypeLink& link : links)
             entries.push_back(EntryOf(std::move(link)));
-    }
-    AddSearchOnlyEntries(entries, ReadOptionalIfExists("type-search-index.js"), packages);
-    return entries;
+        return entries;
+    };
+    return WithSearchOnlyEntries(packages, readListed, beside);
 }
 
 } // namespace javadoc

@@ -13,7 +13,8 @@ public:
     Generation Kind() const override;
 
 protected:
-    std::vector<std::string> ReadAllEntries(const std::vector<PackageElement>& packages) const override;
+    std::vector<std::string> ReadAllEntries(const std::vector<PackageElement>& packages,
+                                            const std::function<void()>& beside) const override;
 
 private:
     mutable Generation kind_ = Generation::AllClassesList;

@@ -6,8 +6,12 @@
 #include "util/ByteSearch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <exception>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace javadoc {
 
@@ -78,7 +82,9 @@ template <typename Listed> void MergeByName(std::vector<Listed>& listed, std::ve
 // The hrefs of listed entries, to tell which types of the search index the page already gives.
 // A slot is the upper half of the href's hash and the entry's position + 1 (0 for none); an href
 // is compared in its entry. With a table of viewed keys (16 bytes more a slot) the JDK 17 API's
-// 4,672 lookups and the table took 0.04-0.05 ms more.
+// 4,672 lookups and the table took 0.04-0.05 ms more; with a table of the search index's hrefs,
+// made on its own thread, and the listed ones looked up in it, 0.03 ms more (the hrefs compared are
+// then in the other core's cache).
 class ListedHrefs {
 public:
     explicit ListedHrefs(const std::vector<std::string>& entries) : entries_(entries) {
@@ -96,8 +102,8 @@ public:
         }
     }
 
-    bool Has(std::string_view href) const {
-        const std::uint64_t hash = QuickHash(href);
+    // Whether an entry has href, whose QuickHash is hash.
+    bool Has(std::string_view href, std::uint64_t hash) const {
         for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
             const std::uint64_t slot = slots_[at];
             if (slot == 0)
@@ -200,30 +206,56 @@ void AddSearchOnlyLinks(std::vector<TypeLink>& listed, std::string_view searchIn
     MergeByName(listed, extra);
 }
 
-// The same for entries, made straight from the search index's objects: only the types that the
-// page does not list become entries.
-void AddSearchOnlyEntryStrings(std::vector<std::string>& listed, std::string_view searchIndex,
-                               const std::vector<PackageElement>& packages) {
+// The types of a type search index as the merge with the listed entries takes them: each object's
+// href (with its hash) and kind letter, in the index's order. Made apart from the listed entries, so
+// that it can be read on a thread of its own while the index page is read.
+struct SearchTypes {
+    struct Type {
+        std::uint64_t hash;
+        std::size_t end; // of its href in hrefs, where the one before it ends
+        char kind;
+    };
+    std::string hrefs; // one after another
+    std::vector<Type> types;
+};
+
+SearchTypes ReadSearchTypes(std::string_view searchIndex, const std::vector<PackageElement>& packages) {
+    SearchTypes read;
     if (searchIndex.empty())
-        return;
-    const ListedHrefs known(listed);
+        return read;
     TypeHrefs hrefs(packages);
-    std::vector<std::string> extra;
     scan::ScanSearchIndex(searchIndex, [&](const SearchItem& item) {
         if (item.p.empty() || item.l.empty()) // the link to the all-classes page, or a broken object
             return;
         const std::string_view href = hrefs.Of(item);
-        if (known.Has(href))
-            return;
+        read.hrefs.append(href);
         // Nothing in a search index tells an interface: a type is an exception by its name.
         const char kind = FindBytes(item.l, "Exception") != std::string_view::npos ? 'e' : 'c';
+        read.types.push_back({QuickHash(href), read.hrefs.size(), kind});
+    });
+    return read;
+}
+
+// The types of read whose hrefs none of listed has become entries, each placed before the first
+// listed one whose name sorts after it.
+void AddSearchTypes(std::vector<std::string>& listed, const SearchTypes& read) {
+    if (read.types.empty())
+        return;
+    const ListedHrefs known(listed);
+    std::vector<std::string> extra;
+    std::size_t start = 0;
+    for (const SearchTypes::Type& type : read.types) {
+        const std::string_view href = std::string_view(read.hrefs).substr(start, type.end - start);
+        start = type.end;
+        if (known.Has(href, type.hash))
+            continue;
         std::string entry;
         entry.reserve(href.size() + 2);
         entry.append(href);
         entry += '|';
-        entry += kind;
+        entry += type.kind;
         extra.push_back(std::move(entry));
-    });
+    }
     MergeByName(listed, extra);
 }
 
@@ -236,7 +268,93 @@ void AddSearchOnlyTypes(std::vector<TypeLink>& listed, std::string_view searchIn
 
 void AddSearchOnlyEntries(std::vector<std::string>& listed, std::string_view searchIndex,
                           const std::vector<PackageElement>& packages) {
-    AddSearchOnlyEntryStrings(listed, searchIndex, packages);
+    AddSearchTypes(listed, ReadSearchTypes(searchIndex, packages));
+}
+
+std::vector<std::string>
+ListedReference::WithSearchOnlyEntries(const std::vector<PackageElement>& packages,
+                                       const std::function<std::vector<std::string>()>& readListed,
+                                       const std::function<void()>& beside) const {
+    const std::string path = Path("type-search-index.js");
+    // Problems of the search index, noted once the listed entries are read, in the order they came.
+    std::vector<std::string> held;
+    const auto skipped = [&](const platform::FileError& e) {
+        held.push_back(std::string(e.what()) + " (このファイルを除いて読みました)");
+    };
+    std::unique_ptr<FileReader> reader;
+    if (Files()->Exists(path)) {
+        try {
+            reader = Files()->Open(path);
+            if (!reader)
+                throw platform::FileError(Files()->Describe(path), "open", ENOENT);
+        } catch (const platform::FileError& e) {
+            skipped(e);
+        }
+    }
+    SearchTypes types;
+    std::exception_ptr failed; // what the search index's reading threw besides a file error
+    const auto readTypes = [&] {
+        if (!reader)
+            return;
+        try {
+            std::string bytes;
+            try {
+                bytes = ReadIndexFile(*reader, path, &held);
+            } catch (const platform::FileError& e) {
+                skipped(e);
+            }
+            types = ReadSearchTypes(bytes, packages);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    };
+    std::exception_ptr besideFailed;
+    const auto runBeside = [&] {
+        try {
+            beside();
+        } catch (...) {
+            besideFailed = std::current_exception();
+        }
+    };
+    // A second thread where the search index is big enough to pay for one: its start and join cost
+    // about 0.05 ms on the build machine, the search index's reading about 2.6 µs a KB, so that
+    // from 64 KB on it takes at least three times that off the page's reading. The JDK 17 API's
+    // opening (a 231 KB search index) takes 0.3-0.4 ms less with it.
+    constexpr std::uint64_t kThreadFrom = 64 * 1024;
+    std::thread thread;
+    if (reader && reader->Size() >= kThreadFrom) {
+        try {
+            thread = std::thread([&] {
+                readTypes();
+                runBeside();
+            });
+        } catch (const std::system_error&) {
+            // no thread to be had: all of it here, in the order of a reading without one
+        }
+    }
+    const bool threaded = thread.joinable();
+    std::vector<std::string> entries;
+    try {
+        entries = readListed();
+    } catch (...) {
+        if (threaded)
+            thread.join();
+        throw;
+    }
+    if (threaded)
+        thread.join();
+    else
+        readTypes();
+    if (failed)
+        std::rethrow_exception(failed);
+    for (const std::string& problem : held)
+        NoteProblem(problem);
+    AddSearchTypes(entries, types);
+    if (!threaded)
+        runBeside();
+    if (besideFailed)
+        std::rethrow_exception(besideFailed);
+    return entries;
 }
 
 std::string ListedReference::ReadIfExists(const std::string& relative) const {
@@ -287,39 +405,42 @@ void ListedReference::Load() const {
 
 void ListedReference::Read() const {
     std::vector<PackageElement> packages = ReadPackages();
-    std::vector<std::string> entries = ReadAllEntries(packages);
 
     // A package of a module lives in the module's folder where there is one (javadoc 11 on); older
     // module trees kept the plain package folders.
     // A module named as one folder is looked for in one listing of the root, where it can be listed:
     // asking the store of each module, a file system call each, took 0.10-0.14 ms for the JDK 17
     // API's 43 modules, the listing 0.07-0.10 ms.
-    std::optional<std::vector<std::string>> rootNames;
-    const auto folderExists = [&](const std::string& module) {
-        if (module.find('/') == std::string::npos && module != "." && module != "..") {
-            if (!rootNames) {
-                rootNames = Files()->List(Root());
-                std::sort(rootNames->begin(), rootNames->end());
-            }
-            if (!rootNames->empty())
-                return std::binary_search(rootNames->begin(), rootNames->end(), module + "/");
-        }
-        return Files()->FolderExists(Path(module));
-    };
-    packages_ = std::move(packages); // its elements stay where they are: the tables below view them
     // Module → 1 where it has a folder; package → the first of its elements whose module has one,
     // its folder made when asked for. A map of folder strings made for every package, three heap
     // blocks each (670 for the JDK 17 API), took 0.43 million more instructions of its opening of
-    // 13.5 million, with the blocks still to be freed.
-    ViewIds moduleHasFolder(64);
-    ViewIds moduleFolders(packages_.size());
-    for (std::size_t i = 0; i < packages_.size(); ++i) {
-        const PackageElement& package = packages_[i];
-        if (package.module.empty())
-            continue;
-        if (moduleHasFolder.Find(package.module, [&] { return folderExists(package.module) ? 1u : 0u; }))
-            moduleFolders.Insert(package.name, static_cast<std::uint32_t>(i));
-    }
+    // 13.5 million, with the blocks still to be freed. The table views the elements of packages,
+    // which stay where they are when the vector is moved into packages_.
+    ViewIds moduleFolders(packages.size());
+    const auto findFolders = [&] {
+        std::optional<std::vector<std::string>> rootNames;
+        const auto folderExists = [&](const std::string& module) {
+            if (module.find('/') == std::string::npos && module != "." && module != "..") {
+                if (!rootNames) {
+                    rootNames = Files()->List(Root());
+                    std::sort(rootNames->begin(), rootNames->end());
+                }
+                if (!rootNames->empty())
+                    return std::binary_search(rootNames->begin(), rootNames->end(), module + "/");
+            }
+            return Files()->FolderExists(Path(module));
+        };
+        ViewIds moduleHasFolder(64);
+        for (std::size_t i = 0; i < packages.size(); ++i) {
+            const PackageElement& package = packages[i];
+            if (package.module.empty())
+                continue;
+            if (moduleHasFolder.Find(package.module, [&] { return folderExists(package.module) ? 1u : 0u; }))
+                moduleFolders.Insert(package.name, static_cast<std::uint32_t>(i));
+        }
+    };
+    std::vector<std::string> entries = ReadAllEntries(packages, findFolders);
+    packages_ = std::move(packages);
     entries_ = std::make_shared<const std::vector<std::string>>(std::move(entries));
     folders_ = std::move(moduleFolders);
 }

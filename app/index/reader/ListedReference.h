@@ -5,6 +5,7 @@
 #include "app/index/reader/KeyIds.h"
 #include "app/index/reader/Reference.h"
 
+#include <functional>
 #include <mutex>
 
 namespace javadoc {
@@ -25,7 +26,20 @@ public:
 
 protected:
     // The entries of all classes, hrefs relative to the Javadoc root, in the reference's own order.
-    virtual std::vector<std::string> ReadAllEntries(const std::vector<PackageElement>& packages) const = 0;
+    // beside is work of the reading's own that needs none of the entries: it is run once, after
+    // them or on a second thread while they are read, and what it throws is thrown after them.
+    virtual std::vector<std::string> ReadAllEntries(const std::vector<PackageElement>& packages,
+                                                    const std::function<void()>& beside) const = 0;
+
+    // The entries that readListed gives, with the types of type-search-index.js that they lack
+    // joined as AddSearchOnlyEntries joins them, then beside run (as ReadAllEntries runs it). A big
+    // search index is read, and beside run, on a thread of its own while readListed runs, which
+    // ends before this returns; its problems are noted after readListed's, and not at all where
+    // readListed throws, as when it is read after it.
+    std::vector<std::string>
+    WithSearchOnlyEntries(const std::vector<PackageElement>& packages,
+                          const std::function<std::vector<std::string>()>& readListed,
+                          const std::function<void()>& beside) const;
 
     // The bytes of a file of the Javadoc root (up to the bound of ReadIndexFile), or "" when it does
     // not exist.

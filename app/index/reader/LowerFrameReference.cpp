@@ -6,8 +6,8 @@
 
 namespace javadoc {
 
-std::vector<std::string>
-LowerFrameReference::ReadAllEntries(const std::vector<PackageElement>& packages) const {
+std::vector<std::string> LowerFrameReference::ReadAllEntries(const std::vector<PackageElement>& packages,
+                                                             const std::function<void()>& beside) const {
     std::vector<TypeLink> links = ReadAnchors(ReadIfExists("allclasses-frame.html"));
 
     // Packages whose frame was read, and the exceptions and errors they list (hrefs from the root).
@@ -39,6 +39,7 @@ LowerFrameReference::ReadAllEntries(const std::vector<PackageElement>& packages)
     entries.reserve(links.size());
     for (TypeLink& link : links)
         entries.push_back(EntryOf(std::move(link)));
+    beside();
     return entries;
 }
 

@@ -68,13 +68,22 @@ std::string Reference::ReadIndexFile(const std::string& path) const {
     const std::unique_ptr<FileReader> reader = files_->Open(path);
     if (!reader)
         throw platform::FileError(files_->Describe(path), "open", ENOENT);
+    return ReadIndexFile(*reader, path);
+}
+
+std::string Reference::ReadIndexFile(FileReader& reader, const std::string& path,
+                                     std::vector<std::string>* held) const {
     // Grown as the data comes, never beyond the bound: the declared size may be a lie.
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(reader->Size(), kMaxIndexFile)));
-    reader->ReadRest(bytes, static_cast<std::size_t>(kMaxIndexFile) + 1);
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(reader.Size(), kMaxIndexFile)));
+    reader.ReadRest(bytes, static_cast<std::size_t>(kMaxIndexFile) + 1);
     if (bytes.size() > kMaxIndexFile) {
         bytes.resize(static_cast<std::size_t>(kMaxIndexFile));
-        NoteProblem(CutProblem(files_->Describe(path), reader->Size()));
+        std::string problem = CutProblem(files_->Describe(path), reader.Size());
+        if (held)
+            held->push_back(std::move(problem));
+        else
+            NoteProblem(problem);
     }
     return bytes;
 }

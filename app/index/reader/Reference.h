@@ -95,6 +95,10 @@ protected:
     // An index file (path from the store's top) read up to kMaxIndexFile bytes; a bigger one is cut
     // there and noted in Problems(). Throws platform::FileError as the store does.
     std::string ReadIndexFile(const std::string& path) const;
+    // The same from a reader that the store opened for path; the cut is noted in held where it is
+    // given (a reading on another thread, whose notes are to follow those of the reading before it).
+    std::string ReadIndexFile(FileReader& reader, const std::string& path,
+                              std::vector<std::string>* held = nullptr) const;
     // As ReadIndexFile, for a file the reference can do without: one that cannot be read is noted in
     // Problems() and gives "".
     std::string ReadOptionalIndexFile(const std::string& path) const;

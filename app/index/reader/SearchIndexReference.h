@@ -12,7 +12,8 @@ public:
     Generation Kind() const override { return Generation::SearchIndex; }
 
 protected:
-    std::vector<std::string> ReadAllEntries(const std::vector<PackageElement>& packages) const override;
+    std::vector<std::string> ReadAllEntries(const std::vector<PackageElement>& packages,
+                                            const std::function<void()>& beside) const override;
 };
 
 } // namespace javadoc
