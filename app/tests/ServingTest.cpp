@@ -103,7 +103,9 @@ private slots:
         form->show();
         QTRY_COMPARE_WITH_TIMEOUT(form->windowTitle(), QStringLiteral("Lanterra(Top)"), kLoadTimeout);
         form->OpenPage("api/loads-big-index.html");
+        // While the page loads the caption may pass through an empty title.
         QTRY_VERIFY_WITH_TIMEOUT(form->windowTitle() != QStringLiteral("Lanterra(running)") &&
+                                     form->windowTitle() != QStringLiteral("Lanterra()") &&
                                      form->windowTitle().startsWith(QStringLiteral("Lanterra(")) &&
                                      !form->windowTitle().contains(QStringLiteral("Top")),
                                  60000);
