@@ -451,6 +451,10 @@ bool TLanterraMainForm::TextIndexing() const {
     return FTextSearch->Indexing();
 }
 
+bool TLanterraMainForm::TextIndexReadingPages() const {
+    return FTextSearch->ReadingPages();
+}
+
 void TLanterraMainForm::FormDestroy() {
     FTextSearch->Stop(); // what was indexed is kept; the next start goes on from there
     FBookmarking->Flush();

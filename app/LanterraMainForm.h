@@ -90,6 +90,8 @@ public:
     const ClassEntries& Entries() const { return *FClassEntries; }
     // True while the pages' text is being indexed or is about to be.
     bool TextIndexing() const;
+    // True while the pages themselves are read for that index (the start delay over).
+    bool TextIndexReadingPages() const;
     ClassListModel* ClassesModel() const { return FClassesModel; }
     int SearchPaneWidth() const { return FLeftWidth; }
     void SetSearchPaneWidth(int width);

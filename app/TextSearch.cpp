@@ -124,6 +124,10 @@ bool TextSearch::Indexing() const {
     return FStartDelay.isActive() || FLoader->Running();
 }
 
+bool TextSearch::ReadingPages() const {
+    return FLoader->Running();
+}
+
 void TextSearch::Stop() {
     FStartDelay.stop();
     FToIndex.reset();

@@ -42,6 +42,8 @@ public:
     void IndexReference(std::shared_ptr<const javadoc::Reference> reference);
     // True while pages are being indexed or are about to be.
     bool Indexing() const;
+    // True while the pages themselves are read (the start delay over).
+    bool ReadingPages() const;
     // Stops indexing (at exit); what was committed is kept.
     void Stop();
 

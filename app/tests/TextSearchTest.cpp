@@ -158,12 +158,13 @@ private slots:
         sinceFilled.start();
         // Class searches answer each keystroke at once, whatever the indexing does meanwhile: typed
         // from the lists' filling until the index is made, counting the keystrokes met by the pages'
-        // reading itself (the start delay over).
+        // reading itself (the start delay over; asked of the window, since a busy machine may show
+        // the filled lists to this test late).
         int whileIndexing = 0;
         const QStringList typed = {"B", "Bu", "Bul", "Bulk", "Bulk1", "Bulk12", "T", "Tr", "Trim"};
         while (form->TextIndexing() && sinceFilled.elapsed() < kLoadTimeout) {
             for (const QString& text : typed) {
-                if (form->TextIndexing() && sinceFilled.elapsed() > TextSearch::kStartDelayMs + 50)
+                if (form->TextIndexReadingPages())
                     ++whileIndexing;
                 form->QuickSearch->setText(text);
                 QVERIFY(!form->ClassesModel()->ShowsTextRows());
